@@ -1,0 +1,32 @@
+// Container instances over the graph records: node, edge and syntax-tree
+// pointer lists, folding records, decoration commands, components, and the
+// maps keyed by nodes, titles and contexts.
+#pragma once
+
+#include "gdl/records.h"
+#include "vakta/vector.h"
+
+struct gdl_stree_node;
+struct plexa_context;
+
+// Pointer lists.
+VAKTA_VECTOR_DECLARE(plexa_vnode_tp_t, plexa_vnode_tp, plexa_node *, nullptr)
+VAKTA_VECTOR_DECLARE(plexa_vedge_tp_t, plexa_vedge_tp, plexa_edge *, nullptr)
+VAKTA_VECTOR_DECLARE(plexa_vstreep_t, plexa_vstreep, gdl_stree_node *, nullptr)
+
+// Folding records; the zero record is (-1, NULL, NULL, 0, -1).
+VAKTA_VECTOR_DECLARE_RECORD(plexa_vfolding_t_t, plexa_vfolding, plexa_folding_t,
+                            (plexa_folding_t{-1, nullptr, nullptr, 0, -1}))
+
+// Decoration commands. The zero element is a process-wide record that
+// plexa_init_zero_elements sets (all 0) at library start.
+extern plexa_deco_cmd plexa_vdecocmd_zero;
+VAKTA_VECTOR_DECLARE_RECORD(plexa_vdecocmd_t_t, plexa_vdecocmd, plexa_deco_cmd, plexa_vdecocmd_zero)
+
+// Components of coordinate assignment.
+VAKTA_VECTOR_DECLARE_RECORD(plexa_vcomponent_t_t, plexa_vcomponent, plexa_component,
+                            (plexa_component{nullptr, 0, 0}))
+
+// Sets the zero elements of the record instances that are not constants.
+// Part of library start-up, before any container of those types is made.
+int plexa_init_zero_elements(void);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gdl/records.h"
+#include "vakta/map.h"
 #include "vakta/vector.h"
 
 struct gdl_stree_node;
@@ -26,6 +27,17 @@ VAKTA_VECTOR_DECLARE_RECORD(plexa_vdecocmd_t_t, plexa_vdecocmd, plexa_deco_cmd, 
 // Components of coordinate assignment.
 VAKTA_VECTOR_DECLARE_RECORD(plexa_vcomponent_t_t, plexa_vcomponent, plexa_component,
                             (plexa_component{nullptr, 0, 0}))
+
+// Maps over records.
+// Context serial number to context: the process-wide registry.
+VAKTA_MAP_DECLARE_WORD(plexa_mint_context_tp_t, plexa_mint_context_tp, int, plexa_context *,
+                       nullptr)
+// Interned title (compared by address) to its node.
+VAKTA_MAP_DECLARE_WORD(plexa_map_charp_plexa_node_tp_t, plexa_map_charp_plexa_node_tp, const char *,
+                       plexa_node *, nullptr)
+// Ordered pair of visible nodes to the substitution edge made for the pair.
+VAKTA_MAP_DECLARE_PAIR(plexa_mnodetuple_t_edge_tp_t, plexa_mnodetuple_t_edge_tp, plexa_node *,
+                       plexa_node *, plexa_edge *, nullptr)
 
 // Sets the zero elements of the record instances that are not constants.
 // Part of library start-up, before any container of those types is made.

@@ -23,6 +23,7 @@ Usage: tools/gen_unicode_tables.py [--ucd DIR] [--output FILE]
 """
 
 import argparse
+import bisect
 import os
 import sys
 
@@ -63,7 +64,6 @@ class Age:
 
     def known(self, cp):
         """True when cp was assigned in Unicode 4.1 or earlier."""
-        import bisect
         i = bisect.bisect_right(self.starts, cp) - 1
         if i < 0:
             return False
@@ -340,7 +340,8 @@ def main():
     out += ["}", "", "}  // namespace", ""]
 
     longest = max(len(s) for s in full.values())
-    out.append("static_assert(plexa_decomp_max_length == %d, \"longest decomposition\");" % longest)
+    out.append("static_assert(plexa_decomp_max_length == %d, \"longest decomposition\");"
+               % longest)
     out.append("static_assert(plexa_decomp_bucket_count == %d, \"decomposition buckets\");" % BUCKETS)
     out.append("")
     out.append("const plexa_decomp_block plexa_decomp_blocks[%d] = {" % BUCKETS)

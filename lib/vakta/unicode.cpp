@@ -41,7 +41,9 @@ void plexa_utf8_append(plexa_vector_char_t *out, int cp) {
   // Unsigned arithmetic: the shifts below act on the bit pattern, and values
   // above 0x1FFFFF keep only what fits in the lead byte.
   const uint32_t u = static_cast<uint32_t>(cp);
-  auto put = [out](uint32_t byte) { plexa_vector_char_append(out, static_cast<char>(byte & 0xFF)); };
+  auto put = [out](uint32_t byte) {
+    plexa_vector_char_append(out, static_cast<char>(byte & 0xFF));
+  };
   if (cp <= 0x7F) {
     put(u);
   } else if (cp <= 0x7FF) {
@@ -65,7 +67,8 @@ void plexa_utf16_append(plexa_vector_ushort_t *out, int cp) {
     plexa_vector_ushort_append(out, static_cast<unsigned short>(u & 0xFFFF));
     return;
   }
-  plexa_vector_ushort_append(out, static_cast<unsigned short>((0xD800 | ((u - 0x10000) >> 10)) & 0xFFFF));
+  const uint32_t high = 0xD800 | ((u - 0x10000) >> 10);
+  plexa_vector_ushort_append(out, static_cast<unsigned short>(high & 0xFFFF));
   plexa_vector_ushort_append(out, static_cast<unsigned short>(0xDC00 | (u & 0x3FF)));
 }
 

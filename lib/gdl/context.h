@@ -191,13 +191,16 @@ struct plexa_context {
   int levels_capacity;
   // Crossing reduction.
   int *cross_tree;
+  int cross_tree_size; // counters allocated in cross_tree
   plexa_depth_entry *work_levels;
   int work_levels_capacity;
   int max_level_width;
   int max_horizontal_order; // -1 none
-  int best_crossings;
+  int64_t best_crossings;
+  int64_t cross_search_crossings; // best count of the search, before the refinements
   int cross_iterations;
   plexa_edge **edge_scratch;
+  int edge_scratch_capacity;
   plexa_node **node_scratch_a;
   int node_scratch_capacity;
   plexa_node **node_scratch_b;
@@ -308,6 +311,11 @@ plexa_context *plexa_context_lookup(int id);
 // pointer that is not a live context: a stale pointer, a second destroy, or
 // an old address that a newer context reuses.
 int plexa_context_destroy(plexa_context *ctx);
+// As plexa_context_destroy, and only when ctx is the live context with serial
+// number id. A holder whose pointer may be stale (its context destroyed and
+// the address taken by a newer one) keeps the id and uses this form: the newer
+// context has another id and stays.
+int plexa_context_destroy_serial(plexa_context *ctx, int id);
 // Frees everything the context owns and the context itself.
 void plexa_context_free_members(plexa_context *ctx);
 

@@ -1,0 +1,44 @@
+// The parse entry of the GDL reader.
+#include "gdl/reader.h"
+
+#include <climits>
+
+#include "gdl/context.h"
+#include "gdl/scanner.h"
+#include "gdl/services.h"
+
+int gdl_reader_init(void) { return 1; }
+
+int gdl_parse_buffer(plexa_context *ctx, const char *file_name, const void *buffer, size_t length,
+                     int ignore_line_markers) {
+  ctx->source_column = 0;
+  ctx->source_line = 1;
+  const char *file = plexa_symtab_intern(ctx, file_name != nullptr ? file_name : "");
+  ctx->current_file = file;
+  ctx->main_file = file;
+  if (length > static_cast<size_t>(INT_MAX)) {
+    // Positions in the text are ints.
+    report_message(ctx, PLEXA_MSG_FATAL, -1, "File '%s' is too large to be read.",
+                   file != nullptr ? file : "");
+    return 0;
+  }
+  ctx->buffer = static_cast<const unsigned char *>(buffer);
+  ctx->buffer_position = 0;
+  ctx->buffer_length = buffer != nullptr ? static_cast<int>(length) : 0;
+  ctx->lookahead = -1;
+  plexa_vector_char_clear_noshrink(ctx->token_text);
+  if (file == nullptr)
+    return 0;
+
+  gdl_set_ignore_line_markers(ignore_line_markers);
+  const int result = yyparse(ctx);
+  gdl_set_ignore_line_markers(0);
+  // The bytes are only borrowed for this call.
+  ctx->buffer = nullptr;
+  ctx->buffer_length = 0;
+  ctx->buffer_position = 0;
+  if (result != 0)
+    return 0;
+  plexa_vector_char_clear_noshrink(ctx->token_text);
+  return 1;
+}

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <strings.h>
 
-thread_local constinit int vakta_vector_status_word = 1;
-thread_local constinit int vakta_map_status_word = 1;
+static thread_local constinit int vector_status_word = 1;
+static thread_local constinit int map_status_word = 1;
+
+int *vakta_vector_status(void) { return &vector_status_word; }
+int *vakta_map_status(void) { return &map_status_word; }
 
 unsigned char vakta_assertion_mode = 1;
 

@@ -38,13 +38,12 @@ enum : int {
   VAKTA_MAP_ENOMEM = -2,       // allocating an entry or the record failed
 };
 
-// The two words of the calling thread. Each starts at 1 on the thread's first
-// use and goes away with the thread.
-extern thread_local constinit int vakta_vector_status_word;
-extern thread_local constinit int vakta_map_status_word;
-
-inline int *vakta_vector_status(void) { return &vakta_vector_status_word; }
-inline int *vakta_map_status(void) { return &vakta_map_status_word; }
+// The addresses of the calling thread's two words. Each starts at 1 on the
+// thread's first use and goes away with the thread. (Out of line on purpose:
+// some toolchains miscompile sanitizer checks of thread-local addresses
+// computed inline in executables.)
+int *vakta_vector_status(void);
+int *vakta_map_status(void);
 
 // ---------------------------------------------------------------------------
 // Start-up.

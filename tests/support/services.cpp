@@ -5,21 +5,16 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <set>
 
-#include "gdl/services.h"
-
-#if __has_include("gdl/label_size.h")
 #include "gdl/label_size.h"
-#define PLEXA_TEST_HAVE_LABEL_SIZE 1
-#endif
+#include "gdl/services.h"
+#include "vakta/format.h"
 
 namespace {
 
 struct recorder {
   std::mutex lock;
   std::vector<plexa_test::message> messages;
-  std::set<std::string> reported_once; // texts reported with the "once" bit
   std::vector<plexa_test::progress_report> progress;
   int progress_answer = 1;
   int finished_calls = 0;
@@ -32,19 +27,15 @@ recorder &state() {
   return r;
 }
 
+// The text as the program's message hook makes it: with the library's printf.
 std::string format_text(const char *format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  char small[256];
-  int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0)
+  plexa_vector_char_t *buffer = plexa_vector_char_new(64);
+  if (!buffer)
     return std::string();
-  if (static_cast<size_t>(n) < sizeof small)
-    return std::string(small, static_cast<size_t>(n));
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<size_t>(n));
+  plexa_vector_char_vprintf(buffer, format, args);
+  std::string text(plexa_vector_char_table(buffer),
+                   static_cast<size_t>(plexa_vector_char_size(buffer)));
+  plexa_vector_char_delete(buffer);
   return text;
 }
 
@@ -58,8 +49,10 @@ int report_message(plexa_context *ctx, int level, int line, const char *format, 
   recorder &r = state();
   std::lock_guard<std::mutex> guard(r.lock);
   if (level & PLEXA_MSG_ONCE) {
-    if (!r.reported_once.insert(text).second)
-      return 0;
+    // Dropped when the same text is in the list already.
+    for (const plexa_test::message &m : r.messages)
+      if (m.text == text)
+        return 0;
     level &= ~PLEXA_MSG_ONCE;
   }
   r.messages.push_back(plexa_test::message{ctx, level, line < 0 ? -1 : line, text});
@@ -91,27 +84,8 @@ plexa_bitmap *load_bitmap_for_file(plexa_context *, const char *file_name) {
 
 void measure_label(plexa_context *, const char *label, const char *font, int *width, int *height,
                    int mode) {
-  (void)font; // the tests have no text system: every font measures as the built-in cell
-#ifdef PLEXA_TEST_HAVE_LABEL_SIZE
+  (void)font; // the tests have no text system: every font measures on the built-in cell
   plexa_label_size(label, width, height, mode);
-#else
-  // Stand-in until the library's label size is there: 8 x 16 units per
-  // character of the longest line, escapes not interpreted.
-  (void)mode;
-  int lines = 1, w = 0, widest = 0;
-  for (const char *p = label; p && *p; p++) {
-    if (*p == '\n') {
-      lines++;
-      w = 0;
-    } else if ((static_cast<unsigned char>(*p) & 0xc0) != 0x80) {
-      w += 8;
-    }
-    if (w > widest)
-      widest = w;
-  }
-  *width = widest;
-  *height = 16 * lines;
-#endif
 }
 
 namespace plexa_test {
@@ -134,7 +108,6 @@ void clear_messages() {
   recorder &r = state();
   std::lock_guard<std::mutex> guard(r.lock);
   r.messages.clear();
-  r.reported_once.clear();
 }
 
 std::vector<progress_report> progress_reports() {

@@ -546,7 +546,7 @@ struct plexa_dllist {
 struct plexa_depth_entry {
   int count;                     // nodes in order
   int next_x;                    // tree layout
-  int crossings;                 // crossings between this level and the next
+  int64_t crossings;             // crossings between this level and the next
   int work_a, work_b;            // working values of crossing reduction
   plexa_node_list *leaders;      // one node per near-edge group
   plexa_node_list *order;        // the level's nodes, left to right

@@ -206,30 +206,3 @@ int gdl_read_char(plexa_context *ctx, int *out) {
   *out = static_cast<int>(v);
   return 1;
 }
-
-int gdl_encoding_from_bom(const unsigned char *bytes, size_t length, int default_encoding) {
-  auto starts = [&](const unsigned char *mark, size_t n) {
-    if (bytes == nullptr || length < n)
-      return false;
-    for (size_t i = 0; i < n; ++i)
-      if (bytes[i] != mark[i])
-        return false;
-    return true;
-  };
-  static const unsigned char utf8[] = {0xEF, 0xBB, 0xBF};
-  static const unsigned char utf32le[] = {0xFF, 0xFE, 0x00, 0x00};
-  static const unsigned char utf16le[] = {0xFF, 0xFE};
-  static const unsigned char utf16be[] = {0xFE, 0xFF};
-  static const unsigned char utf32be[] = {0x00, 0x00, 0xFE, 0xFF};
-  if (starts(utf8, 3))
-    return PLEXA_ENCODING_UTF8;
-  if (starts(utf32le, 4))
-    return PLEXA_ENCODING_UTF32LE;
-  if (starts(utf16le, 2))
-    return PLEXA_ENCODING_UTF16LE;
-  if (starts(utf16be, 2))
-    return PLEXA_ENCODING_UTF16BE;
-  if (starts(utf32be, 4))
-    return PLEXA_ENCODING_UTF32BE;
-  return default_encoding;
-}

@@ -9,8 +9,6 @@
 // of the buffer is dropped silently.
 #pragma once
 
-#include <cstddef>
-
 struct plexa_context;
 
 // Decodes the character at buffer_position into *out and advances past it.
@@ -18,9 +16,3 @@ struct plexa_context;
 // when the buffer ends inside a character); 0 after reporting a malformed or
 // illegal character (*out not written, its bytes consumed).
 int gdl_read_char(plexa_context *ctx, int *out);
-
-// The encoding that a byte-order mark at the start of the bytes selects, or
-// default_encoding when there is none: EF BB BF UTF-8, FF FE 00 00 UTF-32LE,
-// FF FE UTF-16LE, FE FF UTF-16BE, 00 00 FE FF UTF-32BE. The mark stays in the
-// text; the scanner skips U+FEFF.
-int gdl_encoding_from_bom(const unsigned char *bytes, size_t length, int default_encoding);

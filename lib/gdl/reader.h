@@ -25,6 +25,13 @@ int gdl_reader_init(void);
 int gdl_parse_buffer(plexa_context *ctx, const char *file_name, const void *buffer, size_t length,
                      int ignore_line_markers);
 
+// Points the scanner at a text without parsing it (what gdl_parse_buffer does
+// first): position 1/0, both file names, the buffer. 0 when the text is over
+// 2 GiB (reported) or the file name cannot be interned. gdl_scan_finish lets
+// go of the buffer again. For tools and tests that read tokens with yylex.
+int gdl_scan_start(plexa_context *ctx, const char *file_name, const void *buffer, size_t length);
+void gdl_scan_finish(plexa_context *ctx);
+
 // The parser generated from gdl/grammar.y: 0 when the text was accepted, 1
 // after a syntax error or for lack of memory, 2 when its stacks would exceed
 // 10000 entries.

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "gdl/context.h"
+#include "vakta/format.h"
 
 const char *const gdl_constructor_names[GDL_CONSTRUCTOR_COUNT] = {
     "T_Co_align_bottom",
@@ -432,4 +433,213 @@ gdl_stree_node *gdl_stree_child(const plexa_context *ctx, const gdl_stree_node *
   if (node == nullptr || i < 0 || i >= node->child_count)
     return nullptr;
   return plexa_vstreep_get(ctx->tree_children, node->first_child + i);
+}
+
+namespace {
+
+constexpr int kIntConstructors[] = {
+    T_Co_anchor,
+    T_Co_arrowsize,
+    T_Co_attraction,
+    T_Co_barrowsize,
+    T_Co_bend_max,
+    T_Co_borderwidth,
+    T_Co_cedges,
+    T_Co_class,
+    T_Co_colentry,
+    T_Co_cross_max,
+    T_Co_cross_min,
+    T_Co_crossing_anchor_opt,
+    T_Co_crossing_opt,
+    T_Co_directional_smanhattan,
+    T_Co_dirty_edge_label,
+    T_Co_display_edge_label,
+    T_Co_downfactor,
+    T_Co_energetic,
+    T_Co_equalydist,
+    T_Co_exborder,
+    T_Co_eyborder,
+    T_Co_fdmax,
+    T_Co_finetuning,
+    T_Co_folding,
+    T_Co_fstraightphase,
+    T_Co_height,
+    T_Co_hidden,
+    T_Co_hidesingles,
+    T_Co_horizontal_order,
+    T_Co_importance,
+    T_Co_inport_sharing,
+    T_Co_integer,
+    T_Co_interleave,
+    T_Co_invisible,
+    T_Co_late_edge_label,
+    T_Co_left_anchor,
+    T_Co_level,
+    T_Co_linsegphase,
+    T_Co_manhattan,
+    T_Co_manhattan_roundness,
+    T_Co_margin,
+    T_Co_nearfactor,
+    T_Co_outport_sharing,
+    T_Co_pendel_max,
+    T_Co_pendel_min,
+    T_Co_port_sharing,
+    T_Co_priophase,
+    T_Co_priority,
+    T_Co_rand_factor,
+    T_Co_rand_impulse,
+    T_Co_rand_rounds,
+    T_Co_repulsion,
+    T_Co_rgbvalue,
+    T_Co_right_anchor,
+    T_Co_rotate,
+    T_Co_roundness,
+    T_Co_rubber_max,
+    T_Co_rubber_min,
+    T_Co_shrink,
+    T_Co_smanhattan,
+    T_Co_splinefactor,
+    T_Co_spreadlevel,
+    T_Co_straight_max,
+    T_Co_straightphase,
+    T_Co_stretch,
+    T_Co_subgraphlabel,
+    T_Co_summarize,
+    T_Co_tempmax,
+    T_Co_tempmin,
+    T_Co_tempscheme,
+    T_Co_temptresh,
+    T_Co_thickness,
+    T_Co_upfactor,
+    T_Co_view_icons,
+    T_Co_view_splines,
+    T_Co_width,
+    T_Co_xbase,
+    T_Co_xlraster,
+    T_Co_xlspace,
+    T_Co_xraster,
+    T_Co_xspace,
+    T_Co_ybase,
+    T_Co_yraster,
+    T_Co_yspace,
+};
+constexpr int kDoubleConstructors[] = {
+    T_Co_eattraction, T_Co_eborder,    T_Co_ecrossing,  T_Co_egravity,
+    T_Co_elapping,    T_Co_erepulsion, T_Co_float,      T_Co_float_percentage,
+    T_Co_gravity,     T_Co_scaling,    T_Co_tempfactor, T_Co_treefactor,
+};
+constexpr int kTextConstructors[] = {
+    T_Co_fontname,   T_Co_href,         T_Co_hreftarget,   T_Co_iconfile,    T_Co_label,
+    T_Co_onclick,    T_Co_onmouse_down, T_Co_onmouse_move, T_Co_onmouse_out, T_Co_onmouse_over,
+    T_Co_onmouse_up, T_Co_sourcename,   T_Co_string,       T_Co_targetname,  T_Co_title,
+};
+
+struct value_kinds {
+  gdl_value_kind kind[GDL_CONSTRUCTOR_COUNT];
+};
+
+constexpr value_kinds make_value_kinds() {
+  value_kinds k{};
+  for (int c : kIntConstructors)
+    k.kind[c] = GDL_VALUE_INT;
+  for (int c : kDoubleConstructors)
+    k.kind[c] = GDL_VALUE_DOUBLE;
+  for (int c : kTextConstructors)
+    k.kind[c] = GDL_VALUE_TEXT;
+  return k;
+}
+
+constexpr value_kinds kValueKinds = make_value_kinds();
+
+void print_text(plexa_vector_char_t *out, const char *text) {
+  if (text == nullptr) {
+    plexa_vector_char_append_cstr(out, "(null)");
+    return;
+  }
+  plexa_vector_char_append(out, '"');
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p) {
+    switch (*p) {
+    case '\n':
+      plexa_vector_char_append_cstr(out, "\\n");
+      break;
+    case '\t':
+      plexa_vector_char_append_cstr(out, "\\t");
+      break;
+    case '\f':
+      plexa_vector_char_append_cstr(out, "\\f");
+      break;
+    case '"':
+    case '\\':
+      plexa_vector_char_append(out, '\\');
+      plexa_vector_char_append(out, static_cast<char>(*p));
+      break;
+    default:
+      if (*p < 0x20 || *p == 0x7F)
+        plexa_vector_char_printf(out, "\\x%02X", *p);
+      else
+        plexa_vector_char_append(out, static_cast<char>(*p));
+      break;
+    }
+  }
+  plexa_vector_char_append(out, '"');
+}
+
+void print_node(const gdl_stree_node *node, int depth, plexa_vector_char_t *out) {
+  for (int i = 0; i < depth; ++i)
+    plexa_vector_char_append_cstr(out, "  ");
+  if (node == nullptr) {
+    plexa_vector_char_append_cstr(out, "-\n");
+    return;
+  }
+  plexa_vector_char_printf(out, "%s %d", gdl_constructor_name(node->constructor),
+                           node->line_number);
+  switch (gdl_constructor_value_kind(node->constructor)) {
+  case GDL_VALUE_INT:
+    plexa_vector_char_printf(out, " %d", node->value.int_value);
+    break;
+  case GDL_VALUE_DOUBLE:
+    plexa_vector_char_printf(out, " %.17g", node->value.double_value);
+    break;
+  case GDL_VALUE_TEXT:
+    plexa_vector_char_append(out, ' ');
+    print_text(out, node->value.text_value);
+    break;
+  default:
+    break;
+  }
+  plexa_vector_char_append(out, '\n');
+}
+
+} // namespace
+
+gdl_value_kind gdl_constructor_value_kind(int constructor) {
+  if (constructor < 0 || constructor >= GDL_CONSTRUCTOR_COUNT)
+    return GDL_VALUE_NONE;
+  return kValueKinds.kind[constructor];
+}
+
+void gdl_stree_print(const plexa_context *ctx, const gdl_stree_node *node,
+                     plexa_vector_char_t *out) {
+  // Depth first without recursion: nesting is only bounded by the parser's
+  // stacks. Each stack entry is a node and its depth.
+  struct entry {
+    const gdl_stree_node *node;
+    int depth;
+  };
+  vakta_vector<entry> stack{};
+  if (vakta::vector_init(&stack, entry{nullptr, 0}, 64) != VAKTA_OK)
+    return;
+  vakta::vector_append(&stack, entry{node, 0});
+  while (vakta::vector_size(&stack) > 0) {
+    const entry e = vakta::vector_get(&stack, vakta::vector_size(&stack) - 1);
+    vakta::vector_remove_last(&stack, 1);
+    print_node(e.node, e.depth, out);
+    if (e.node == nullptr)
+      continue;
+    for (int i = e.node->child_count - 1; i >= 0; --i)
+      if (vakta::vector_append(&stack, entry{gdl_stree_child(ctx, e.node, i), e.depth + 1}) !=
+          VAKTA_OK)
+        break;
+  }
+  vakta::vector_destroy(&stack);
 }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "vakta/vector.h"
+
 struct plexa_context;
 struct gdl_stree_node;
 
@@ -381,6 +383,16 @@ gdl_stree_node *gdl_reverse_chain(plexa_context *ctx, gdl_stree_node *first);
 
 // Stores the node as the context's tree_root; answers it.
 gdl_stree_node *gdl_set_root(plexa_context *ctx, gdl_stree_node *node);
+
+// Which member of a node's value is meaningful, by constructor.
+enum gdl_value_kind { GDL_VALUE_NONE, GDL_VALUE_INT, GDL_VALUE_DOUBLE, GDL_VALUE_TEXT };
+gdl_value_kind gdl_constructor_value_kind(int constructor);
+
+// Appends an indented listing of the tree below node to out: one line per
+// node with its constructor name, line and value, children in order, two
+// spaces of indent per level. Texts are shown in C escapes.
+void gdl_stree_print(const plexa_context *ctx, const gdl_stree_node *node,
+                     plexa_vector_char_t *out);
 
 // Child i (0-based) of a node; null outside 0 .. child_count - 1.
 gdl_stree_node *gdl_stree_child(const plexa_context *ctx, const gdl_stree_node *node, int i);

@@ -14,21 +14,12 @@
 #include <mutex>
 #include <vector>
 
-#include "vakta/format.h"
-
-#if __has_include("gdl/stree.h")
 #include "gdl/stree.h"
-#endif
+#include "vakta/format.h"
 
 namespace {
 
-// Element size of the syntax-tree pool: the parser's node record when its
-// header is there, else a size that holds four ints and an eight-byte value.
-#if __has_include("gdl/stree.h")
 constexpr int tree_node_size = static_cast<int>(sizeof(gdl_stree_node));
-#else
-constexpr int tree_node_size = 32;
-#endif
 
 constexpr int pool_block = 512;
 

@@ -120,6 +120,8 @@ void make_error_node(plexa_context *ctx, plexa_node *node, const char *title,
 }
 
 void unlink_from_node_list(plexa_context *ctx, plexa_node *node) {
+  if (!node->before && ctx->node_list != node)
+    return; // not in the context's node list
   if (node->before)
     node->before->next = node->next;
   else if (ctx->node_list == node)

@@ -171,8 +171,8 @@ TEST_F(ContextTest, PaletteHoldsTheNamedColoursAndUndefinedBlack) {
   struct named {
     int index;
     unsigned r, g, b;
-  } const named_colours[] = {{0, 255, 255, 255}, {1, 0, 0, 255},     {2, 255, 0, 0},
-                             {7, 85, 85, 85},    {14, 255, 215, 0},  {22, 238, 130, 238},
+  } const named_colours[] = {{0, 255, 255, 255}, {1, 0, 0, 255},      {2, 255, 0, 0},
+                             {7, 85, 85, 85},    {14, 255, 215, 0},   {22, 238, 130, 238},
                              {26, 160, 32, 240}, {30, 218, 112, 214}, {31, 0, 0, 0}};
   for (const named &c : named_colours) {
     SCOPED_TRACE(c.index);

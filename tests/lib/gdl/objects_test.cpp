@@ -227,8 +227,8 @@ TEST_F(ObjectsTest, ReusedLayoutRecordsStartClean) {
   e->edge_type = 'R';
   e->label_node = reinterpret_cast<plexa_node *>(e);
 
-  plexa_node *n = plexa_layout_node_create(ctx, 1, 10, 20, 3, PLEXA_RED, PLEXA_BLUE,
-                                           PLEXA_GREEN, 4);
+  plexa_node *n =
+      plexa_layout_node_create(ctx, 1, 10, 20, 3, PLEXA_RED, PLEXA_BLUE, PLEXA_GREEN, 4);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->frame_width, -1);
   EXPECT_EQ(n->dfs_num, 0);
@@ -332,7 +332,7 @@ TEST_F(ObjectsTest, TakingListsMovesTheLiveListIntoTheRecord) {
   EXPECT_EQ(g->saved_layout_nodes_tail, label);
   EXPECT_EQ(ctx->layout_nodes, nullptr);
   EXPECT_EQ(ctx->layout_node_count, 1); // counts are left
-  EXPECT_EQ(ctx->node_list, a);        // the context keeps its node list
+  EXPECT_EQ(ctx->node_list, a);         // the context keeps its node list
 }
 
 TEST_F(ObjectsTest, SmallCellsAndSegments) {
@@ -453,11 +453,11 @@ TEST_F(ObjectsTest, ErrorLabelsCutLongTitlesAtBoundaries) {
   } const cases[] = {
       {std::string(42, 'x'), std::string(42, 'x')},
       {std::string(50, 'x'), std::string(42, 'x')},
-      {a41 + "\xc3\xa9" + "tail", a41},                        // two-byte character at 41..42
-      {a40 + "\xc3\xa9" + "tail", a40 + "\xc3\xa9"},           // ends exactly at 42
-      {a40 + "\xe2\x8a\xa4" + "tail", a40},                    // three-byte character
-      {a41 + "\fBbold", a41},                                  // style escape at 41..42
-      {a40 + "\fB" + "rest", a40 + "\fB"},                     // escape ending at 42
+      {a41 + "\xc3\xa9" + "tail", a41},              // two-byte character at 41..42
+      {a40 + "\xc3\xa9" + "tail", a40 + "\xc3\xa9"}, // ends exactly at 42
+      {a40 + "\xe2\x8a\xa4" + "tail", a40},          // three-byte character
+      {a41 + "\fBbold", a41},                        // style escape at 41..42
+      {a40 + "\fB" + "rest", a40 + "\fB"},           // escape ending at 42
       {std::string(38, 'a') + "\f\xe0\xa0\x80\xe0\xa0\x80z", std::string(38, 'a')}, // RGB
       {std::string(30, 'a') + "\f\xc2\x85" + std::string(20, 'b'),
        std::string(30, 'a') + "\f\xc2\x85" + std::string(9, 'b')}, // colour index escape

@@ -1,0 +1,159 @@
+// Crossing counting between neighbouring levels (accumulator tree).
+
+#include "layout/crossing_count.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gdl/context.h"
+
+namespace {
+
+int tree_leaves_for(int width) {
+  int p = 1;
+  while (p < width) {
+    p <<= 1;
+  }
+  return p;
+}
+
+// Numbers the nodes of one level 0, 1, ... and points each node's cursor at
+// its successor list (upper level) or predecessor list (lower level).
+// Answers the number of nodes.
+int number_with_cursor(plexa_node_list *cell, int upper) {
+  int n = 0;
+  for (; cell; cell = cell->next) {
+    plexa_node *node = cell->node;
+    node->position = n++;
+    node->tmp_adj = upper ? node->succ : node->pred;
+  }
+  return n;
+}
+
+// Sorts the adjacency lists between the two levels by the position of the
+// other end, by rewriting the edge pointers of the cells in place. An edge
+// whose other end is not a node of the neighbouring level (which the level
+// phase never leaves) is passed over rather than written into a cursor that
+// belongs to another list.
+void sort_adjacency(plexa_node_list *upper, plexa_node_list *lower, int upper_level) {
+  const int lower_level = upper_level + 1;
+  for (plexa_node_list *c = upper; c; c = c->next) {
+    for (plexa_adjacency_edge *a = c->node->succ; a; a = a->next) {
+      plexa_node *target = a->edge->end;
+      if (target->depth == lower_level && target->tmp_adj) {
+        target->tmp_adj->edge = a->edge;
+        target->tmp_adj = target->tmp_adj->next;
+      }
+    }
+  }
+  for (plexa_node_list *c = lower; c; c = c->next) {
+    for (plexa_adjacency_edge *a = c->node->pred; a; a = a->next) {
+      plexa_node *source = a->edge->start;
+      if (source->depth == upper_level && source->tmp_adj) {
+        source->tmp_adj->edge = a->edge;
+        source->tmp_adj = source->tmp_adj->next;
+      }
+    }
+  }
+}
+
+} // namespace
+
+int plexa_cross_tree_reserve(plexa_context *ctx, int width) {
+  const int leaves = tree_leaves_for(width < 1 ? 1 : width);
+  const int needed = 2 * leaves - 1;
+  if (ctx->cross_tree && ctx->cross_tree_size >= needed) {
+    return 1;
+  }
+  int *tree = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(needed)));
+  if (!tree) {
+    return 0;
+  }
+  free(ctx->cross_tree);
+  ctx->cross_tree = tree;
+  ctx->cross_tree_size = needed;
+  return 1;
+}
+
+int64_t plexa_count_table_crossings(plexa_depth_entry *table, int level, int64_t bound,
+                                    int skip_invisible, plexa_context *ctx) {
+  plexa_node_list *upper = table[level].order;
+  plexa_node_list *lower = table[level + 1].order;
+  const int k1 = number_with_cursor(upper, 1);
+  const int k2 = number_with_cursor(lower, 0);
+  sort_adjacency(upper, lower, level);
+
+  // The tree spans the narrower level; the other one is scanned.
+  const int scan_lower = k2 > k1;
+  const int n = scan_lower ? k1 : k2;
+  if (n == 0) {
+    return 0;
+  }
+  const int leaves = tree_leaves_for(n);
+  if (!ctx->cross_tree || ctx->cross_tree_size < 2 * leaves - 1) {
+    if (!plexa_cross_tree_reserve(ctx, n)) {
+      return -1;
+    }
+  }
+  int *tree = ctx->cross_tree;
+  memset(tree, 0, sizeof(int) * static_cast<size_t>(2 * leaves - 1));
+  const int first_leaf = leaves - 1;
+  const int tree_level = scan_lower ? level : level + 1;
+
+  int64_t crossings = 0;
+  for (plexa_node_list *c = scan_lower ? lower : upper; c; c = c->next) {
+    plexa_node *node = c->node;
+    for (plexa_adjacency_edge *a = scan_lower ? node->pred : node->succ; a; a = a->next) {
+      const plexa_edge *e = a->edge;
+      if (skip_invisible && e->line_style == PLEXA_LINE_INVISIBLE) {
+        continue;
+      }
+      const plexa_node *other = scan_lower ? e->start : e->end;
+      if (other->depth != tree_level || static_cast<unsigned>(other->position) >=
+                                            static_cast<unsigned>(n)) {
+        continue;
+      }
+      int i = first_leaf + other->position;
+      tree[i]++;
+      while (i > 0) {
+        if (i & 1) {
+          crossings += tree[i + 1];
+        }
+        i = (i - 1) / 2;
+        tree[i]++;
+      }
+    }
+    if (bound >= 0 && crossings > bound) {
+      return crossings;
+    }
+  }
+  return crossings;
+}
+
+int64_t plexa_count_crossings(int level, plexa_context *ctx) {
+  return plexa_count_table_crossings(ctx->work_levels, level, -1, 0, ctx);
+}
+
+int64_t plexa_count_crossings_bounded(int level, int64_t bound, plexa_context *ctx) {
+  // A negative bound would mean "no bound" below; any count exceeds it.
+  return plexa_count_table_crossings(ctx->work_levels, level, bound < 0 ? 0 : bound, 1, ctx);
+}
+
+int64_t plexa_total_crossings(plexa_context *ctx) {
+  int64_t total = 0;
+  for (int i = 0; i <= ctx->last_level + 1; i++) {
+    total += ctx->work_levels[i].crossings;
+  }
+  return total;
+}
+
+int plexa_count_all_crossings(plexa_context *ctx) {
+  for (int level = 0; level <= ctx->last_level; level++) {
+    const int64_t c = plexa_count_crossings(level, ctx);
+    if (c < 0) {
+      return 0;
+    }
+    ctx->work_levels[level].crossings = c;
+  }
+  return 1;
+}

@@ -1,0 +1,878 @@
+// Refinements after the crossing search: neighbour and pair exchanges,
+// near-edge groups, chain uncrossing, cluster order, same-level edges.
+
+#include "layout/crossing_refine.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include "gdl/context.h"
+#include "layout/crossing_count.h"
+#include "layout/crossings.h"
+
+namespace {
+
+constexpr int kTimeCheckpoint = 60;
+// The anchor balance can make a swap and its reverse both look like a gain
+// when several levels move against each other; the exchange stops after this
+// many rounds whatever happens.
+constexpr int kMaxExchangeRounds = 100;
+
+int time_is_up(plexa_context *ctx) { return plexa_time_limit_reached(kTimeCheckpoint, ctx); }
+
+int shape_kind(const plexa_node *node) { return static_cast<int16_t>(node->shape.kind); }
+
+int one_edge(const plexa_adjacency_edge *list) { return list && !list->next; }
+
+int list_length(const plexa_adjacency_edge *list) {
+  int n = 0;
+  for (; list; list = list->next) {
+    n++;
+  }
+  return n;
+}
+
+int is_cluster(const plexa_node *node) {
+  return node && node->graph_attributes &&
+         node->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
+}
+
+plexa_node_list *new_cell(plexa_context *ctx, plexa_node *node) {
+  plexa_node_list *cell = static_cast<plexa_node_list *>(plexa_cluster_alloc(ctx->level_cell_pool));
+  if (cell) {
+    cell->node = node;
+    cell->next = nullptr;
+  }
+  return cell;
+}
+
+void swap_cells(plexa_node_list *a, plexa_node_list *b) {
+  plexa_node *t = a->node;
+  a->node = b->node;
+  b->node = t;
+  const int p = a->node->position;
+  a->node->position = b->node->position;
+  b->node->position = p;
+}
+
+// ---------------------------------------------------------------------------
+// Neighbour exchange.
+
+// u (left) goes right of v: isolated nodes right of connected ones, leaves of
+// one parent right of their siblings with further edges, leaves by shape.
+int leaf_swap_wanted(const plexa_node *u, const plexa_node *v) {
+  if (!u->pred && !u->succ) {
+    return (v->pred || v->succ) ? 1 : shape_kind(u) > shape_kind(v);
+  }
+  if (one_edge(u->pred) && !u->succ) {
+    if (one_edge(v->pred) && v->pred->edge->start == u->pred->edge->start) {
+      return v->succ ? 1 : shape_kind(u) > shape_kind(v);
+    }
+    return 0;
+  }
+  if (one_edge(u->succ) && !u->pred) {
+    if (one_edge(v->succ) && v->succ->edge->end == u->succ->edge->end) {
+      return v->pred ? 1 : shape_kind(u) > shape_kind(v);
+    }
+  }
+  return 0;
+}
+
+int leaf_pass(plexa_node_list *order) {
+  if (!order) {
+    return 0;
+  }
+  int swapped = 0;
+  for (plexa_node_list *prev = order, *c = order->next; c; prev = c, c = c->next) {
+    plexa_node *u = prev->node, *v = c->node;
+    if (u->connection || v->connection || u->horizontal_order > 0 || v->horizontal_order > 0) {
+      continue;
+    }
+    if (leaf_swap_wanted(u, v)) {
+      prev->node = v;
+      c->node = u; // u goes on with the next pair
+      swapped = 1;
+    }
+  }
+  return swapped;
+}
+
+// ---------------------------------------------------------------------------
+// Pair exchange.
+
+int has_title(const plexa_node *node) {
+  const plexa_node_attrib *a = node->node_attributes;
+  return a && a->title && a->title[0];
+}
+
+int touches_anchor_dummy(const plexa_edge *e) {
+  return e && ((e->start && e->start->anchor_dummy) || (e->end && e->end->anchor_dummy));
+}
+
+// Crossings removed minus crossings made by swapping neighbours u and v.
+int64_t pair_gain(const plexa_node *u, const plexa_node *v) {
+  int64_t c1 = 0, c2 = 0;
+  for (const plexa_adjacency_edge *a = u->pred; a; a = a->next) {
+    const int p = a->edge->start->position;
+    for (const plexa_adjacency_edge *b = v->pred; b; b = b->next) {
+      const int q = b->edge->start->position;
+      c1 += p > q;
+      c2 += p < q;
+    }
+  }
+  for (const plexa_adjacency_edge *a = u->succ; a; a = a->next) {
+    const int p = a->edge->end->position;
+    for (const plexa_adjacency_edge *b = v->succ; b; b = b->next) {
+      const int q = b->edge->end->position;
+      c1 += p > q;
+      c2 += p < q;
+    }
+  }
+  return c1 - c2;
+}
+
+// How many pairs of anchored edges of u and v that share a connected end
+// already lie in the order of their anchors (+1) or not (-1). Two edges with
+// the same anchor have no order between them and count for neither; counting
+// them would make a swap and its reverse both look like a gain.
+int64_t anchor_balance(const plexa_node *u, const plexa_node *v, int incoming) {
+  int64_t balance = 0;
+  for (const plexa_adjacency_edge *a = incoming ? u->pred : u->succ; a; a = a->next) {
+    const plexa_edge *e1 = a->edge;
+    const plexa_node *s = incoming ? e1->start : e1->end;
+    if (!e1->anchor || !s->connection) {
+      continue;
+    }
+    for (const plexa_adjacency_edge *b = incoming ? v->pred : v->succ; b; b = b->next) {
+      const plexa_edge *e2 = b->edge;
+      if (!e2->anchor || (incoming ? e2->start : e2->end) != s || e1->anchor == e2->anchor) {
+        continue;
+      }
+      int t = u->position < v->position;
+      const plexa_node *left = s->connection->left_node;
+      if (left && left->position >= s->position) {
+        t = !t;
+      }
+      const int in_order = incoming ? e1->anchor < e2->anchor : e1->anchor > e2->anchor;
+      balance += t == in_order ? 1 : -1;
+    }
+  }
+  return balance;
+}
+
+// Threshold for the pair in this mode, or -1 when the pair is not examined.
+int pair_threshold(const plexa_node *u, const plexa_node *v, int mode) {
+  if (mode == 0) {
+    return 0;
+  }
+  const int uc = u->connection != nullptr, vc = v->connection != nullptr;
+  if (!uc && !vc) {
+    return 0;
+  }
+  if (uc && vc) {
+    return -1;
+  }
+  const plexa_node *x = uc ? u : v;
+  if (has_title(x) || !x->pred || !x->succ || touches_anchor_dummy(x->connection->left_edge) ||
+      touches_anchor_dummy(x->connection->right_edge)) {
+    return -1;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Near-edge groups.
+
+int leads_to(const plexa_edge *edge, const plexa_node *node) {
+  return edge && node && edge->end == node;
+}
+
+void give_back_edges(plexa_node *node) {
+  for (plexa_adjacency_edge *a = node->succ; a; a = a->next) {
+    a->edge->start = node;
+  }
+  for (plexa_adjacency_edge *a = node->pred; a; a = a->next) {
+    a->edge->end = node;
+  }
+}
+
+int build_arrangement(plexa_node *v, int mirrored, plexa_context *ctx) {
+  ctx->expand_left_head = ctx->expand_left_tail = nullptr;
+  ctx->expand_right_head = ctx->expand_right_tail = nullptr;
+  plexa_connection *c = v->connection;
+  if (leads_to(c->left_edge, c->left_node) &&
+      !plexa_connection_walk(v, c->left_node, mirrored ? plexa_collect_right : plexa_collect_left,
+                             ctx)) {
+    return 0;
+  }
+  if (leads_to(c->right_edge, c->right_node) &&
+      !plexa_connection_walk(v, c->right_node,
+                             mirrored ? plexa_collect_left : plexa_collect_right, ctx)) {
+    return 0;
+  }
+  return 1;
+}
+
+// Crossings on both sides of level L; -1 on failure.
+int64_t crossings_around(int level, plexa_context *ctx) {
+  int64_t total = 0;
+  if (level > 0) {
+    const int64_t c = plexa_count_crossings(level - 1, ctx);
+    if (c < 0) {
+      return -1;
+    }
+    total += c;
+  }
+  if (level <= ctx->last_level) {
+    const int64_t c = plexa_count_crossings(level, ctx);
+    if (c < 0) {
+      return -1;
+    }
+    total += c;
+  }
+  return total;
+}
+
+int expand_group(int level, plexa_node *v, plexa_context *ctx) {
+  v->succ = v->save_succ;
+  v->pred = v->save_pred;
+  v->out_degree = list_length(v->succ);
+  v->in_degree = list_length(v->pred);
+  const plexa_connection *c = v->connection;
+  int mirrored;
+  if (c->left_side == 1) {
+    mirrored = 0;
+  } else if (c->left_side == 2 || c->right_side == 1) {
+    mirrored = 1;
+  } else if (c->right_side == 2) {
+    mirrored = 0;
+  } else {
+    // Free sides: the arrangement with fewer crossings, the mirrored one on a tie.
+    if (!build_arrangement(v, 0, ctx)) {
+      return 0;
+    }
+    plexa_splice_group(level, v, ctx);
+    const int64_t normal = crossings_around(level, ctx);
+    plexa_unsplice_group(level, ctx);
+    if (normal < 0 || !build_arrangement(v, 1, ctx)) {
+      return 0;
+    }
+    plexa_splice_group(level, v, ctx);
+    const int64_t mirror = crossings_around(level, ctx);
+    if (mirror < 0) {
+      return 0;
+    }
+    if (normal < mirror) {
+      plexa_unsplice_group(level, ctx);
+      if (!build_arrangement(v, 0, ctx)) {
+        return 0;
+      }
+      plexa_splice_group(level, v, ctx);
+    }
+    return 1;
+  }
+  if (!build_arrangement(v, mirrored, ctx)) {
+    return 0;
+  }
+  plexa_splice_group(level, v, ctx);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Chains.
+
+plexa_node *chain_step(const plexa_node *node, int direction) {
+  return direction == PLEXA_CHAIN_FORWARD ? node->succ->edge->end : node->pred->edge->start;
+}
+
+// A chain moves one level on with every step; anything else ends it (and so
+// every walk along chains ends).
+int moves_on(const plexa_node *from, const plexa_node *to, int direction) {
+  return direction == PLEXA_CHAIN_FORWARD ? to->depth > from->depth : to->depth < from->depth;
+}
+
+int adjacent_links(const plexa_node *a, const plexa_node *b) {
+  return plexa_is_chain_link(a) && plexa_is_chain_link(b) &&
+         (a->position - b->position == 1 || b->position - a->position == 1);
+}
+
+int opposite(const plexa_node *a, const plexa_node *b, const plexa_node *na, const plexa_node *nb) {
+  return (a->position < b->position && na->position > nb->position) ||
+         (a->position > b->position && na->position < nb->position);
+}
+
+plexa_node_list *find_cell(plexa_node_list *order, const plexa_node *node) {
+  for (; order; order = order->next) {
+    if (order->node == node) {
+      return order;
+    }
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Clusters.
+
+plexa_node *innermost_cluster(plexa_node *node) {
+  if (is_cluster(node)) {
+    return node;
+  }
+  for (plexa_node *x = node->root; x; x = x->root) {
+    if (is_cluster(x)) {
+      return x;
+    }
+  }
+  return nullptr;
+}
+
+void add_to_clusters(plexa_node *v, plexa_vnode_tp_t *clusters, int64_t *sum, int64_t *cnt) {
+  const int k_count = plexa_vnode_tp_size(clusters);
+  for (plexa_node *x = v->root; x; x = x->root) {
+    if (x == v || !is_cluster(x)) {
+      continue;
+    }
+    const int k = x->marked_2;
+    if (k >= 0 && k < k_count && plexa_vnode_tp_get(clusters, k) == x) {
+      sum[k] += v->position;
+      cnt[k] += 1;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Same-level edges.
+
+// Takes the edge out of its source's successor and its target's predecessor
+// list, returning the cells to the adjacency pool.
+void unlink_edge(plexa_edge *edge, plexa_context *ctx) {
+  plexa_adjacency_edge **lists[2] = {&edge->start->succ, &edge->end->pred};
+  for (plexa_adjacency_edge **link : lists) {
+    while (*link) {
+      if ((*link)->edge == edge) {
+        plexa_adjacency_edge *cell = *link;
+        *link = cell->next;
+        plexa_cluster_release(ctx->adjacency_pool, cell, nullptr);
+        break;
+      }
+      link = &(*link)->next;
+    }
+  }
+  edge->is_invisible = PLEXA_EDGE_NOT_IN_GRAPH;
+}
+
+int passable_between(const plexa_node *node, int manhattan) {
+  if (!node->dummy_node || node->anchor_dummy || node->connection) {
+    return 0;
+  }
+  const int in = list_length(node->pred), out = list_length(node->succ);
+  if ((in == 0 && out == 0) || (in == 1 && out == 1)) {
+    return 1;
+  }
+  return manhattan == 1 && ((in == 2 && out == 0) || (in == 0 && out == 2));
+}
+
+int connection_free_for(const plexa_node *node, const plexa_node *other) {
+  const plexa_connection *c = node->connection;
+  return !c || (c->left_node != other && !c->right_node);
+}
+
+// s and t share a level and only passable dummies lie between them.
+int only_dummies_between(const plexa_node_list *order, const plexa_node *s, const plexa_node *t,
+                         int manhattan) {
+  const plexa_node *second = nullptr;
+  for (; order; order = order->next) {
+    if (!second) {
+      if (order->node == s) {
+        second = t;
+      } else if (order->node == t) {
+        second = s;
+      }
+      continue;
+    }
+    if (order->node == second) {
+      return 1;
+    }
+    if (!passable_between(order->node, manhattan)) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+int connect_near(plexa_node *node, plexa_node *other, plexa_edge *edge, plexa_context *ctx) {
+  if (node->connection) {
+    node->connection->right_node = other;
+    node->connection->right_edge = edge;
+    return 1;
+  }
+  plexa_connection *c = plexa_connection_create(node, ctx);
+  if (!c) {
+    return 0;
+  }
+  c->left_node = other;
+  c->left_edge = edge;
+  return 1;
+}
+
+// 1 merged, 0 not mergeable, -1 failure.
+int merge_into_near_edge(plexa_node *v, plexa_context *ctx) {
+  if (v->anchor_dummy || v->connection || v->succ || !v->pred || !v->pred->next ||
+      v->pred->next->next) {
+    return 0;
+  }
+  plexa_edge *e1 = v->pred->edge, *e2 = v->pred->next->edge;
+  if (e1->arrow_style[0] != 0 || e2->arrow_style[0] != 0) {
+    return 0;
+  }
+  plexa_node *s1 = e1->start, *s2 = e2->start;
+  if (s1 == s2 || s1->depth != s2->depth || s1->depth < 0 || s1->depth > ctx->last_level + 1) {
+    return 0;
+  }
+  if (!only_dummies_between(ctx->levels[s1->depth].order, s1, s2, ctx->top_graph->manhattan)) {
+    return 0;
+  }
+  if (!connection_free_for(s1, s2) || !connection_free_for(s2, s1)) {
+    return 0;
+  }
+  unlink_edge(e1, ctx);
+  unlink_edge(e2, ctx);
+  e1->is_invisible = PLEXA_EDGE_PLACED;
+  e2->is_invisible = PLEXA_EDGE_PLACED;
+  s1->out_degree--;
+  s2->out_degree--;
+  e1->end = s2;
+  e1->arrow_style[0] = e2->arrow_style[1];
+  e1->arrow_size[0] = e2->arrow_size[1];
+  if (!connect_near(s1, s2, e1, ctx) || !connect_near(s2, s1, e1, ctx)) {
+    return -1;
+  }
+  v->in_degree = v->out_degree = 0;
+  v->width = v->height = 0;
+  v->x_loc = v->y_loc = 0;
+  v->root = nullptr;
+  if (v->depth >= 0 && v->depth <= ctx->last_level + 1) {
+    plexa_depth_entry *entry = &ctx->levels[v->depth];
+    for (plexa_node_list **link = &entry->order; *link; link = &(*link)->next) {
+      if ((*link)->node == v) {
+        *link = (*link)->next;
+        entry->count--;
+        break;
+      }
+    }
+  }
+  return 1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+int plexa_exchange_leaf_neighbors(plexa_context *ctx) {
+  int any;
+  do {
+    any = 0;
+    for (int level = 0; level <= ctx->last_level + 1; level++) {
+      while (leaf_pass(ctx->work_levels[level].order)) {
+        any = 1;
+      }
+    }
+  } while (any);
+  return 1;
+}
+
+int plexa_exchange_neighbors(int level, int mode, plexa_context *ctx) {
+  plexa_depth_entry *work = ctx->work_levels;
+  if (level >= 1) {
+    plexa_number_level(work[level - 1].order, 1);
+  }
+  if (level <= ctx->last_level) {
+    plexa_number_level(work[level + 1].order, 1);
+  }
+  // The level's own positions as well: the anchor balance compares them, and
+  // an earlier refinement or a restored order may have left them stale.
+  plexa_number_level(work[level].order, 1);
+  plexa_node_list *prev = work[level].order;
+  if (!prev) {
+    return 0;
+  }
+  const int anchors = ctx->top_graph->crossing_anchors;
+  int changed = 0;
+  for (plexa_node_list *c = prev->next; c; prev = c, c = c->next) {
+    plexa_node *u = prev->node, *v = c->node;
+    if (u->horizontal_order > 0 || v->horizontal_order > 0) {
+      continue;
+    }
+    const int threshold = pair_threshold(u, v, mode);
+    if (threshold < 0) {
+      continue;
+    }
+    int64_t gain = pair_gain(u, v);
+    if (anchors) {
+      gain -= anchor_balance(u, v, 1) + anchor_balance(u, v, 0);
+    }
+    if (gain > threshold) {
+      swap_cells(prev, c); // u is now in c and goes on with the next pair
+      changed = 1;
+    }
+  }
+  return changed;
+}
+
+int plexa_exchange_pairs(int mode, plexa_context *ctx) {
+  if (!ctx->top_graph->crossing_opt || time_is_up(ctx)) {
+    return 1;
+  }
+  const int last = ctx->last_level + 1;
+  for (int round = 0; round < kMaxExchangeRounds; round++) {
+    for (int pass = 0; pass < 2; pass++) {
+      int changed = 0;
+      for (int i = 0; i <= last; i++) {
+        const int level = pass == 0 ? i : last - i;
+        int r;
+        while ((r = plexa_exchange_neighbors(level, mode, ctx)) == 1) {
+          changed = 1;
+        }
+        if (r < 0) {
+          return 0;
+        }
+      }
+      if (!changed) {
+        return 1;
+      }
+    }
+  }
+  return 1;
+}
+
+int plexa_collect_left(plexa_node *start, plexa_node *node, plexa_context *ctx) {
+  (void)start;
+  give_back_edges(node);
+  plexa_node_list *cell = new_cell(ctx, node);
+  if (!cell) {
+    return 0;
+  }
+  cell->next = ctx->expand_left_head;
+  ctx->expand_left_head = cell;
+  if (!ctx->expand_left_tail) {
+    ctx->expand_left_tail = cell;
+  }
+  return 1;
+}
+
+int plexa_collect_right(plexa_node *start, plexa_node *node, plexa_context *ctx) {
+  (void)start;
+  give_back_edges(node);
+  plexa_node_list *cell = new_cell(ctx, node);
+  if (!cell) {
+    return 0;
+  }
+  if (ctx->expand_right_tail) {
+    ctx->expand_right_tail->next = cell;
+  } else {
+    ctx->expand_right_head = cell;
+  }
+  ctx->expand_right_tail = cell;
+  return 1;
+}
+
+void plexa_splice_group(int level, plexa_node *leader, plexa_context *ctx) {
+  plexa_depth_entry *entry = &ctx->work_levels[level];
+  plexa_node_list **link = &entry->order;
+  while (*link && (*link)->node != leader) {
+    link = &(*link)->next;
+  }
+  ctx->splice_link = link;
+  ctx->splice_cell = *link;
+  if (!*link) {
+    return; // not in this level
+  }
+  plexa_node_list *cell = *link;
+  ctx->splice_next = cell->next;
+  if (ctx->expand_left_head) {
+    *link = ctx->expand_left_head;
+    ctx->expand_left_tail->next = cell;
+  }
+  if (ctx->expand_right_head) {
+    cell->next = ctx->expand_right_head;
+    ctx->expand_right_tail->next = ctx->splice_next;
+  }
+  entry->count = plexa_level_length(entry->order);
+}
+
+void plexa_unsplice_group(int level, plexa_context *ctx) {
+  if (!ctx->splice_link || !ctx->splice_cell) {
+    return;
+  }
+  *ctx->splice_link = ctx->splice_cell;
+  ctx->splice_cell->next = ctx->splice_next;
+  plexa_depth_entry *entry = &ctx->work_levels[level];
+  entry->count = plexa_level_length(entry->order);
+}
+
+int plexa_expand_near_groups(plexa_context *ctx) {
+  for (int level = 0; level <= ctx->last_level + 1; level++) {
+    int expanded = 0;
+    plexa_node_list *next;
+    for (plexa_node_list *c = ctx->work_levels[level].order; c; c = next) {
+      next = c->next;
+      plexa_node *v = c->node;
+      const plexa_connection *cn = v->connection;
+      if (v->marked != 0 || !cn ||
+          !(leads_to(cn->left_edge, cn->left_node) || leads_to(cn->right_edge, cn->right_node))) {
+        continue;
+      }
+      if (!expand_group(level, v, ctx)) {
+        return 0;
+      }
+      expanded = 1;
+    }
+    if (!expanded) {
+      continue;
+    }
+    // Both pairs around the level changed; the one above is stored too, so
+    // that the total stays exact.
+    if (level > 0) {
+      const int64_t above = plexa_count_crossings(level - 1, ctx);
+      if (above < 0) {
+        return 0;
+      }
+      ctx->work_levels[level - 1].crossings = above;
+    }
+    if (level <= ctx->last_level) {
+      const int64_t c = plexa_count_crossings(level, ctx);
+      if (c < 0) {
+        return 0;
+      }
+      ctx->work_levels[level].crossings = c;
+    }
+    for (int l = level; l <= ctx->last_level; l++) {
+      const int r = plexa_reorder_level_down(l, ctx);
+      if (r < 0) {
+        return 0;
+      }
+      if (r != 1) {
+        break;
+      }
+    }
+  }
+  return 1;
+}
+
+int plexa_is_chain_link(const plexa_node *node) {
+  return node->horizontal_order <= 0 && !node->connection && one_edge(node->pred) &&
+         one_edge(node->succ);
+}
+
+int plexa_chains_cross(plexa_node *a, plexa_node *b, int direction) {
+  for (;;) {
+    if (!adjacent_links(a, b)) {
+      return 0;
+    }
+    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    if (opposite(a, b, na, nb)) {
+      return 1;
+    }
+    if (!moves_on(a, na, direction) || !moves_on(b, nb, direction)) {
+      return 0;
+    }
+    a = na;
+    b = nb;
+  }
+}
+
+int plexa_uncross_chains(plexa_node *a, plexa_node *b, int direction, plexa_context *ctx) {
+  int swapped = 0;
+  while (adjacent_links(a, b) && a->depth == b->depth && a->depth >= 0 &&
+         a->depth <= ctx->last_level + 1) {
+    plexa_node_list *order = ctx->work_levels[a->depth].order;
+    plexa_node_list *ca = find_cell(order, a), *cb = find_cell(order, b);
+    if (!ca || !cb) {
+      break;
+    }
+    const int a_before = a->position, b_before = b->position;
+    ca->node = b;
+    cb->node = a;
+    a->position = b_before;
+    b->position = a_before;
+    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    if ((a_before < b_before && na->position > nb->position) ||
+        (a_before > b_before && na->position < nb->position)) {
+      return 1;
+    }
+    swapped = 1;
+    if (!moves_on(a, na, direction) || !moves_on(b, nb, direction)) {
+      break;
+    }
+    a = na;
+    b = nb;
+  }
+  return swapped;
+}
+
+int plexa_uncross_all_chains(plexa_context *ctx) {
+  for (int level = 0; level <= ctx->last_level + 1; level++) {
+    plexa_number_level(ctx->work_levels[level].order, 0);
+  }
+  int uncrossed;
+  do {
+    uncrossed = 0;
+    for (plexa_node *v = ctx->node_list; v; v = v->next) {
+      for (plexa_adjacency_edge *e = v->succ; e; e = e->next) {
+        for (plexa_adjacency_edge *f = e->next; f; f = f->next) {
+          if (plexa_chains_cross(e->edge->end, f->edge->end, PLEXA_CHAIN_FORWARD)) {
+            uncrossed +=
+                plexa_uncross_chains(e->edge->end, f->edge->end, PLEXA_CHAIN_FORWARD, ctx);
+          }
+        }
+      }
+      for (plexa_adjacency_edge *e = v->pred; e; e = e->next) {
+        for (plexa_adjacency_edge *f = e->next; f; f = f->next) {
+          if (plexa_chains_cross(e->edge->start, f->edge->start, PLEXA_CHAIN_BACKWARD)) {
+            uncrossed +=
+                plexa_uncross_chains(e->edge->start, f->edge->start, PLEXA_CHAIN_BACKWARD, ctx);
+          }
+        }
+      }
+    }
+  } while (uncrossed);
+  return 1;
+}
+
+int plexa_compare_cluster_rank(const void *pa, const void *pb) {
+  const plexa_node *a = *static_cast<plexa_node *const *>(pa);
+  const plexa_node *b = *static_cast<plexa_node *const *>(pb);
+  const int x = a->graph_attributes->cluster_first_level;
+  const int y = b->graph_attributes->cluster_first_level;
+  return y > x ? 1 : (y < x ? -1 : 0);
+}
+
+int plexa_compare_cluster_members(const void *pa, const void *pb) {
+  plexa_node *a = *static_cast<plexa_node *const *>(pa);
+  plexa_node *b = *static_cast<plexa_node *const *>(pb);
+  plexa_node *ca = innermost_cluster(a), *cb = innermost_cluster(b);
+  if (ca == cb) {
+    return 0;
+  }
+  plexa_node *side_a = nullptr, *side_b = nullptr;
+  plexa_node *common = plexa_common_ancestor(a, b, &side_a, &side_b);
+  if (common == ca) {
+    return 0;
+  }
+  if (common == cb) {
+    return 1;
+  }
+  if (!side_a || !side_b) {
+    return 0;
+  }
+  const int x = side_a->graph_attributes->cluster_first_level;
+  const int y = side_b->graph_attributes->cluster_first_level;
+  return x > y ? 1 : (x < y ? -1 : 0);
+}
+
+int plexa_order_clusters(plexa_context *ctx) {
+  plexa_depth_entry *work = ctx->work_levels;
+  const int entries = ctx->last_level + 2;
+  for (int level = 0; level < entries; level++) {
+    plexa_number_level(work[level].order, 0);
+  }
+  plexa_vnode_tp_t *clusters = ctx->work_nodes;
+  plexa_vnode_tp_clear_noshrink(clusters);
+  for (plexa_node *n = ctx->node_list; n; n = n->next) {
+    if (is_cluster(n)) {
+      n->marked_2 = plexa_vnode_tp_size(clusters);
+      if (plexa_vnode_tp_append(clusters, n) != VAKTA_OK) {
+        plexa_vnode_tp_clear_noshrink(clusters);
+        return 0;
+      }
+    }
+  }
+  const int k_count = plexa_vnode_tp_size(clusters);
+  if (k_count > 0) {
+    // 64-bit sums: a wide level times many members passes 2^31.
+    int64_t *sum = static_cast<int64_t *>(calloc(static_cast<size_t>(k_count), sizeof(int64_t)));
+    int64_t *cnt = static_cast<int64_t *>(calloc(static_cast<size_t>(k_count), sizeof(int64_t)));
+    if (!sum || !cnt) {
+      free(sum);
+      free(cnt);
+      plexa_vnode_tp_clear_noshrink(clusters);
+      return 0;
+    }
+    for (plexa_node *v = ctx->node_list; v; v = v->next) {
+      add_to_clusters(v, clusters, sum, cnt);
+    }
+    for (plexa_node *v = ctx->layout_nodes; v; v = v->next) {
+      add_to_clusters(v, clusters, sum, cnt);
+    }
+    for (plexa_node *v = ctx->dummy_nodes; v; v = v->next) {
+      if (v->pred || v->succ || v->connection) {
+        add_to_clusters(v, clusters, sum, cnt);
+      }
+    }
+    for (int k = 0; k < k_count; k++) {
+      plexa_node *c = plexa_vnode_tp_get(clusters, k);
+      if (c->pred || c->succ) {
+        sum[k] += c->position;
+        cnt[k] += 1;
+      }
+      int64_t rank = cnt[k] ? (sum[k] * -100) / cnt[k] : 0;
+      if (rank < INT_MIN) {
+        rank = INT_MIN;
+      } else if (rank > INT_MAX) {
+        rank = INT_MAX;
+      }
+      c->graph_attributes->cluster_first_level = static_cast<int>(rank);
+    }
+    free(sum);
+    free(cnt);
+    plexa_vnode_tp_sort(clusters, plexa_compare_cluster_rank);
+    for (int i = 0; i < k_count; i++) {
+      plexa_node *c = plexa_vnode_tp_get(clusters, i);
+      c->graph_attributes->cluster_first_level = i + 1;
+      c->marked_2 = i;
+    }
+  }
+  plexa_vnode_tp_clear_noshrink(clusters);
+  for (int level = 0; level < entries; level++) {
+    plexa_depth_entry *entry = &work[level];
+    const int n = plexa_level_length(entry->order);
+    if (!plexa_crossing_reserve_nodes(ctx, n)) {
+      return 0;
+    }
+    plexa_level_to_array(entry->order, ctx->node_scratch_a);
+    plexa_sort_nodes(ctx->node_scratch_a, n, ctx->node_scratch_b, plexa_compare_cluster_members);
+    plexa_array_to_level(ctx->node_scratch_a, entry->order);
+    plexa_number_level(entry->order, 0);
+  }
+  if (!plexa_count_all_crossings(ctx)) {
+    return 0;
+  }
+  ctx->best_crossings = plexa_total_crossings(ctx);
+  return 1;
+}
+
+int plexa_merge_same_level_edges(plexa_context *ctx) {
+  int merged = 0;
+  for (plexa_node *v = ctx->dummy_nodes; v; v = v->next) {
+    const int r = merge_into_near_edge(v, ctx);
+    if (r < 0) {
+      return 0;
+    }
+    merged |= r;
+  }
+  if (!merged) {
+    return 1;
+  }
+  // The saved counts included the merged edges: count the result again.
+  int64_t total = 0;
+  for (int level = 0; level <= ctx->last_level; level++) {
+    const int64_t c = plexa_count_table_crossings(ctx->levels, level, -1, 0, ctx);
+    if (c < 0) {
+      return 0;
+    }
+    ctx->levels[level].crossings = c;
+    total += c;
+  }
+  ctx->best_crossings = total;
+  return 1;
+}

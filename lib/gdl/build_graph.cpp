@@ -668,7 +668,7 @@ int plexa_build_graph(plexa_context *ctx) {
   if (!plexa_progress(ctx, PLEXA_PHASE_BUILD, 1))
     return 0;
   if (!ctx->title_map)
-    return fatal(ctx, nullptr, "The graph of this document was built already.");
+    return fatal(ctx, nullptr, "A document can be loaded only once into a context.");
 
   int objects = 0, classes = 1;
   if (!scan_tree(ctx, &objects, &classes))

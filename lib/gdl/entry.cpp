@@ -38,6 +38,11 @@ int plexa_load_buffer(plexa_context *ctx, const char *file_name, const char *byt
                    file_name ? file_name : "");
     return 0;
   }
+  // Building frees the parser's state: a context holds one document.
+  if (!ctx->tree_children || !ctx->list_stack || !ctx->list_counts || !ctx->title_map) {
+    report_message(ctx, PLEXA_MSG_FATAL, -1, "A document can be loaded only once into a context.");
+    return 0;
+  }
   ctx->encoding = plexa_detect_encoding(bytes, length, default_encoding);
   if (!gdl_parse_buffer(ctx, file_name, bytes, length, 0))
     return 0;

@@ -16,7 +16,7 @@ struct decode_case {
   const char *name;
   int encoding;
   std::string bytes;
-  std::vector<int> chars;             // code points, kBad for reported ones
+  std::vector<int> chars;            // code points, kBad for reported ones
   std::vector<std::string> messages; // level-3 texts, in order
   int final_encoding = -1;           // the encoding afterwards, -1: unchanged
 };
@@ -119,12 +119,11 @@ const decode_case kCases[] = {
      b({0xF0, 0x8F, 0xBF, 0xBF}),
      {kBad},
      {"Overlong UTF-8 encoding <F0 8F BF BF>."}},
-    {"utf8_stray_continuation",
+    {"utf8_stray_continuation", 2, b({0x80, 0x41}), {kBad, 0x41}, {"Illegal UTF-8 encoding <80>."}},
+    {"utf8_lead_f8",
      2,
-     b({0x80, 0x41}),
-     {kBad, 0x41},
-     {"Illegal UTF-8 encoding <80>."}},
-    {"utf8_lead_f8", 2, b({0xF8, 0xFF}), {kBad, kBad},
+     b({0xF8, 0xFF}),
+     {kBad, kBad},
      {"Illegal UTF-8 encoding <F8>.", "Illegal UTF-8 encoding <FF>."}},
     {"utf8_above_10ffff",
      2,

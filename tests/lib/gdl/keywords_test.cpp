@@ -68,7 +68,9 @@ TEST(Keywords, TokensOfNotionsWithSeveralSpellings) {
 
 TEST(Keywords, NonKeywords) {
   for (const char *word : {"j", "", "nod", "graphs", "NODE", "node_", "abcdefghijklmnopqrstuvwxyza",
-                           "crossinganchoroptimizatio", "caf\xC3\xA9", "n\xFF" "de"})
+                           "crossinganchoroptimizatio", "caf\xC3\xA9",
+                           "n\xFF"
+                           "de"})
     EXPECT_EQ(token_of(word), "none") << word;
   // A text of 27 letters is never a keyword, whatever its letters.
   EXPECT_EQ(gdl_keyword_lookup("crossinganchoroptimizationx", 27), nullptr);

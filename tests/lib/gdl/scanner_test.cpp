@@ -41,18 +41,21 @@ const scan_case kCases[] = {
      {}},
     {"keywords_fold_case_and_underscores",
      "Node_Alignment nodealignment NODE_ALIGNMENT _node_",
-     {"1:1 T_NODE_ALIGN", "1:16 T_NODE_ALIGN", "1:30 T_NODE_ALIGN", "1:45 T_NODE",
-      "1:50 T_ERROR"},
+     {"1:1 T_NODE_ALIGN", "1:16 T_NODE_ALIGN", "1:30 T_NODE_ALIGN", "1:45 T_NODE", "1:50 T_ERROR"},
      {}},
-    {"word_ends_at_digit", "info1 crossingphase2",
-     {"1:1 T_INFO", "1:5 T_INT 1", "1:7 T_CROSSING_P", "1:20 T_INT 2", "1:20 T_ERROR"}, {}},
+    {"word_ends_at_digit",
+     "info1 crossingphase2",
+     {"1:1 T_INFO", "1:5 T_INT 1", "1:7 T_CROSSING_P", "1:20 T_INT 2", "1:20 T_ERROR"},
+     {}},
     {"unknown_word_is_an_error_at_its_end", "graph grph", {"1:1 T_GRAPH", "1:10 T_ERROR"}, {}},
     {"tab_moves_to_next_multiple_of_8",
      "\tgraph\n   x\r\ty",
      {"1:9 T_GRAPH", "2:4 T_X", "2:9 T_Y", "2:9 T_ERROR"},
      {}},
-    {"columns_count_characters_not_bytes", "\"\xC3\xA9\xC3\xA9\" x",
-     {"1:1 T_STRING \"\xC3\xA9\xC3\xA9\"", "1:6 T_X", "1:6 T_ERROR"}, {}},
+    {"columns_count_characters_not_bytes",
+     "\"\xC3\xA9\xC3\xA9\" x",
+     {"1:1 T_STRING \"\xC3\xA9\xC3\xA9\"", "1:6 T_X", "1:6 T_ERROR"},
+     {}},
     {"byte_order_mark_is_skipped", "\xEF\xBB\xBFgraph", {"1:2 T_GRAPH", "1:6 T_ERROR"}, {}},
     // Comments.
     {"comments",
@@ -69,7 +72,9 @@ const scan_case kCases[] = {
      {"3:1 Illegal UTF-8 encoding <80>."}},
     // Illegal characters.
     {"illegal_punctuation", "x, y", {"1:1 T_X", "1:2 T_ERROR"}, {"3:1 Illegal character U+002C."}},
-    {"nul_is_illegal", std::string("x\0", 2), {"1:1 T_X", "1:2 T_ERROR"},
+    {"nul_is_illegal",
+     std::string("x\0", 2),
+     {"1:1 T_X", "1:2 T_ERROR"},
      {"3:1 Illegal character U+0000."}},
     {"letters_above_ascii_are_no_word_characters",
      "node\xC3\xA9",
@@ -94,10 +99,11 @@ const scan_case kCases[] = {
      "1.5e-3",
      {"1:1 T_FLOAT 1.5", "1:5 T_INT -3", "1:6 T_ERROR"},
      {"2:1 Error in floating-point number convertion '1.5e'."}},
-    {"number_without_point_has_no_exponent", "1e5",
-     {"1:1 T_INT 1", "1:2 T_ERROR"}, {}},
-    {"minus_without_digit", "-x - 1", {"1:1 '-'", "1:2 T_X", "1:4 '-'", "1:6 T_INT 1",
-                                      "1:6 T_ERROR"}, {}},
+    {"number_without_point_has_no_exponent", "1e5", {"1:1 T_INT 1", "1:2 T_ERROR"}, {}},
+    {"minus_without_digit",
+     "-x - 1",
+     {"1:1 '-'", "1:2 T_X", "1:4 '-'", "1:6 T_INT 1", "1:6 T_ERROR"},
+     {}},
     {"lone_plus_is_zero",
      "+x",
      {"1:1 T_INT 0", "1:2 T_X", "1:2 T_ERROR"},
@@ -109,11 +115,15 @@ const scan_case kCases[] = {
      {}},
     {"float_overflow_is_infinite", "1.0e999", {"1:1 T_FLOAT inf", "1:7 T_ERROR"}, {}},
     // Colour literals.
-    {"rgb", "#ff8000 #FFFFFF", {"1:1 T_RGB_VAL 16744448", "1:9 T_RGB_VAL 16777215",
-                                 "1:15 T_ERROR"}, {}},
+    {"rgb",
+     "#ff8000 #FFFFFF",
+     {"1:1 T_RGB_VAL 16744448", "1:9 T_RGB_VAL 16777215", "1:15 T_ERROR"},
+     {}},
     {"rgb_five_digits", "#ff000 x", {"1:6 T_ERROR"}, {}},
-    {"rgb_seventh_character_starts_next_token", "#ff00001",
-     {"1:1 T_RGB_VAL 16711680", "1:8 T_INT 1", "1:8 T_ERROR"}, {}},
+    {"rgb_seventh_character_starts_next_token",
+     "#ff00001",
+     {"1:1 T_RGB_VAL 16711680", "1:8 T_INT 1", "1:8 T_ERROR"},
+     {}},
     // '#' lines.
     {"line_marker_sets_next_line",
      "x\n# 40 \"inc.gdl\"\ny\nx",
@@ -170,8 +180,12 @@ const string_case kStrings[] = {
     {"character_142_and_143", "\"\\fi142\\fi143\"", "\xE2\x8A\xA5\xE2\x8A\xA4"},
     {"character_0_is_blank", "\"\\fi\\fi000\"", "  "},
     {"form_feed_by_code_is_blank", "\"\\fi012\"", " "},
-    {"palette_colour", "\"\\f12x\"", "\f\xC2\x8C" "x"},
-    {"palette_colour_two_digits_at_most", "\"\\f123\"", "\f\xC2\x8C" "3"},
+    {"palette_colour", "\"\\f12x\"",
+     "\f\xC2\x8C"
+     "x"},
+    {"palette_colour_two_digits_at_most", "\"\\f123\"",
+     "\f\xC2\x8C"
+     "3"},
     {"palette_colour_without_digits", "\"\\fx\"", "\f\xC2\x80x"},
     {"form_feed_at_end", "\"a\\f\"", "a\f\xC2\x80"},
     {"rgb_colour", "\"\\f#ff8000\"", "\f\xE1\x9F\xB8\xE0\xA0\x80"},
@@ -217,8 +231,9 @@ TEST(StringMarkup, AlwaysWellFormed) {
           continue;
         ASSERT_LT(i + 1, cps.size()) << text;
         const int next = cps[i + 1];
-        const bool style = std::string("nNubBI-").find(static_cast<char>(next)) !=
-                           std::string::npos && next < 0x80;
+        const bool style =
+            std::string("nNubBI-").find(static_cast<char>(next)) != std::string::npos &&
+            next < 0x80;
         const bool palette = next >= 0x80 && next <= 0xE3;
         const bool rgb = next >= 0x800 && next <= 0x17FF && i + 2 < cps.size() &&
                          cps[i + 2] >= 0x800 && cps[i + 2] <= 0x17FF;
@@ -239,7 +254,8 @@ TEST(StringErrors, UnterminatedStringIsAnError) {
 TEST(StringErrors, MalformedCharacterIsSkipped) {
   plexa_test::reset_services();
   reader_test::context holder;
-  EXPECT_EQ(reader_test::scan(holder.ctx, "\"a\xC0\x80" "b\""),
+  EXPECT_EQ(reader_test::scan(holder.ctx, "\"a\xC0\x80"
+                                          "b\""),
             (tokens{"1:1 T_STRING \"ab\"", "1:4 T_ERROR"}));
   EXPECT_EQ(reader_test::message_texts(),
             (std::vector<std::string>{"3:1 Overlong UTF-8 encoding <C0 80>."}));
@@ -269,7 +285,8 @@ TEST(LineMarkers, CanBeSwitchedOff) {
   plexa_test::reset_services();
   reader_test::context holder;
   gdl_set_ignore_line_markers(1);
-  EXPECT_EQ(reader_test::scan(holder.ctx, "# 40 \"inc.gdl\"\nx"), (tokens{"2:1 T_X", "2:1 T_ERROR"}));
+  EXPECT_EQ(reader_test::scan(holder.ctx, "# 40 \"inc.gdl\"\nx"),
+            (tokens{"2:1 T_X", "2:1 T_ERROR"}));
   gdl_set_ignore_line_markers(0);
   EXPECT_EQ(holder.ctx->current_file, holder.ctx->main_file);
 }

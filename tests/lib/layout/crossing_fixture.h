@@ -146,6 +146,39 @@ public:
     }
   }
 
+  // A work table with its own cells, as the phase starts it: the group
+  // leaders in level order (or every node, as after the groups are
+  // expanded), one component, scratch arrays sized. For testing single steps
+  // and refinements without running the whole phase.
+  void make_work_table(bool leaders_only = true) {
+    const int entries = ctx->last_level + 2;
+    free(ctx->work_levels);
+    ctx->work_levels = static_cast<plexa_depth_entry *>(calloc(entries, sizeof(plexa_depth_entry)));
+    ctx->work_levels_capacity = entries;
+    int widest = 1;
+    for (int i = 0; i < entries; i++) {
+      plexa_node_list **link = &ctx->work_levels[i].order;
+      int n = 0;
+      std::vector<plexa_node *> nodes;
+      for (plexa_node_list *c = ctx->levels[i].order; c; c = c->next) {
+        if (!leaders_only || !c->node->marked) {
+          nodes.push_back(c->node);
+        }
+      }
+      for (plexa_node *node : nodes) {
+        *link = cell(node, nullptr);
+        node->marked_2 = 0;
+        link = &(*link)->next;
+        n++;
+      }
+      ctx->work_levels[i].count = n;
+      ctx->work_levels[i].has_horizontal_order = ctx->levels[i].has_horizontal_order;
+      widest = n > widest ? n : widest;
+    }
+    plexa_crossing_reserve_nodes(ctx, 2 * widest + ctx->max_in_degree + ctx->max_out_degree + 2);
+    plexa_cross_tree_reserve(ctx, widest);
+  }
+
   // Titles of a level of the result table `levels`, left to right.
   std::vector<std::string> order(int level) const {
     std::vector<std::string> out;

@@ -1,0 +1,302 @@
+// Refinements after the crossing search, each on a table that shows it.
+
+#include <gtest/gtest.h>
+
+#include "crossing_fixture.h"
+#include "layout/check_crossings.h"
+#include "layout/crossing_count.h"
+#include "layout/crossing_refine.h"
+#include "layout/crossings.h"
+
+namespace {
+
+using crossing_fixture::Graph;
+using Order = std::vector<std::string>;
+
+int64_t work_count(Graph &g, int level) { return plexa_count_crossings(level, g.ctx); }
+
+// ---------------------------------------------------------------------------
+// Neighbour exchange.
+
+TEST(LeafExchange, IsolatedNodesGoRightAndByShape) {
+  Graph g(2);
+  plexa_node *circle = g.node(0, "circle");
+  plexa_node *rbox = g.node(0, "rbox");
+  plexa_node *lone = g.node(0, "lone");
+  plexa_node *hub = g.node(0, "hub");
+  plexa_node *x = g.node(1, "x");
+  circle->shape.kind = PLEXA_SHAPE_CIRCLE;
+  rbox->shape.kind = PLEXA_SHAPE_RBOX;
+  lone->shape.kind = PLEXA_SHAPE_ELLIPSE;
+  g.edge(hub, x);
+  g.finish();
+  g.make_work_table();
+  plexa_exchange_leaf_neighbors(g.ctx);
+  // The connected node first, then the isolated ones by shape kind.
+  EXPECT_EQ(g.work_order(0), (Order{"hub", "rbox", "circle", "lone"}));
+}
+
+TEST(LeafExchange, LeavesGoRightOfSiblingsWithFurtherEdges) {
+  Graph g(3);
+  plexa_node *p = g.node(0, "p");
+  plexa_node *leaf = g.node(1, "leaf");
+  plexa_node *inner = g.node(1, "inner");
+  plexa_node *below = g.node(2, "below");
+  g.edge(p, leaf);
+  g.edge(p, inner);
+  g.edge(inner, below);
+  g.finish();
+  g.make_work_table();
+  plexa_exchange_leaf_neighbors(g.ctx);
+  EXPECT_EQ(g.work_order(1), (Order{"inner", "leaf"}));
+}
+
+// ---------------------------------------------------------------------------
+// Pair exchange.
+
+TEST(PairExchange, SwapsWhileTheExactGainIsPositive) {
+  Graph g(2);
+  plexa_node *a = g.node(0, "a"), *b = g.node(0, "b"), *c = g.node(0, "c");
+  plexa_node *x = g.node(1, "x"), *y = g.node(1, "y"), *z = g.node(1, "z");
+  g.edge(a, z);
+  g.edge(b, y);
+  g.edge(c, x);
+  g.finish();
+  g.make_work_table();
+  ASSERT_EQ(plexa_exchange_pairs(0, g.ctx), 1);
+  EXPECT_EQ(work_count(g, 0), 0);
+}
+
+TEST(PairExchange, ModeOneLeavesTitledConnectedNodes) {
+  for (int titled : {0, 1}) {
+    Graph g(3);
+    plexa_node *a = g.node(0, "a"), *b = g.node(0, "b");
+    a->horizontal_order = 1; // keeps level 0 as it is
+    b->horizontal_order = 2;
+    plexa_node *u = g.node(1, "u");
+    plexa_node *x = g.dummy(1, "x"); // the connected node of the pair
+    plexa_node *partner = g.dummy(1, "partner");
+    plexa_node *below = g.node(2, "below");
+    g.edge(b, u);
+    g.edge(a, x);
+    g.edge(a, x);
+    g.edge(x, below);
+    g.near(x, partner);
+    if (titled) {
+      plexa_node_attrib_create(g.ctx, x, 1);
+      x->node_attributes->title = "x";
+    }
+    g.finish();
+    g.make_work_table(false);
+    ASSERT_EQ(plexa_exchange_pairs(1, g.ctx), 1);
+    // The swap gains 2 crossings, above the threshold 1 of a connected node;
+    // a titled one stays all the same.
+    EXPECT_EQ(g.work_order(1)[0], titled ? "u" : "x") << "titled " << titled;
+  }
+}
+
+TEST(PairExchange, EqualAnchorsDoNotSwapForever) {
+  // Two edges from one anchor line: with the anchor node left of its node,
+  // counting the equal pair against the order would make u and v trade
+  // places for ever.
+  Graph g(2);
+  plexa_node *anchor = g.dummy(0, "anchor");
+  anchor->anchor_dummy = 1;
+  plexa_node *s = g.node(0, "s");
+  plexa_node *u = g.node(1, "u"), *v = g.node(1, "v");
+  g.near(s, anchor);
+  g.edge(anchor, u, 1, -3);
+  g.edge(anchor, v, 1, -3);
+  g.finish();
+  g.make_work_table();
+  ASSERT_EQ(plexa_exchange_pairs(0, g.ctx), 1);
+  EXPECT_EQ(g.work_order(1), (Order{"u", "v"}));
+}
+
+// ---------------------------------------------------------------------------
+// Near-edge groups.
+
+struct GroupTable {
+  Graph g{2};
+  plexa_node *left_top, *right_top, *l, *v, *r;
+  // Level 0: left_top right_top; level 1: the group l - v - r (v the leader,
+  // both near edges leave v). The right node hangs below left_top and the
+  // left node below right_top, so the mirrored arrangement has fewer
+  // crossings.
+  explicit GroupTable(int left_side) {
+    left_top = g.node(0, "left_top");
+    right_top = g.node(0, "right_top");
+    v = g.node(1, "v");
+    l = g.node(1, "l");
+    r = g.node(1, "r");
+    g.near(v, l, left_side);
+    g.near(v, r);
+    g.edge(right_top, l);
+    g.edge(left_top, r);
+    g.edge(left_top, v);
+    g.finish();
+    g.make_work_table();
+  }
+};
+
+TEST(NearGroups, FewerCrossingsChooseTheArrangement) {
+  GroupTable t(0);
+  ASSERT_EQ(plexa_expand_near_groups(t.g.ctx), 1);
+  EXPECT_EQ(t.g.work_order(1), (Order{"r", "v", "l"}));
+  EXPECT_EQ(t.l->pred->edge->end, t.l); // the member has its edges back
+}
+
+TEST(NearGroups, RequestedSideWinsOverCrossings) {
+  GroupTable t(1);
+  ASSERT_EQ(plexa_expand_near_groups(t.g.ctx), 1);
+  EXPECT_EQ(t.g.work_order(1), (Order{"l", "v", "r"}));
+}
+
+TEST(NearGroups, EqualCountsKeepTheMirroredArrangement) {
+  Graph g(1);
+  plexa_node *v = g.node(0, "v"), *l = g.node(0, "l"), *r = g.node(0, "r");
+  g.near(v, l);
+  g.near(v, r);
+  g.finish();
+  g.make_work_table();
+  ASSERT_EQ(plexa_expand_near_groups(g.ctx), 1);
+  EXPECT_EQ(g.work_order(0), (Order{"r", "v", "l"}));
+}
+
+// ---------------------------------------------------------------------------
+// Chain uncrossing.
+
+TEST(ChainUncrossing, ParallelChainsCrossingFurtherDownAreExchanged) {
+  Graph g(4);
+  plexa_node *v = g.node(0, "v");
+  plexa_node *a1 = g.dummy(1, "a1"), *b1 = g.dummy(1, "b1");
+  plexa_node *a2 = g.dummy(2, "a2"), *b2 = g.dummy(2, "b2");
+  plexa_node *y = g.node(3, "y"), *x = g.node(3, "x");
+  g.edge(v, a1);
+  g.edge(v, b1);
+  g.edge(a1, a2);
+  g.edge(b1, b2);
+  g.edge(a2, x);
+  g.edge(b2, y);
+  g.finish();
+  g.make_work_table();
+  int64_t before = 0;
+  for (int l = 0; l < 3; l++) {
+    before += work_count(g, l);
+  }
+  ASSERT_EQ(before, 1);
+  ASSERT_EQ(plexa_uncross_all_chains(g.ctx), 1);
+  EXPECT_EQ(g.work_order(1), (Order{"b1", "a1"}));
+  EXPECT_EQ(g.work_order(2), (Order{"b2", "a2"}));
+  int64_t after = 0;
+  for (int l = 0; l < 3; l++) {
+    after += work_count(g, l);
+  }
+  EXPECT_EQ(after, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Cluster order.
+
+plexa_node *cluster(Graph &g, int level, const std::string &title) {
+  plexa_node *c = g.node(level, title);
+  c->graph_attributes = static_cast<plexa_graph_attrib *>(plexa_cluster_alloc(g.ctx->graph_attrib_pool));
+  memset(c->graph_attributes, 0, sizeof(plexa_graph_attrib));
+  c->graph_attributes->state = PLEXA_SUBGRAPH_CLUSTERED;
+  return c;
+}
+
+TEST(ClusterOrder, MembersSideBySideAndUnclusteredLevelsUnchanged) {
+  Graph g(3);
+  plexa_node *ca = cluster(g, 0, "A");
+  plexa_node *cb = cluster(g, 0, "B");
+  plexa_node *b1 = g.node(1, "b1"), *a1 = g.node(1, "a1"), *b2 = g.node(1, "b2"),
+             *a2 = g.node(1, "a2");
+  g.node(2, "q");
+  g.node(2, "p");
+  a1->root = a2->root = ca;
+  b1->root = b2->root = cb;
+  g.ctx->has_clustered_subgraphs = 1;
+  g.finish();
+  g.make_work_table();
+  ASSERT_EQ(plexa_order_clusters(g.ctx), 1);
+  // B's members stand further left on average (positions 0 and 2 against 1
+  // and 3): B first, members of one cluster together, in their old order.
+  EXPECT_EQ(g.work_order(1), (Order{"b1", "b2", "a1", "a2"}));
+  EXPECT_EQ(cb->graph_attributes->cluster_first_level, 1);
+  EXPECT_EQ(ca->graph_attributes->cluster_first_level, 2);
+  EXPECT_EQ(g.work_order(2), (Order{"q", "p"}));
+}
+
+TEST(ClusterOrder, AveragesOfLargeClustersDoNotOverflow) {
+  // Cluster A's 20000 members stand right of cluster B's 20000: the sums of
+  // their positions times 100 pass 2^31.
+  const int n = 20000;
+  Graph g(2);
+  plexa_node *ca = cluster(g, 0, "A");
+  plexa_node *cb = cluster(g, 0, "B");
+  for (int i = 0; i < n; i++) {
+    g.node(1, "b" + std::to_string(i))->root = cb;
+  }
+  for (int i = 0; i < n; i++) {
+    g.node(1, "a" + std::to_string(i))->root = ca;
+  }
+  g.ctx->has_clustered_subgraphs = 1;
+  g.finish();
+  g.make_work_table();
+  ASSERT_EQ(plexa_order_clusters(g.ctx), 1);
+  EXPECT_EQ(cb->graph_attributes->cluster_first_level, 1);
+  EXPECT_EQ(ca->graph_attributes->cluster_first_level, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Same-level edges.
+
+TEST(SameLevelEdges, PairIntoADummyBecomesANearConnection) {
+  Graph g(2);
+  plexa_node *s1 = g.node(0, "s1");
+  plexa_node *gap = g.dummy(0, "gap");
+  plexa_node *s2 = g.node(0, "s2");
+  plexa_node *v = g.dummy(1, "v");
+  plexa_edge *e1 = g.edge(s1, v);
+  plexa_edge *e2 = g.edge(s2, v);
+  e1->arrow_style[0] = e2->arrow_style[0] = PLEXA_ARROW_NONE;
+  e2->arrow_style[1] = PLEXA_ARROW_SOLID;
+  e2->arrow_size[1] = 7;
+  g.ctx->has_clustered_subgraphs = 1;
+  g.finish();
+  g.make_work_table();
+  ASSERT_EQ(plexa_crossing_save(g.ctx), 1);
+  ASSERT_EQ(plexa_merge_same_level_edges(g.ctx), 1);
+  EXPECT_EQ(g.order(1), Order{});
+  EXPECT_EQ(g.ctx->levels[1].count, 0);
+  ASSERT_NE(s1->connection, nullptr);
+  ASSERT_NE(s2->connection, nullptr);
+  EXPECT_EQ(s1->connection->left_node, s2);
+  EXPECT_EQ(s2->connection->left_node, s1);
+  EXPECT_EQ(e1->end, s2);
+  EXPECT_EQ(e1->arrow_style[0], PLEXA_ARROW_SOLID);
+  EXPECT_EQ(e1->arrow_size[0], 7);
+  EXPECT_EQ(s1->succ, nullptr);
+  EXPECT_EQ(v->pred, nullptr);
+  (void)gap;
+}
+
+TEST(SameLevelEdges, ARealNodeBetweenKeepsTheEdges) {
+  Graph g(2);
+  plexa_node *s1 = g.node(0, "s1");
+  g.node(0, "between");
+  plexa_node *s2 = g.node(0, "s2");
+  plexa_node *v = g.dummy(1, "v");
+  g.edge(s1, v)->arrow_style[0] = PLEXA_ARROW_NONE;
+  g.edge(s2, v)->arrow_style[0] = PLEXA_ARROW_NONE;
+  g.ctx->has_clustered_subgraphs = 1;
+  g.finish();
+  g.make_work_table();
+  ASSERT_EQ(plexa_crossing_save(g.ctx), 1);
+  ASSERT_EQ(plexa_merge_same_level_edges(g.ctx), 1);
+  EXPECT_EQ(g.order(1), Order{"v"});
+  EXPECT_EQ(s1->connection, nullptr);
+}
+
+} // namespace

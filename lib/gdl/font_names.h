@@ -6,9 +6,9 @@
 // safe on any thread.
 
 struct plexa_font_entry {
-  const char *name;    // short name, lower case
-  const char *family;  // family name, constant text
-  float size;          // points, 0 when the short name carries no size
+  const char *name;   // short name, lower case
+  const char *family; // family name, constant text
+  float size;         // points, 0 when the short name carries no size
 };
 
 // The 153 short names: 17 bases, each alone and with the sizes 08, 10, 11, 12,

@@ -10,8 +10,8 @@ namespace {
 constexpr int kCellWidth = 8;
 constexpr int kLineHeight = 16;
 constexpr int kRuleHeight = 14;
-constexpr int kTabWidth = 64;   // units
-constexpr int kTabColumns = 8;  // columns
+constexpr int kTabWidth = 64;  // units
+constexpr int kTabColumns = 8; // columns
 
 // Bytes that take no room: bell, backspace, vertical tab, carriage return.
 bool is_skipped_control(unsigned char b) { return b == 7 || b == 8 || b == 11 || b == 13; }
@@ -21,7 +21,8 @@ bool is_skipped_control(unsigned char b) { return b == 7 || b == 8 || b == 11 ||
 // the walk ends at the NUL or at a sequence it cuts short.
 template <typename Tab, typename Char, typename LineEnd>
 void walk_label(const char *label, Tab on_tab, Char on_char, LineEnd on_line_end) {
-  if (label == nullptr) return;
+  if (label == nullptr)
+    return;
   const char *p = label;
   while (*p != '\0') {
     const unsigned char b = static_cast<unsigned char>(*p);
@@ -35,20 +36,23 @@ void walk_label(const char *label, Tab on_tab, Char on_char, LineEnd on_line_end
       ++p;
     } else if (b == static_cast<unsigned char>(plexa_label_escape_char)) {
       const int n = plexa_label_escape_length(p);
-      if (n == 0) return;
-      if (p[1] == plexa_label_rule_letter) on_line_end(true);
+      if (n == 0)
+        return;
+      if (p[1] == plexa_label_rule_letter)
+        on_line_end(true);
       p += n;
     } else {
       int cp = 0;
       const int n = plexa_label_decode_char(p, &cp);
-      if (n == 0) return;
+      if (n == 0)
+        return;
       on_char(cp);
       p += n;
     }
   }
 }
 
-}  // namespace
+} // namespace
 
 bool plexa_label_is_style_letter(char c) {
   return c == 'n' || c == 'N' || c == 'u' || c == 'b' || c == 'B' || c == 'I';
@@ -66,7 +70,8 @@ int plexa_label_escape_length(const char *p) {
   // A label may end inside an escape (a text cut to a byte count, say): the
   // escape must not run past the terminating NUL.
   for (int i = 1; i < n; ++i)
-    if (p[i] == '\0') return 0;
+    if (p[i] == '\0')
+      return 0;
   return n;
 }
 
@@ -88,7 +93,8 @@ int plexa_label_decode_char(const char *p, int *code_point) {
     return 1;
   }
   for (int i = 1; i < n; ++i) {
-    if (p[i] == '\0') return 0;
+    if (p[i] == '\0')
+      return 0;
     cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
   }
   *code_point = cp;
@@ -103,15 +109,19 @@ void plexa_label_size(const char *label, int *width, int *height, int ignore_rul
   walk_label(
       label, [&] { w = (w + kTabWidth) / kTabWidth * kTabWidth; },
       [&](int cp) {
-        if (!plexa_is_combining_mark(cp)) w += kCellWidth;
+        if (!plexa_is_combining_mark(cp))
+          w += kCellWidth;
       },
       [&](bool is_rule) {
-        if (is_rule) ++rules;
-        if (w > widest) widest = w;
+        if (is_rule)
+          ++rules;
+        if (w > widest)
+          widest = w;
         w = 0;
         ++lines;
       });
-  if (w > widest) widest = w;
+  if (w > widest)
+    widest = w;
   *width = widest;
   *height = lines * kLineHeight + (ignore_rules != 0 ? 0 : rules * kRuleHeight);
 }
@@ -121,13 +131,15 @@ int plexa_label_line_lengths(const char *label, plexa_vector_int_t *lengths) {
   int longest = 0;
   auto end_line = [&](bool) {
     plexa_vector_int_append(lengths, w);
-    if (w > longest) longest = w;
+    if (w > longest)
+      longest = w;
     w = 0;
   };
   walk_label(
       label, [&] { w = (w + kTabColumns) / kTabColumns * kTabColumns; },
       [&](int cp) {
-        if (!plexa_is_combining_mark(cp)) ++w;
+        if (!plexa_is_combining_mark(cp))
+          ++w;
       },
       end_line);
   end_line(false);

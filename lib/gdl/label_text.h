@@ -22,9 +22,9 @@ int plexa_label_to_pre(const char *label, plexa_vector_char_t *out);
 
 // Escape modes of plexa_label_to_text.
 enum {
-  PLEXA_LABEL_ESCAPE_NONE = 0,  // characters as they are
-  PLEXA_LABEL_ESCAPE_C = 1,     // \a \b \t \n \v \r \" , other controls dropped
-  PLEXA_LABEL_ESCAPE_HTML = 2,  // as C, and < > as &lt; &gt; (so does any mode above 1)
+  PLEXA_LABEL_ESCAPE_NONE = 0, // characters as they are
+  PLEXA_LABEL_ESCAPE_C = 1,    // \a \b \t \n \v \r \" , other controls dropped
+  PLEXA_LABEL_ESCAPE_HTML = 2, // as C, and < > as &lt; &gt; (so does any mode above 1)
 };
 
 // The label as plain text, written as UTF-8 in compatibility decomposition
@@ -42,11 +42,9 @@ enum {
 // Escapes of the markup are dropped, a rule becomes a line feed. Answers
 // out's length.
 int plexa_label_to_text(const char *label, int max_chars, int append, int ellipsis, int fold,
-                        int case_fold, int symbol_words, int escape_mode,
-                        plexa_vector_char_t *out);
+                        int case_fold, int symbol_words, int escape_mode, plexa_vector_char_t *out);
 
 // plexa_label_to_text(label, -1, 0, 0, fold, case_fold, 0, escape_mode, buffer)
 // into a buffer of the calling thread; the text stays valid until that
 // thread's next call. Answers "" when the buffer cannot be made.
-const char *plexa_label_to_text_static(const char *label, int fold, int case_fold,
-                                       int escape_mode);
+const char *plexa_label_to_text_static(const char *label, int fold, int case_fold, int escape_mode);

@@ -19,15 +19,16 @@ constexpr float kEpsilon = 0.001f;
 
 // The geometry an outline is built on.
 struct Frame {
-  float x, y, w, h;  // top-left corner and extent
-  int kind;          // shape code, -1 for unset
-  float r;           // corner radius of a rounded box
+  float x, y, w, h; // top-left corner and extent
+  int kind;         // shape code, -1 for unset
+  float r;          // corner radius of a rounded box
 };
 
 int signed_kind(const plexa_node *node) { return static_cast<int16_t>(node->shape.kind); }
 
 bool is_framed(const plexa_node *node, int own_geometry) {
-  if (own_geometry != 0 || node->graph_attributes == nullptr) return false;
+  if (own_geometry != 0 || node->graph_attributes == nullptr)
+    return false;
   const unsigned state = node->graph_attributes->state;
   return state == PLEXA_SUBGRAPH_BOXED || state == PLEXA_SUBGRAPH_CLUSTERED;
 }
@@ -103,136 +104,146 @@ int build_outline(const Frame &f, int orientation, float *xs, float *ys) {
   Polygon p{xs, ys};
   const float x = f.x, y = f.y, w = f.w, h = f.h, r = f.r;
   switch (f.kind) {
-    case PLEXA_SHAPE_BOX:
+  case PLEXA_SHAPE_BOX:
+    p.add(x, y);
+    p.add(x + w, y);
+    p.add(x + w, y + h);
+    p.add(x, y + h);
+    break;
+  case PLEXA_SHAPE_RBOX:
+    p.add(x + r, y);
+    p.add(x + w - r, y);
+    p.add(x + w - r / 4, y + r / 4);
+    p.add(x + w, y + r);
+    p.add(x + w, y + h - r);
+    p.add(x + w - r / 4, y + h - r / 4);
+    p.add(x + w - r, y + h);
+    p.add(x + r, y + h);
+    p.add(x + r / 4, y + h - r / 4);
+    p.add(x, y + h - r);
+    p.add(x, y + r);
+    p.add(x + r / 4, y + r / 4);
+    break;
+  case PLEXA_SHAPE_RHOMB:
+    p.add(x, y + h / 2);
+    p.add(x + w / 2, y);
+    p.add(x + w, y + h / 2);
+    p.add(x + w / 2, y + h);
+    break;
+  case PLEXA_SHAPE_HEXAGON:
+    if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM || upright_flipped(orientation)) {
+      p.add(x, y + h / 2);
+      p.add(x + w / 4, y);
+      p.add(x + 3 * w / 4, y);
+      p.add(x + w, y + h / 2);
+      p.add(x + 3 * w / 4, y + h);
+      p.add(x + w / 4, y + h);
+    } else {
+      p.add(x, y + h / 4);
+      p.add(x + w / 2, y);
+      p.add(x + w, y + h / 4);
+      p.add(x + w, y + 3 * h / 4);
+      p.add(x + w / 2, y + h);
+      p.add(x, y + 3 * h / 4);
+    }
+    break;
+  case PLEXA_SHAPE_CIRCLE:
+  case PLEXA_SHAPE_ELLIPSE:
+    p.add(x, y + h / 2);
+    p.add(x + kEllipseNear * w, y + kEllipseNear * h);
+    p.add(x + w / 2, y);
+    p.add(x + kEllipseFar * w, y + kEllipseNear * h);
+    p.add(x + w, y + h / 2);
+    p.add(x + kEllipseFar * w, y + kEllipseFar * h);
+    p.add(x + w / 2, y + h);
+    p.add(x + kEllipseNear * w, y + kEllipseFar * h);
+    break;
+  case PLEXA_SHAPE_TRIANGLE: // the apex points against the layout direction
+    if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) {
+      p.add(x, y + h);
+      p.add(x + w / 2, y);
+      p.add(x + w, y + h);
+    } else if (upright_flipped(orientation)) {
       p.add(x, y);
       p.add(x + w, y);
+      p.add(x + w / 2, y + h);
+    } else if (sideways_left(orientation)) {
+      p.add(x, y + h / 2);
+      p.add(x + w, y);
       p.add(x + w, y + h);
+    } else {
+      p.add(x + w, y + h / 2);
       p.add(x, y + h);
-      break;
-    case PLEXA_SHAPE_RBOX:
-      p.add(x + r, y);
-      p.add(x + w - r, y);
-      p.add(x + w - r / 4, y + r / 4);
-      p.add(x + w, y + r);
-      p.add(x + w, y + h - r);
-      p.add(x + w - r / 4, y + h - r / 4);
-      p.add(x + w - r, y + h);
-      p.add(x + r, y + h);
-      p.add(x + r / 4, y + h - r / 4);
-      p.add(x, y + h - r);
-      p.add(x, y + r);
-      p.add(x + r / 4, y + r / 4);
-      break;
-    case PLEXA_SHAPE_RHOMB:
-      p.add(x, y + h / 2);
-      p.add(x + w / 2, y);
-      p.add(x + w, y + h / 2);
-      p.add(x + w / 2, y + h);
-      break;
-    case PLEXA_SHAPE_HEXAGON:
-      if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM || upright_flipped(orientation)) {
-        p.add(x, y + h / 2);
-        p.add(x + w / 4, y);
-        p.add(x + 3 * w / 4, y);
-        p.add(x + w, y + h / 2);
-        p.add(x + 3 * w / 4, y + h);
-        p.add(x + w / 4, y + h);
-      } else {
-        p.add(x, y + h / 4);
-        p.add(x + w / 2, y);
-        p.add(x + w, y + h / 4);
-        p.add(x + w, y + 3 * h / 4);
-        p.add(x + w / 2, y + h);
-        p.add(x, y + 3 * h / 4);
-      }
-      break;
-    case PLEXA_SHAPE_CIRCLE:
-    case PLEXA_SHAPE_ELLIPSE:
-      p.add(x, y + h / 2);
-      p.add(x + kEllipseNear * w, y + kEllipseNear * h);
-      p.add(x + w / 2, y);
-      p.add(x + kEllipseFar * w, y + kEllipseNear * h);
-      p.add(x + w, y + h / 2);
-      p.add(x + kEllipseFar * w, y + kEllipseFar * h);
-      p.add(x + w / 2, y + h);
-      p.add(x + kEllipseNear * w, y + kEllipseFar * h);
-      break;
-    case PLEXA_SHAPE_TRIANGLE:  // the apex points against the layout direction
-      if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) {
-        p.add(x, y + h);
-        p.add(x + w / 2, y);
-        p.add(x + w, y + h);
-      } else if (upright_flipped(orientation)) {
-        p.add(x, y);
-        p.add(x + w, y);
-        p.add(x + w / 2, y + h);
-      } else if (sideways_left(orientation)) {
-        p.add(x, y + h / 2);
-        p.add(x + w, y);
-        p.add(x + w, y + h);
-      } else {
-        p.add(x + w, y + h / 2);
-        p.add(x, y + h);
-        p.add(x, y);
-      }
-      break;
-    case PLEXA_SHAPE_TRAPEZE:
-      if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) narrow_top(p, x, y, w, h);
-      else if (upright_flipped(orientation)) narrow_bottom(p, x, y, w, h);
-      else if (sideways_left(orientation)) short_left(p, x, y, w, h);
-      else short_right(p, x, y, w, h);
-      break;
-    case PLEXA_SHAPE_UPTRAPEZE:
-      if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) narrow_bottom(p, x, y, w, h);
-      else if (upright_flipped(orientation)) narrow_top(p, x, y, w, h);
-      else if (sideways_left(orientation)) short_right(p, x, y, w, h);
-      else short_left(p, x, y, w, h);
-      break;
-    case PLEXA_SHAPE_LPARALLELOGRAM:
-      if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) {
-        p.add(x, y);
-        p.add(x + 3 * w / 4, y);
-        p.add(x + w, y + h);
-        p.add(x + w / 4, y + h);
-      } else if (upright_flipped(orientation)) {
-        p.add(x + w / 4, y);
-        p.add(x + w, y);
-        p.add(x + 3 * w / 4, y + h);
-        p.add(x, y + h);
-      } else {
-        p.add(x, y + h / 4);
-        p.add(x + w, y);
-        p.add(x + w, y + 3 * h / 4);
-        p.add(x, y + h);
-      }
-      break;
-    case PLEXA_SHAPE_RPARALLELOGRAM:
-      if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) {
-        p.add(x + w / 4, y);
-        p.add(x + w, y);
-        p.add(x + 3 * w / 4, y + h);
-        p.add(x, y + h);
-      } else if (upright_flipped(orientation)) {
-        p.add(x, y);
-        p.add(x + 3 * w / 4, y);
-        p.add(x + w, y + h);
-        p.add(x + w / 4, y + h);
-      } else {
-        p.add(x, y);
-        p.add(x + w, y + h / 4);
-        p.add(x + w, y + h);
-        p.add(x, y + 3 * h / 4);
-      }
-      break;
-    default:
-      break;
+      p.add(x, y);
+    }
+    break;
+  case PLEXA_SHAPE_TRAPEZE:
+    if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM)
+      narrow_top(p, x, y, w, h);
+    else if (upright_flipped(orientation))
+      narrow_bottom(p, x, y, w, h);
+    else if (sideways_left(orientation))
+      short_left(p, x, y, w, h);
+    else
+      short_right(p, x, y, w, h);
+    break;
+  case PLEXA_SHAPE_UPTRAPEZE:
+    if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM)
+      narrow_bottom(p, x, y, w, h);
+    else if (upright_flipped(orientation))
+      narrow_top(p, x, y, w, h);
+    else if (sideways_left(orientation))
+      short_right(p, x, y, w, h);
+    else
+      short_left(p, x, y, w, h);
+    break;
+  case PLEXA_SHAPE_LPARALLELOGRAM:
+    if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) {
+      p.add(x, y);
+      p.add(x + 3 * w / 4, y);
+      p.add(x + w, y + h);
+      p.add(x + w / 4, y + h);
+    } else if (upright_flipped(orientation)) {
+      p.add(x + w / 4, y);
+      p.add(x + w, y);
+      p.add(x + 3 * w / 4, y + h);
+      p.add(x, y + h);
+    } else {
+      p.add(x, y + h / 4);
+      p.add(x + w, y);
+      p.add(x + w, y + 3 * h / 4);
+      p.add(x, y + h);
+    }
+    break;
+  case PLEXA_SHAPE_RPARALLELOGRAM:
+    if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) {
+      p.add(x + w / 4, y);
+      p.add(x + w, y);
+      p.add(x + 3 * w / 4, y + h);
+      p.add(x, y + h);
+    } else if (upright_flipped(orientation)) {
+      p.add(x, y);
+      p.add(x + 3 * w / 4, y);
+      p.add(x + w, y + h);
+      p.add(x + w / 4, y + h);
+    } else {
+      p.add(x, y);
+      p.add(x + w, y + h / 4);
+      p.add(x + w, y + h);
+      p.add(x, y + 3 * h / 4);
+    }
+    break;
+  default:
+    break;
   }
   return p.n;
 }
 
 int sign_of(float v) {
-  if (v < -kEpsilon) return -1;
-  if (v > kEpsilon) return 1;
+  if (v < -kEpsilon)
+    return -1;
+  if (v > kEpsilon)
+    return 1;
   return 0;
 }
 
@@ -259,7 +270,8 @@ struct Best {
 // Candidates where the line through (px, py) with slope dy/dx meets the corner
 // circles of a rounded box on its full extent.
 void offer_corner_circles(const Frame &f, float px, float py, float dx, float dy, Best &best) {
-  if (dx == 0.0f) return;  // a vertical line has no slope
+  if (dx == 0.0f)
+    return; // a vertical line has no slope
   const float r = f.r;
   const float m = dy / dx;
   const float b0 = py - m * px;
@@ -270,10 +282,12 @@ void offer_corner_circles(const Frame &f, float px, float py, float dx, float dy
   const float a = 1 + m * m;
   for (const auto &centre : centres) {
     const float cx = centre[0], cy = centre[1];
-    if (distance(px, py, cx, cy) < r) continue;  // the point lies inside this circle
+    if (distance(px, py, cx, cy) < r)
+      continue; // the point lies inside this circle
     const float q = (2 * m * b0 - 2 * m * cy - 2 * cx) / a / 2;
     const float disc = q * q - (cx * cx + (b0 - cy) * (b0 - cy) - r * r) / a;
-    if (disc < -kEpsilon) continue;
+    if (disc < -kEpsilon)
+      continue;
     float x;
     if (disc > kEpsilon) {
       const float root = std::sqrt(disc);
@@ -289,7 +303,7 @@ void offer_corner_circles(const Frame &f, float px, float py, float dx, float dy
   }
 }
 
-}  // namespace
+} // namespace
 
 int plexa_node_outline(const plexa_node *node, int orientation, float *xs, float *ys,
                        int own_geometry) {
@@ -305,21 +319,25 @@ int plexa_node_border_point(const plexa_node *node, int orientation, float px, f
   float dy = py - cy;
   *out_x = cx;
   *out_y = cy;
-  if (f.w < 1 || f.h < 1) return 0;
+  if (f.w < 1 || f.h < 1)
+    return 0;
 
   Best best{px, py, cx, cy};
   if (f.kind == PLEXA_SHAPE_CIRCLE || f.kind == PLEXA_SHAPE_ELLIPSE) {
     const float u = dx / (f.w / 2);
     const float v = dy / (f.h / 2);
     const float n = std::sqrt(u * u + v * v);
-    if (n < kEpsilon) return 0;
+    if (n < kEpsilon)
+      return 0;
     dx = u / n;
     dy = v / n;
     best.x = cx + f.w / 2 * dx;
     best.y = cy + f.h / 2 * dy;
   } else {
-    if (std::sqrt(dx * dx + dy * dy) < kEpsilon) return 0;
-    if (f.kind == PLEXA_SHAPE_RBOX) offer_corner_circles(f, px, py, dx, dy, best);
+    if (std::sqrt(dx * dx + dy * dy) < kEpsilon)
+      return 0;
+    if (f.kind == PLEXA_SHAPE_RBOX)
+      offer_corner_circles(f, px, py, dx, dy, best);
     float xs[plexa_outline_max_points];
     float ys[plexa_outline_max_points];
     const int n = plexa_node_outline(node, orientation, xs, ys, own_geometry);
@@ -328,9 +346,11 @@ int plexa_node_border_point(const plexa_node *node, int orientation, float px, f
       const float ex = xs[next] - xs[k];
       const float ey = ys[next] - ys[k];
       const float det = dy * ex - dx * ey;
-      if (std::fabs(det) <= kEpsilon) continue;
+      if (std::fabs(det) <= kEpsilon)
+        continue;
       const float t = ((cx - xs[k]) * dy - (cy - ys[k]) * dx) / det;
-      if (t >= 0 && t <= 1) best.offer(xs[k] + t * ex, ys[k] + t * ey);
+      if (t >= 0 && t <= 1)
+        best.offer(xs[k] + t * ex, ys[k] + t * ey);
     }
   }
 
@@ -369,25 +389,30 @@ void plexa_clip_edge_end(plexa_edge *edge, int at_start) {
 }
 
 void plexa_clip_node_edges(plexa_node *node) {
-  for (plexa_adjacency_edge *a = node->succ; a != nullptr; a = a->next) plexa_clip_edge_end(a->edge, 1);
-  for (plexa_adjacency_edge *a = node->pred; a != nullptr; a = a->next) plexa_clip_edge_end(a->edge, 0);
+  for (plexa_adjacency_edge *a = node->succ; a != nullptr; a = a->next)
+    plexa_clip_edge_end(a->edge, 1);
+  for (plexa_adjacency_edge *a = node->pred; a != nullptr; a = a->next)
+    plexa_clip_edge_end(a->edge, 0);
 }
 
 int plexa_node_outline_foreach(const plexa_node *node, int orientation,
                                plexa_outline_callback callback, void *arg) {
-  if (node->dummy_node != 0 || node->anchor_dummy != 0) return 1;
+  if (node->dummy_node != 0 || node->anchor_dummy != 0)
+    return 1;
   float xs[plexa_outline_max_points];
   float ys[plexa_outline_max_points];
   const int n = plexa_node_outline(node, orientation, xs, ys, 0);
   int answer = 1;
-  for (int i = 0; i < n; ++i) answer &= callback(arg, std::rint(xs[i]), ys[i]);
+  for (int i = 0; i < n; ++i)
+    answer &= callback(arg, std::rint(xs[i]), ys[i]);
   return answer;
 }
 
 int plexa_segments_intersect(float p0x, float p0y, float d0x, float d0y, float p1x, float p1y,
                              float d1x, float d1y) {
   const float det = d0x * d1y - d1x * d0y;
-  if (std::fabs(det) < kEpsilon) return 0;
+  if (std::fabs(det) < kEpsilon)
+    return 0;
   const float qx = p1x - p0x;
   const float qy = p1y - p0y;
   const float t = (qx * d1y - qy * d1x) / det;
@@ -399,13 +424,13 @@ namespace {
 
 // Where the line through (x, y) parallel to the base c1-c2 meets the leg from
 // P1 to c. false when the leg is (nearly) parallel to the base.
-bool cut_leg(const float *t, float cx, float cy, double x, double y, double *out_x,
-             double *out_y) {
+bool cut_leg(const float *t, float cx, float cy, double x, double y, double *out_x, double *out_y) {
   const double c1x = t[0], c1y = t[1], p1x = t[2], p1y = t[3], c2x = t[4], c2y = t[5];
   if (std::fabs(c1x - c2x) > kEpsilon) {
     const double m = (c1y - c2y) / (c1x - c2x);
     const double d = (c1y - c2y) * (cx - p1x) - (cy - p1y) * (c1x - c2x);
-    if (std::fabs(d) < kEpsilon) return false;
+    if (std::fabs(d) < kEpsilon)
+      return false;
     *out_x = ((cx - p1x) * (c1x - c2x) * (p1y - y) + (c1y - c2y) * (cx - p1x) * x -
               (cy - p1y) * (c1x - c2x) * p1x) /
              d;
@@ -413,7 +438,8 @@ bool cut_leg(const float *t, float cx, float cy, double x, double y, double *out
   } else {
     // A vertical base: the cut line is vertical too. A leg on the same
     // vertical leaves no triangle to cut.
-    if (std::fabs(cx - p1x) < kEpsilon) return false;
+    if (std::fabs(cx - p1x) < kEpsilon)
+      return false;
     const double s = (cy - p1y) / (cx - p1x);
     *out_x = x;
     *out_y = p1y + s * (x - p1x);
@@ -423,16 +449,22 @@ bool cut_leg(const float *t, float cx, float cy, double x, double y, double *out
 
 // True when the cut point c' of the leg P1-c lies outside the triangle.
 bool cut_outside(double cpx, double cpy, double cx, double cy, double p1x, double p1y) {
-  if (cpx - p1x > 0 && cx - p1x < 0) return true;
-  if (cpy - p1y > 0 && cy - p1y < 0) return true;
-  if (cx > p1x && cpx > cx) return true;
-  if (p1x > cx && cx > cpx) return true;
-  if (cy > p1y && cpy > cy) return true;
-  if (p1y > cy && cy > cpy) return true;
+  if (cpx - p1x > 0 && cx - p1x < 0)
+    return true;
+  if (cpy - p1y > 0 && cy - p1y < 0)
+    return true;
+  if (cx > p1x && cpx > cx)
+    return true;
+  if (p1x > cx && cx > cpx)
+    return true;
+  if (cy > p1y && cpy > cy)
+    return true;
+  if (p1y > cy && cy > cpy)
+    return true;
   return false;
 }
 
-}  // namespace
+} // namespace
 
 int spline_triangle_test(void *triangle, float x, float y) {
   float *t = static_cast<float *>(triangle);
@@ -446,11 +478,14 @@ int spline_triangle_test(void *triangle, float x, float y) {
     above = above && dy <= cy - 0.5;
     below = below && dy >= cy + 0.5;
   }
-  if (left || right || above || below) return 1;
+  if (left || right || above || below)
+    return 1;
 
   double c1x, c1y, c2x, c2y;
-  if (!cut_leg(t, t[0], t[1], dx, dy, &c1x, &c1y)) return 0;
-  if (!cut_leg(t, t[4], t[5], dx, dy, &c2x, &c2y)) return 0;
+  if (!cut_leg(t, t[0], t[1], dx, dy, &c1x, &c1y))
+    return 0;
+  if (!cut_leg(t, t[4], t[5], dx, dy, &c2x, &c2y))
+    return 0;
   if (cut_outside(c1x, c1y, t[0], t[1], t[2], t[3]) ||
       cut_outside(c2x, c2y, t[4], t[5], t[2], t[3]))
     return 1;
@@ -462,12 +497,18 @@ int spline_triangle_test(void *triangle, float x, float y) {
   t[5] = static_cast<float>(c2y);
 
   float r[6];
-  for (int i = 0; i < 6; ++i) r[i] = std::rint(t[i]);
-  if (r[0] == r[2] && r[2] == r[4]) return 0;  // all x equal
-  if (r[1] == r[3] && r[3] == r[5]) return 0;  // all y equal
-  if (r[0] == r[4] && r[1] == r[5]) return 0;  // c1 = c2
-  if (r[0] == r[2] && r[1] == r[3]) return 0;  // c1 = P1
-  if (r[2] == r[4] && r[3] == r[5]) return 0;  // P1 = c2
+  for (int i = 0; i < 6; ++i)
+    r[i] = std::rint(t[i]);
+  if (r[0] == r[2] && r[2] == r[4])
+    return 0; // all x equal
+  if (r[1] == r[3] && r[3] == r[5])
+    return 0; // all y equal
+  if (r[0] == r[4] && r[1] == r[5])
+    return 0; // c1 = c2
+  if (r[0] == r[2] && r[1] == r[3])
+    return 0; // c1 = P1
+  if (r[2] == r[4] && r[3] == r[5])
+    return 0; // P1 = c2
   return 1;
 }
 
@@ -484,11 +525,12 @@ bool search_nodes(plexa_node *list, int orientation, float *triangle) {
 // 1 - 2 |P1 - c| / |P1 - P|; the old factor when P coincides with P1.
 float leg_factor(float old, float px, float py, float p1x, float p1y, float cx, float cy) {
   const float leg = distance(p1x, p1y, px, py);
-  if (leg == 0.0f) return old;
+  if (leg == 0.0f)
+    return old;
   return 1 - 2 * distance(p1x, p1y, cx, cy) / leg;
 }
 
-}  // namespace
+} // namespace
 
 float plexa_fit_spline_segment(float x0, float y0, float x1, float y1, float x2, float y2,
                                float *f1, float *f2, plexa_graph_attrib *graph,
@@ -500,13 +542,15 @@ float plexa_fit_spline_segment(float x0, float y0, float x1, float y1, float x2,
 
   plexa_node *first = graph == ctx->top_graph ? ctx->node_list : graph->node_list;
   plexa_node *second = graph == ctx->top_graph ? ctx->layout_nodes : graph->saved_layout_nodes;
-  if (search_nodes(first, graph->orientation, t)) search_nodes(second, graph->orientation, t);
+  if (search_nodes(first, graph->orientation, t))
+    search_nodes(second, graph->orientation, t);
 
   *f1 = leg_factor(*f1, x0, y0, x1, y1, t[0], t[1]);
   *f2 = leg_factor(*f2, x2, y2, x1, y1, t[4], t[5]);
 
   float k = graph->splinefactor;
-  if (k == 0.0f) k = graph->manhattan != 0 ? 0.55228478f : 0.7f;
+  if (k == 0.0f)
+    k = graph->manhattan != 0 ? 0.55228478f : 0.7f;
 
   const float c1x = t[0], c1y = t[1], c2x = t[4], c2y = t[5];
   const float ax = c1x + k * (x1 - c1x), ay = c1y + k * (y1 - c1y);

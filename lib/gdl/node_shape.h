@@ -70,8 +70,7 @@ int plexa_segments_intersect(float p0x, float p0y, float d0x, float d0y, float p
 // piece: from the middle of the first leg straight to the first corner, along
 // the curve to the second corner and straight to the middle of the second leg.
 float plexa_fit_spline_segment(float x0, float y0, float x1, float y1, float x2, float y2,
-                               float *f1, float *f2, plexa_graph_attrib *graph,
-                               plexa_context *ctx);
+                               float *f1, float *f2, plexa_graph_attrib *graph, plexa_context *ctx);
 
 // The outline callback of the spline fit. triangle: six floats c1.x, c1.y,
 // P1.x, P1.y, c2.x, c2.y (two corners and the bend between them). A point

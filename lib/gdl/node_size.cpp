@@ -23,16 +23,20 @@ enum class Group { kBox, kPointed, kOval, kSlanted };
 
 Group group_of(int kind) {
   switch (kind) {
-    case PLEXA_SHAPE_RHOMB:
-    case PLEXA_SHAPE_TRIANGLE: return Group::kPointed;
-    case PLEXA_SHAPE_CIRCLE:
-    case PLEXA_SHAPE_ELLIPSE: return Group::kOval;
-    case PLEXA_SHAPE_HEXAGON:
-    case PLEXA_SHAPE_TRAPEZE:
-    case PLEXA_SHAPE_UPTRAPEZE:
-    case PLEXA_SHAPE_LPARALLELOGRAM:
-    case PLEXA_SHAPE_RPARALLELOGRAM: return Group::kSlanted;
-    default: return Group::kBox;  // box, rbox, and a kind that was never set
+  case PLEXA_SHAPE_RHOMB:
+  case PLEXA_SHAPE_TRIANGLE:
+    return Group::kPointed;
+  case PLEXA_SHAPE_CIRCLE:
+  case PLEXA_SHAPE_ELLIPSE:
+    return Group::kOval;
+  case PLEXA_SHAPE_HEXAGON:
+  case PLEXA_SHAPE_TRAPEZE:
+  case PLEXA_SHAPE_UPTRAPEZE:
+  case PLEXA_SHAPE_LPARALLELOGRAM:
+  case PLEXA_SHAPE_RPARALLELOGRAM:
+    return Group::kSlanted;
+  default:
+    return Group::kBox; // box, rbox, and a kind that was never set
   }
 }
 
@@ -51,10 +55,14 @@ int64_t apply_size_rule(int64_t c, int a) {
   const unsigned tag = static_cast<uint32_t>(a) >> PLEXA_SIZE_RULE_SHIFT;
   const int64_t n = a & PLEXA_SIZE_VALUE_MASK;
   switch (tag) {
-    case PLEXA_SIZE_RULE_EXACT: return n;
-    case PLEXA_SIZE_RULE_MIN: return std::max(c, n);
-    case PLEXA_SIZE_RULE_MOD: return n > 0 ? n * ((c + n - 1) / n) : c;
-    default: return c;
+  case PLEXA_SIZE_RULE_EXACT:
+    return n;
+  case PLEXA_SIZE_RULE_MIN:
+    return std::max(c, n);
+  case PLEXA_SIZE_RULE_MOD:
+    return n > 0 ? n * ((c + n - 1) / n) : c;
+  default:
+    return c;
   }
 }
 
@@ -66,11 +74,14 @@ bool usable_bitmap(const plexa_bitmap *b) { return b->width > 0 && b->height > 0
 // Loads the bitmaps of the icon commands of the decoration that starts at
 // index; a failed load is reported and tried again at the next sizing.
 void load_decoration_icons(plexa_context *ctx, int index) {
-  if (index < 0 || ctx->decorations == nullptr) return;
+  if (index < 0 || ctx->decorations == nullptr)
+    return;
   for (int i = index;; ++i) {
     plexa_deco_cmd *cmd = plexa_vdecocmd_get_ptr(ctx->decorations, i);
-    if (cmd == nullptr || cmd->code == PLEXA_DECO_END) return;
-    if (cmd->code != PLEXA_DECO_ICON_RECT || cmd->param[5].bitmap != nullptr) continue;
+    if (cmd == nullptr || cmd->code == PLEXA_DECO_END)
+      return;
+    if (cmd->code != PLEXA_DECO_ICON_RECT || cmd->param[5].bitmap != nullptr)
+      continue;
     const char *file = cmd->param[4].text;
     plexa_bitmap *bitmap = load_bitmap_for_file(ctx, file);
     if (bitmap == nullptr)
@@ -83,7 +94,8 @@ void load_decoration_icons(plexa_context *ctx, int index) {
 }
 
 void load_node_icon(plexa_context *ctx, plexa_node_attrib *attr) {
-  if (attr->icon == nullptr || attr->icon_bitmap != nullptr) return;
+  if (attr->icon == nullptr || attr->icon_bitmap != nullptr)
+    return;
   plexa_bitmap *bitmap = load_bitmap_for_file(ctx, attr->icon);
   if (bitmap == nullptr) {
     report_message(ctx, PLEXA_MSG_ERROR, -1, "Cannot load icon '%.42s'.", attr->icon);
@@ -104,17 +116,22 @@ struct Insets {
 // Insets of a node whose width and height were both given.
 Insets given_insets(Group group, int b, int m, bool sideways) {
   Insets in;
-  if (b <= 0) return in;
+  if (b <= 0)
+    return in;
   const float half = static_cast<float>(b) / 2;
   const float inner = half + static_cast<float>(m);
   switch (group) {
-    case Group::kBox:
-    case Group::kPointed: in.px = in.py = inner; break;
-    case Group::kOval: in.px = in.py = static_cast<float>(inner * kSqrt2); break;
-    case Group::kSlanted:
-      in.px = sideways ? inner : half;
-      in.py = sideways ? half : inner;
-      break;
+  case Group::kBox:
+  case Group::kPointed:
+    in.px = in.py = inner;
+    break;
+  case Group::kOval:
+    in.px = in.py = static_cast<float>(inner * kSqrt2);
+    break;
+  case Group::kSlanted:
+    in.px = sideways ? inner : half;
+    in.py = sideways ? half : inner;
+    break;
   }
   return in;
 }
@@ -127,44 +144,45 @@ Insets computed_size(Group group, int kind, int b, int m, float s, int64_t cw2, 
   const float half = static_cast<float>(b) / 2;
   const float inner = half + static_cast<float>(m);
   switch (group) {
-    case Group::kBox: {
-      const float p = (static_cast<float>(b) + static_cast<float>(m)) * s;
-      *w = clamp_size(double(cw2) + twice(p));
-      *h = clamp_size(double(ch2) + twice(p));
-      in.px = in.py = p;
-      break;
+  case Group::kBox: {
+    const float p = (static_cast<float>(b) + static_cast<float>(m)) * s;
+    *w = clamp_size(double(cw2) + twice(p));
+    *h = clamp_size(double(ch2) + twice(p));
+    in.px = in.py = p;
+    break;
+  }
+  case Group::kPointed: {
+    const float p = inner * s;
+    *w = clamp_size(2.0 * double(cw2) + twice(p));
+    *h = clamp_size(2.0 * double(ch2) + twice(p));
+    in.px = in.py = p;
+    break;
+  }
+  case Group::kOval: {
+    const float p = static_cast<float>(inner * s * kSqrt2);
+    *w = clamp_size(double(cw2) * kSqrt2 + twice(p));
+    *h = clamp_size(twice(p) + double(ch2) * kSqrt2);
+    if (kind == PLEXA_SHAPE_CIRCLE)
+      *w = *h = std::max(*w, *h);
+    in.px = in.py = p;
+    break;
+  }
+  case Group::kSlanted: {
+    const float a = half * s;
+    const float c = inner * s;
+    if (sideways) {
+      *w = clamp_size(double(cw2) + twice(c));
+      *h = clamp_size(2.0 * double(ch2) + twice(a));
+      in.px = c;
+      in.py = a;
+    } else {
+      *w = clamp_size(2.0 * double(cw2) + twice(a));
+      *h = clamp_size(double(ch2) + twice(c));
+      in.px = a;
+      in.py = c;
     }
-    case Group::kPointed: {
-      const float p = inner * s;
-      *w = clamp_size(2.0 * double(cw2) + twice(p));
-      *h = clamp_size(2.0 * double(ch2) + twice(p));
-      in.px = in.py = p;
-      break;
-    }
-    case Group::kOval: {
-      const float p = static_cast<float>(inner * s * kSqrt2);
-      *w = clamp_size(double(cw2) * kSqrt2 + twice(p));
-      *h = clamp_size(twice(p) + double(ch2) * kSqrt2);
-      if (kind == PLEXA_SHAPE_CIRCLE) *w = *h = std::max(*w, *h);
-      in.px = in.py = p;
-      break;
-    }
-    case Group::kSlanted: {
-      const float a = half * s;
-      const float c = inner * s;
-      if (sideways) {
-        *w = clamp_size(double(cw2) + twice(c));
-        *h = clamp_size(2.0 * double(ch2) + twice(a));
-        in.px = c;
-        in.py = a;
-      } else {
-        *w = clamp_size(2.0 * double(cw2) + twice(a));
-        *h = clamp_size(double(ch2) + twice(c));
-        in.px = a;
-        in.py = c;
-      }
-      break;
-    }
+    break;
+  }
   }
   return in;
 }
@@ -172,9 +190,11 @@ Insets computed_size(Group group, int kind, int b, int m, float s, int64_t cw2, 
 // A rounded box keeps a radius that fits; without one it is a box, and a
 // square that its radius fills is a circle.
 void settle_rounded_box(plexa_node *node) {
-  if (node->shape.kind != PLEXA_SHAPE_RBOX) return;
+  if (node->shape.kind != PLEXA_SHAPE_RBOX)
+    return;
   int r = std::min(std::min(node->width, node->height) / 2, int(node->shape.roundness));
-  if (r < 0) r = 0;
+  if (r < 0)
+    r = 0;
   node->shape.roundness = static_cast<uint16_t>(r);
   if (r == 0)
     node->shape.kind = PLEXA_SHAPE_BOX;
@@ -195,53 +215,83 @@ void place_label(plexa_node *node, int orientation, float wl, float hl, float lw
   // Triangles by where their apex points: up (0), down (1, 5), left (2, 4),
   // right (3 and any other).
   enum { kUp, kDown, kLeft, kRight } apex;
-  if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM) apex = kUp;
+  if (orientation == PLEXA_ORIENT_TOP_TO_BOTTOM)
+    apex = kUp;
   else if (orientation == PLEXA_ORIENT_BOTTOM_TO_TOP || orientation == PLEXA_ORIENT_ROTATE_180)
     apex = kDown;
   else if (orientation == PLEXA_ORIENT_LEFT_TO_RIGHT || orientation == PLEXA_ORIENT_ROTATE_90)
     apex = kLeft;
-  else apex = kRight;
+  else
+    apex = kRight;
 
   float x = cx, y = cy;
   if (node->text_mode == PLEXA_TEXT_LEFT) {
     if (triangle) {
       switch (apex) {
-        case kUp: x = wl / 4; y = 3 * hl / 4 - lh / 2 - py; break;
-        case kDown: x = wl / 4; y = hl / 4 - lh / 2 + py; break;
-        case kLeft: x = wl / 2 - px; break;
-        case kRight: x = px; break;
+      case kUp:
+        x = wl / 4;
+        y = 3 * hl / 4 - lh / 2 - py;
+        break;
+      case kDown:
+        x = wl / 4;
+        y = hl / 4 - lh / 2 + py;
+        break;
+      case kLeft:
+        x = wl / 2 - px;
+        break;
+      case kRight:
+        x = px;
+        break;
       }
     } else if (group == Group::kBox || (group == Group::kSlanted && sideways)) {
       x = px;
     } else {
-      x = wl / 4;  // rhomb, ovals, upright slanted shapes
+      x = wl / 4; // rhomb, ovals, upright slanted shapes
     }
   } else if (node->text_mode == PLEXA_TEXT_RIGHT) {
     if (triangle) {
       switch (apex) {
-        case kUp: x = 3 * wl / 4 - lw; y = 3 * hl / 4 - lh / 2 - py; break;
-        case kDown: x = 3 * wl / 4 - lw; y = hl / 4 - lh / 2 + py; break;
-        case kLeft: x = wl - px - lw; break;
-        case kRight: x = wl / 2 + px - lw; break;
+      case kUp:
+        x = 3 * wl / 4 - lw;
+        y = 3 * hl / 4 - lh / 2 - py;
+        break;
+      case kDown:
+        x = 3 * wl / 4 - lw;
+        y = hl / 4 - lh / 2 + py;
+        break;
+      case kLeft:
+        x = wl - px - lw;
+        break;
+      case kRight:
+        x = wl / 2 + px - lw;
+        break;
       }
     } else if (group == Group::kBox || (group == Group::kSlanted && sideways)) {
       x = wl - px - lw;
     } else {
       x = 3 * wl / 4 - lw;
     }
-  } else if (triangle) {  // centred and centre-left
+  } else if (triangle) { // centred and centre-left
     switch (apex) {
-      case kUp: y = hl - py - lh; break;
-      case kDown: y = py; break;
-      case kLeft: x = wl - px - lw; break;
-      case kRight: x = px; break;
+    case kUp:
+      y = hl - py - lh;
+      break;
+    case kDown:
+      y = py;
+      break;
+    case kLeft:
+      x = wl - px - lw;
+      break;
+    case kRight:
+      x = px;
+      break;
     }
   }
   node->x_label_offset = x;
   node->y_label_offset = y;
 }
 
-}  // namespace
+} // namespace
 
 void plexa_node_size(plexa_node *node, plexa_context *ctx) {
   plexa_node_attrib *attr = node->node_attributes;
@@ -253,7 +303,8 @@ void plexa_node_size(plexa_node *node, plexa_context *ctx) {
     load_node_icon(ctx, attr);
     load_decoration_icons(ctx, attr->decoration);
   }
-  if (node->graph_attributes != nullptr) load_decoration_icons(ctx, node->graph_attributes->decoration);
+  if (node->graph_attributes != nullptr)
+    load_decoration_icons(ctx, node->graph_attributes->decoration);
 
   // 3: the label, measured unscaled by the application.
   const int kind = node->shape.kind;
@@ -277,8 +328,10 @@ void plexa_node_size(plexa_node *node, plexa_context *ctx) {
   // 6: scaling. A stretch or shrink of 0 would divide by zero; it reads as 1.
   int st = attr != nullptr ? attr->stretch : 1;
   int sh = attr != nullptr ? attr->shrink : 1;
-  if (st == 0) st = 1;
-  if (sh == 0) sh = 1;
+  if (st == 0)
+    st = 1;
+  if (sh == 0)
+    sh = 1;
   const float s = static_cast<float>(st) / static_cast<float>(sh);
   // Large factors overflow 32 bits: the products are taken in 64 bits and
   // kept within the largest size.
@@ -294,8 +347,10 @@ void plexa_node_size(plexa_node *node, plexa_context *ctx) {
   } else {
     int w = 0, h = 0;
     in = computed_size(group, kind, b, m, s, cw2, ch2, sideways, &w, &h);
-    if (node->width < 0) node->width = w;
-    if (node->height < 0) node->height = h;
+    if (node->width < 0)
+      node->width = w;
+    if (node->height < 0)
+      node->height = h;
   }
 
   // 8: the rounded box's radius.
@@ -303,7 +358,8 @@ void plexa_node_size(plexa_node *node, plexa_context *ctx) {
 
   // 9: label units.
   const float unscale = static_cast<float>(sh) / static_cast<float>(st);
-  const float wl = static_cast<float>(node->width) * static_cast<float>(sh) / static_cast<float>(st);
+  const float wl =
+      static_cast<float>(node->width) * static_cast<float>(sh) / static_cast<float>(st);
   const float hl =
       static_cast<float>(node->height) * static_cast<float>(sh) / static_cast<float>(st);
   if (!given) {
@@ -324,8 +380,10 @@ void plexa_count_degrees(plexa_context *ctx) {
   for (plexa_node *list : lists) {
     for (plexa_node *n = list; n != nullptr; n = n->next) {
       int in = 0, out = 0;
-      for (plexa_adjacency_edge *a = n->pred; a != nullptr; a = a->next) ++in;
-      for (plexa_adjacency_edge *a = n->succ; a != nullptr; a = a->next) ++out;
+      for (plexa_adjacency_edge *a = n->pred; a != nullptr; a = a->next)
+        ++in;
+      for (plexa_adjacency_edge *a = n->succ; a != nullptr; a = a->next)
+        ++out;
       n->in_degree = in;
       n->out_degree = out;
       ctx->max_in_degree = std::max(ctx->max_in_degree, in);

@@ -11,10 +11,14 @@ plexa_stroke_step plexa_stroke_font_slanted[plexa_stroke_font_steps];
 
 int plexa_special_glyph_index(int code_point) {
   switch (code_point) {
-    case 0x22A4: return kDownTackStep;
-    case 0x22A5: return kUpTackStep;
-    case 0x20AC: return kEuroStep;
-    default: return 0;
+  case 0x22A4:
+    return kDownTackStep;
+  case 0x22A5:
+    return kUpTackStep;
+  case 0x20AC:
+    return kEuroStep;
+  default:
+    return 0;
   }
 }
 
@@ -23,7 +27,8 @@ int plexa_init_stroke_font(void) {
     const plexa_stroke_step &step = plexa_stroke_font[i];
     plexa_stroke_step &slanted = plexa_stroke_font_slanted[i];
     slanted = step;
-    if (step.code == plexa_stroke_end_code) continue;
+    if (step.code == plexa_stroke_end_code)
+      continue;
     // Points above y 12 lean to the right, points below it to the left.
     slanted.x = static_cast<float>(
         std::floor(static_cast<double>(step.x) + (12.0 - static_cast<double>(step.y)) * 0.25));

@@ -49,7 +49,8 @@ TEST(FontNames, EveryBaseWithEverySizeIsFoundInAnyCase) {
     for (const SizeForm &s : kSizes) {
       std::string name = std::string(b.base) + s.suffix;
       std::string upper = name;
-      for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       for (const std::string &n : {name, upper}) {
         const char *family = nullptr;
         float size = -1.0f;
@@ -71,12 +72,12 @@ TEST(FontNames, FamilyTextsAreTheTablesOwn) {
   const char *b = nullptr;
   ASSERT_EQ(plexa_font_lookup("timr12", &a, nullptr), 1);
   ASSERT_EQ(plexa_font_lookup("TIMR", &b, nullptr), 1);
-  EXPECT_EQ(a, b);  // one constant text per family
+  EXPECT_EQ(a, b); // one constant text per family
 }
 
 TEST(FontNames, MissesAnswerZeroAndWriteNothing) {
-  const char *misses[] = {"Helvetica", "tim",     "helvr13", "timr9",  "helvr16", "",
-                          "timr120",   "courbo1", "symb8",   "timx12", "Times",   "timr12 ",
+  const char *misses[] = {"Helvetica", "tim",     "helvr13", "timr9",   "helvr16", "",
+                          "timr120",   "courbo1", "symb8",   "timx12",  "Times",   "timr12 ",
                           "ncenbi288", "timrr",   "c",       "\xe9timr"};
   for (const char *m : misses) {
     const char *family = "untouched";
@@ -106,4 +107,4 @@ TEST(FontNames, HashNeedsTheExactLengthAndLowerCase) {
   EXPECT_EQ(plexa_font_hash("tzmr", 4), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -48,9 +48,9 @@ std::vector<int> line_lengths(const std::string &label, int *longest) {
 // Markup pieces as the scanner writes them.
 const std::string kBold = "\fB";
 const std::string kRule = "\f-";
-const std::string kColorIndex = "\f\xc2\x8c";             // U+008C, colour 12
-const std::string kColorRgb = "\f\xe1\x9f\xb8\xe0\xa0\x80";  // U+17F8 U+0800
-const std::string kCombiningAcute = "\xcc\x81";           // U+0301
+const std::string kColorIndex = "\f\xc2\x8c";               // U+008C, colour 12
+const std::string kColorRgb = "\f\xe1\x9f\xb8\xe0\xa0\x80"; // U+17F8 U+0800
+const std::string kCombiningAcute = "\xcc\x81";             // U+0301
 
 struct SizeCase {
   const char *name;
@@ -72,8 +72,13 @@ TEST(LabelSize, TableOfLabels) {
       {"rule between lines", "ab" + kRule + "cde", 24, 46, 32, {2, 3}, 3},
       {"two rules", kRule + kRule, 0, 48 + 28, 48, {0, 0, 0}, 0},
       {"combining mark", "e" + kCombiningAcute, 8, 16, 16, {1}, 1},
-      {"escapes take no room", kBold + "a" + kColorIndex + "b" + kColorRgb + "c", 24, 16, 16,
-       {3}, 3},
+      {"escapes take no room",
+       kBold + "a" + kColorIndex + "b" + kColorRgb + "c",
+       24,
+       16,
+       16,
+       {3},
+       3},
       {"skipped controls", "a\a\b\v\rb", 16, 16, 16, {2}, 2},
       {"multi-byte characters", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", 24, 16, 16, {3}, 3},
       {"stray continuation byte", "\xa9x", 16, 16, 16, {2}, 2},
@@ -165,13 +170,16 @@ TEST(LabelSize, EscapeAndCharacterReaders) {
 TEST(LabelSize, RandomMarkupStaysInsideItsString) {
   std::mt19937 rng(20240613);
   const std::vector<std::string> pieces = {
-      "a",  "Z",  " ", "\t", "\n", "\a", "\r", "\v", "\b", kBold, "\fu", kRule,
-      kColorIndex, kColorRgb, "\f", "\f\xc2", "\f\xe1", "\f\xe1\x9f\xb8", "\xc3", "\xe2",
-      "\xe2\x82", "\xf0", "\xf0\x9f\x98", "\xcc\x81", "\xc3\xa9", "\xff", "\x80"};
+      "a",         "Z",       " ",        "\t",     "\n",           "\a",
+      "\r",        "\v",      "\b",       kBold,    "\fu",          kRule,
+      kColorIndex, kColorRgb, "\f",       "\f\xc2", "\f\xe1",       "\f\xe1\x9f\xb8",
+      "\xc3",      "\xe2",    "\xe2\x82", "\xf0",   "\xf0\x9f\x98", "\xcc\x81",
+      "\xc3\xa9",  "\xff",    "\x80"};
   for (int round = 0; round < 5000; ++round) {
     std::string label;
     const int n = static_cast<int>(rng() % 12);
-    for (int i = 0; i < n; ++i) label += pieces[rng() % pieces.size()];
+    for (int i = 0; i < n; ++i)
+      label += pieces[rng() % pieces.size()];
     Size s = measure(label);
     EXPECT_GE(s.width, 0);
     EXPECT_GE(s.height, 16);
@@ -183,4 +191,4 @@ TEST(LabelSize, RandomMarkupStaysInsideItsString) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,8 @@ struct TextOptions {
   int mode = 0;
 };
 
-std::string to_text(const std::string &label, const TextOptions &o, const std::string &before = "") {
+std::string to_text(const std::string &label, const TextOptions &o,
+                    const std::string &before = "") {
   ExactLabel copy(label);
   plexa_vector_char_t *out = plexa_vector_char_new_default();
   plexa_vector_char_append_bytes(out, before.data(), static_cast<int>(before.size()));
@@ -73,7 +74,7 @@ const std::string kColorIndex = "\f\xc2\x8c";
 const std::string kColorRgb = "\f\xe1\x9f\xb8\xe0\xa0\x80";
 
 class LabelText : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     vakta_init(nullptr, nullptr);
     plexa_init_zero_elements();
@@ -89,10 +90,10 @@ class LabelText : public ::testing::Test {
 
 TEST_F(LabelText, FirstLine) {
   const char *one = plexa_symtab_intern(ctx, "one line");
-  EXPECT_EQ(plexa_label_first_line(ctx, one), one);  // the label pointer itself
+  EXPECT_EQ(plexa_label_first_line(ctx, one), one); // the label pointer itself
   const char *first = plexa_label_first_line(ctx, "a\nb");
   EXPECT_STREQ(first, "a");
-  EXPECT_EQ(first, plexa_symtab_intern(ctx, "a"));  // interned
+  EXPECT_EQ(first, plexa_symtab_intern(ctx, "a")); // interned
   EXPECT_STREQ(plexa_label_first_line(ctx, "\nb"), "");
   EXPECT_EQ(plexa_label_first_line(ctx, nullptr), nullptr);
 }
@@ -173,7 +174,11 @@ TEST_F(LabelText, TextForms) {
       {"cut inside a character", "ab\xe2\x82", {}, "ab"},
       {"cut inside a colour", "ab" + kColorIndex.substr(0, 2), {}, "ab"},
       {"cut after the form feed", "ab\f", {}, "ab"},
-      {"lead byte takes what follows", "\xe2" "ab", {}, "\xe2\xa1\xa2"},  // U+2862
+      {"lead byte takes what follows",
+       "\xe2"
+       "ab",
+       {},
+       "\xe2\xa1\xa2"}, // U+2862
   };
   for (const TextCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,15 +214,42 @@ TEST_F(LabelText, StaticBufferPerThread) {
 // its size, so the sanitizer build catches any read past its end.
 TEST_F(LabelText, RandomMarkupStaysInsideItsString) {
   std::mt19937 rng(7151);
-  const std::vector<std::string> pieces = {
-      "a", "Z", " ", "\t", "\n", "\a", "\r", "\v", "\b", "\"", "<", kBold, "\fI", kRule,
-      kColorIndex, kColorRgb, "\f", "\f\xc2", "\f\xe1", "\f\xe1\x9f\xb8", "\xc3", "\xe2",
-      "\xe2\x82", "\xf0", "\xf0\x9f\x98", "\xcc\x81", "\xc3\xa9", "\xe2\x8a\xa4", "\xff", "\x80"};
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           " ",
+                                           "\t",
+                                           "\n",
+                                           "\a",
+                                           "\r",
+                                           "\v",
+                                           "\b",
+                                           "\"",
+                                           "<",
+                                           kBold,
+                                           "\fI",
+                                           kRule,
+                                           kColorIndex,
+                                           kColorRgb,
+                                           "\f",
+                                           "\f\xc2",
+                                           "\f\xe1",
+                                           "\f\xe1\x9f\xb8",
+                                           "\xc3",
+                                           "\xe2",
+                                           "\xe2\x82",
+                                           "\xf0",
+                                           "\xf0\x9f\x98",
+                                           "\xcc\x81",
+                                           "\xc3\xa9",
+                                           "\xe2\x8a\xa4",
+                                           "\xff",
+                                           "\x80"};
   plexa_vector_char_t *out = plexa_vector_char_new_default();
   for (int round = 0; round < 3000; ++round) {
     std::string label;
     const int n = static_cast<int>(rng() % 12);
-    for (int i = 0; i < n; ++i) label += pieces[rng() % pieces.size()];
+    for (int i = 0; i < n; ++i)
+      label += pieces[rng() % pieces.size()];
     ExactLabel copy(label);
     const int limit = static_cast<int>(rng() % 8) - 1;
     plexa_label_to_text(copy.p, limit, static_cast<int>(rng() % 3), 1, static_cast<int>(rng() % 2),
@@ -230,4 +262,4 @@ TEST_F(LabelText, RandomMarkupStaysInsideItsString) {
   plexa_vector_char_delete(out);
 }
 
-}  // namespace
+} // namespace

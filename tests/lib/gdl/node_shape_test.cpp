@@ -32,7 +32,8 @@ Points outline(const plexa_node &n, int orientation, int own_geometry = 0) {
   float ys[plexa_outline_max_points + 1];
   const int count = plexa_node_outline(&n, orientation, xs, ys, own_geometry);
   Points p;
-  for (int i = 0; i < count; ++i) p.emplace_back(xs[i], ys[i]);
+  for (int i = 0; i < count; ++i)
+    p.emplace_back(xs[i], ys[i]);
   return p;
 }
 
@@ -62,7 +63,7 @@ TEST(NodeOutline, PointCountsPerKind) {
 struct OutlineCase {
   int kind;
   int orientation;
-  Points points;  // node at (0, 0), 9 x 5: W' = 8, H' = 4
+  Points points; // node at (0, 0), 9 x 5: W' = 8, H' = 4
 };
 
 TEST(NodeOutline, ShapesAndOrientations) {
@@ -75,17 +76,22 @@ TEST(NodeOutline, ShapesAndOrientations) {
       {PLEXA_SHAPE_HEXAGON, 0, {{0, 2}, {2, 0}, {6, 0}, {8, 2}, {6, 4}, {2, 4}}},
       {PLEXA_SHAPE_HEXAGON, 5, {{0, 2}, {2, 0}, {6, 0}, {8, 2}, {6, 4}, {2, 4}}},
       {PLEXA_SHAPE_HEXAGON, 2, {{0, 1}, {4, 0}, {8, 1}, {8, 3}, {4, 4}, {0, 3}}},
-      {PLEXA_SHAPE_ELLIPSE, 0,
-       {{0, 2}, {8 * 0.14644660941f, 4 * 0.14644660941f}, {4, 0},
-        {8 * 0.85355339059f, 4 * 0.14644660941f}, {8, 2},
-        {8 * 0.85355339059f, 4 * 0.85355339059f}, {4, 4},
+      {PLEXA_SHAPE_ELLIPSE,
+       0,
+       {{0, 2},
+        {8 * 0.14644660941f, 4 * 0.14644660941f},
+        {4, 0},
+        {8 * 0.85355339059f, 4 * 0.14644660941f},
+        {8, 2},
+        {8 * 0.85355339059f, 4 * 0.85355339059f},
+        {4, 4},
         {8 * 0.14644660941f, 4 * 0.85355339059f}}},
-      {PLEXA_SHAPE_TRIANGLE, 0, {{0, 4}, {4, 0}, {8, 4}}},  // apex up
-      {PLEXA_SHAPE_TRIANGLE, 1, {{0, 0}, {8, 0}, {4, 4}}},  // apex down
+      {PLEXA_SHAPE_TRIANGLE, 0, {{0, 4}, {4, 0}, {8, 4}}}, // apex up
+      {PLEXA_SHAPE_TRIANGLE, 1, {{0, 0}, {8, 0}, {4, 4}}}, // apex down
       {PLEXA_SHAPE_TRIANGLE, 5, {{0, 0}, {8, 0}, {4, 4}}},
-      {PLEXA_SHAPE_TRIANGLE, 2, {{0, 2}, {8, 0}, {8, 4}}},  // apex left
+      {PLEXA_SHAPE_TRIANGLE, 2, {{0, 2}, {8, 0}, {8, 4}}}, // apex left
       {PLEXA_SHAPE_TRIANGLE, 4, {{0, 2}, {8, 0}, {8, 4}}},
-      {PLEXA_SHAPE_TRIANGLE, 3, {{8, 2}, {0, 4}, {0, 0}}},  // apex right
+      {PLEXA_SHAPE_TRIANGLE, 3, {{8, 2}, {0, 4}, {0, 0}}}, // apex right
       {PLEXA_SHAPE_TRIANGLE, 6, {{8, 2}, {0, 4}, {0, 0}}},
       {PLEXA_SHAPE_TRAPEZE, 0, narrow_top},
       {PLEXA_SHAPE_TRAPEZE, 1, narrow_bottom},
@@ -109,9 +115,18 @@ TEST(NodeOutline, ShapesAndOrientations) {
 }
 
 TEST(NodeOutline, RoundedBoxCutsEachCorner) {
-  expect_points(outline(make_node(PLEXA_SHAPE_RBOX, 0, 0, 21, 11, 4), 0),
-                {{4, 0}, {16, 0}, {19, 1}, {20, 4}, {20, 6}, {19, 9}, {16, 10}, {4, 10},
-                 {1, 9}, {0, 6}, {0, 4}, {1, 1}});
+  expect_points(outline(make_node(PLEXA_SHAPE_RBOX, 0, 0, 21, 11, 4), 0), {{4, 0},
+                                                                           {16, 0},
+                                                                           {19, 1},
+                                                                           {20, 4},
+                                                                           {20, 6},
+                                                                           {19, 9},
+                                                                           {16, 10},
+                                                                           {4, 10},
+                                                                           {1, 9},
+                                                                           {0, 6},
+                                                                           {0, 4},
+                                                                           {1, 1}});
 }
 
 TEST(NodeOutline, SummaryNodeOfABoxedOrClusteredSubgraphUsesItsFrame) {
@@ -125,7 +140,7 @@ TEST(NodeOutline, SummaryNodeOfABoxedOrClusteredSubgraphUsesItsFrame) {
   for (unsigned state : {PLEXA_SUBGRAPH_BOXED, PLEXA_SUBGRAPH_CLUSTERED}) {
     g.state = state;
     expect_points(outline(n, 0, 0), {{100, 200}, {140, 200}, {140, 220}, {100, 220}});
-    EXPECT_EQ(outline(n, 0, 1).size(), 8u);  // its own ellipse
+    EXPECT_EQ(outline(n, 0, 1).size(), 8u); // its own ellipse
     EXPECT_NEAR(outline(n, 0, 1)[4].first, 8, 1e-4);
   }
   n.shape.kind = PLEXA_SHAPE_RBOX;
@@ -133,7 +148,7 @@ TEST(NodeOutline, SummaryNodeOfABoxedOrClusteredSubgraphUsesItsFrame) {
   ASSERT_EQ(rounded.size(), 12u);
   EXPECT_NEAR(rounded[0].first, 104, 1e-4);
   EXPECT_NEAR(rounded[0].second, 200, 1e-4);
-  g.state = PLEXA_SUBGRAPH_FOLDED;  // a folded subgraph is drawn as its node
+  g.state = PLEXA_SUBGRAPH_FOLDED; // a folded subgraph is drawn as its node
   EXPECT_NEAR(outline(n, 0, 0)[0].first, 4, 1e-4);
 }
 
@@ -152,9 +167,9 @@ TEST(NodeBorderPoint, BoxSides) {
   const plexa_node n = make_node(PLEXA_SHAPE_BOX, 0, 0, 20, 10);
   Border b = border(n, 109.5f, 4.5f);
   EXPECT_EQ(b.answer, 1);
-  EXPECT_NEAR(b.x, 19, 1e-3);  // the polygon runs on width - 1
+  EXPECT_NEAR(b.x, 19, 1e-3); // the polygon runs on width - 1
   EXPECT_NEAR(b.y, 5 - 0.5f * 9 / 99.5f, 1e-3);
-  b = border(n, 10, -100);  // straight up from the centre (10, 5)
+  b = border(n, 10, -100); // straight up from the centre (10, 5)
   EXPECT_EQ(b.answer, 1);
   EXPECT_NEAR(b.x, 10, 1e-3);
   EXPECT_NEAR(b.y, 0, 1e-3);
@@ -162,7 +177,8 @@ TEST(NodeBorderPoint, BoxSides) {
 
 TEST(NodeBorderPoint, InsideCentreAndNarrowNodesAnswerZeroWithTheCentre) {
   const plexa_node n = make_node(PLEXA_SHAPE_BOX, 0, 0, 20, 10);
-  for (auto [px, py] : {std::pair{12.0f, 6.0f}, std::pair{10.0f, 5.0f}, std::pair{10.0005f, 5.0f}}) {
+  for (auto [px, py] :
+       {std::pair{12.0f, 6.0f}, std::pair{10.0f, 5.0f}, std::pair{10.0005f, 5.0f}}) {
     Border b = border(n, px, py);
     EXPECT_EQ(b.answer, 0) << px << "," << py;
     EXPECT_EQ(b.x, 10);
@@ -180,9 +196,9 @@ TEST(NodeBorderPoint, EllipseMeetsTheInscribedEllipse) {
   const plexa_node n = make_node(PLEXA_SHAPE_ELLIPSE, 0, 0, 40, 20);
   Border b = border(n, 100, 10);
   EXPECT_EQ(b.answer, 1);
-  EXPECT_NEAR(b.x, 40, 1e-4);  // the full width
+  EXPECT_NEAR(b.x, 40, 1e-4); // the full width
   EXPECT_NEAR(b.y, 10, 1e-4);
-  b = border(n, 60, 30);  // 45 degrees in the unit circle of the ellipse
+  b = border(n, 60, 30); // 45 degrees in the unit circle of the ellipse
   EXPECT_NEAR(b.x, 20 + 20 / std::sqrt(2.0f), 1e-3);
   EXPECT_NEAR(b.y, 10 + 10 / std::sqrt(2.0f), 1e-3);
 }
@@ -208,15 +224,15 @@ TEST(NodeBorderPoint, RoundedBoxAndUnknownKind) {
   // The corner circles lie on the full extent (centres 8 in from 41 x 21),
   // the polygon on 40 x 20: where a circle reaches further towards the
   // point, it gives the border point.
-  Border b = border(r, 200, 10.5f);  // straight right, through circle (33, 8)
+  Border b = border(r, 200, 10.5f); // straight right, through circle (33, 8)
   EXPECT_EQ(b.answer, 1);
   EXPECT_NEAR(b.x, 33 + std::sqrt(64 - 2.5f * 2.5f), 1e-3);
   EXPECT_NEAR(b.y, 10.5f, 1e-3);
-  b = border(r, 200, 200);  // towards the lower right corner
+  b = border(r, 200, 200); // towards the lower right corner
   EXPECT_EQ(b.answer, 1);
   EXPECT_NEAR((b.x - 33) * (b.x - 33) + (b.y - 13) * (b.y - 13), 64, 1e-2);
   EXPECT_GT(b.y, 20);
-  b = border(r, 20.5f, -100);  // straight up: a vertical ray meets no circle
+  b = border(r, 20.5f, -100); // straight up: a vertical ray meets no circle
   EXPECT_NEAR(b.y, 0, 1e-3);
   // No outline: answers 1 with the centre.
   b = border(make_node(PLEXA_SHAPE_UNSET, 0, 0, 20, 10), 100, 5);
@@ -251,7 +267,7 @@ TEST(EdgeClipping, BothEndsOfAStraightEdge) {
 TEST(EdgeClipping, NodeEdgesAndFailures) {
   plexa_node a = make_node(PLEXA_SHAPE_BOX, 0, 0, 20, 10);
   plexa_node b = make_node(PLEXA_SHAPE_BOX, 0, 100, 20, 10);
-  plexa_node c = make_node(PLEXA_SHAPE_BOX, 5, 2, 6, 4);  // inside a
+  plexa_node c = make_node(PLEXA_SHAPE_BOX, 5, 2, 6, 4); // inside a
   plexa_edge out = make_edge(&a, &b);
   plexa_edge in = make_edge(&c, &a);
   plexa_adjacency_edge succ{&out, nullptr};
@@ -259,9 +275,9 @@ TEST(EdgeClipping, NodeEdgesAndFailures) {
   a.succ = &succ;
   a.pred = &pred;
   plexa_clip_node_edges(&a);
-  EXPECT_EQ(out.start_x_loc, 10);  // straight down to b
+  EXPECT_EQ(out.start_x_loc, 10); // straight down to b
   EXPECT_EQ(out.start_y_loc, 9);
-  EXPECT_EQ(out.end_x_loc, 0);  // the end at b was not touched
+  EXPECT_EQ(out.end_x_loc, 0); // the end at b was not touched
   // c's centre lies inside a: the end stays at a's centre.
   EXPECT_EQ(in.end_x_loc, 10);
   EXPECT_EQ(in.end_y_loc, 5);
@@ -271,7 +287,7 @@ TEST(EdgeClipping, NodeEdgesAndFailures) {
 
 struct Walk {
   Points seen;
-  int answer_at = -1;  // index that answers 0
+  int answer_at = -1; // index that answers 0
 };
 
 int record_point(void *arg, float x, float y) {
@@ -281,19 +297,21 @@ int record_point(void *arg, float x, float y) {
 }
 
 TEST(OutlineWalk, RoundsXOnlyAndVisitsEveryPoint) {
-  plexa_node n = make_node(PLEXA_SHAPE_RHOMB, 0, 0, 10, 6);  // W' 9, H' 5
+  plexa_node n = make_node(PLEXA_SHAPE_RHOMB, 0, 0, 10, 6); // W' 9, H' 5
   Walk w;
   EXPECT_EQ(plexa_node_outline_foreach(&n, 0, record_point, &w), 1);
-  expect_points(w.seen, {{0, 2.5f}, {4, 0}, {9, 2.5f}, {4, 5}});  // 4.5 rounds to even
+  expect_points(w.seen, {{0, 2.5f}, {4, 0}, {9, 2.5f}, {4, 5}}); // 4.5 rounds to even
   Walk stop;
   stop.answer_at = 1;
   EXPECT_EQ(plexa_node_outline_foreach(&n, 0, record_point, &stop), 0);
-  EXPECT_EQ(stop.seen.size(), 4u);  // a 0 does not end the walk
+  EXPECT_EQ(stop.seen.size(), 4u); // a 0 does not end the walk
 
   for (int flag = 0; flag < 2; ++flag) {
     plexa_node d = n;
-    if (flag == 0) d.dummy_node = 1;
-    else d.anchor_dummy = 1;
+    if (flag == 0)
+      d.dummy_node = 1;
+    else
+      d.anchor_dummy = 1;
     Walk none;
     EXPECT_EQ(plexa_node_outline_foreach(&d, 0, record_point, &none), 1);
     EXPECT_TRUE(none.seen.empty());
@@ -345,7 +363,7 @@ double bezier_length(double c1x, double c1y, double p1x, double p1y, double c2x,
 }
 
 class SplineFit : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ctx = new plexa_context{};
     graph = new plexa_graph_attrib{};
@@ -378,7 +396,7 @@ TEST_F(SplineFit, WithoutNodesTheFactorsStay) {
 }
 
 TEST_F(SplineFit, ANodeInsideTheTriangleShrinksIt) {
-  plexa_node n = make_node(PLEXA_SHAPE_BOX, 95, 5, 3, 3);  // points (95..97, 5..7)
+  plexa_node n = make_node(PLEXA_SHAPE_BOX, 95, 5, 3, 3); // points (95..97, 5..7)
   plexa_node far = make_node(PLEXA_SHAPE_BOX, 10, 50, 5, 5);
   ctx->node_list = &far;
   far.next = &n;
@@ -398,9 +416,9 @@ TEST_F(SplineFit, SearchStopsAtADegenerateTriangle) {
   plexa_node inside = make_node(PLEXA_SHAPE_BOX, 95, 5, 3, 3);
   plexa_node dummy = make_node(PLEXA_SHAPE_BOX, 95, 5, 3, 3);
   dummy.dummy_node = 1;
-  ctx->node_list = &dummy;  // a dummy never stops the fit
+  ctx->node_list = &dummy; // a dummy never stops the fit
   dummy.next = &at_bend;
-  ctx->layout_nodes = &inside;  // never reached
+  ctx->layout_nodes = &inside; // never reached
   float f1 = 0.5f, f2 = 0.5f;
   plexa_fit_spline_segment(0, 0, 100, 0, 100, 100, &f1, &f2, graph, ctx);
   EXPECT_NEAR(f1, 1, 1e-5);
@@ -415,11 +433,11 @@ TEST_F(SplineFit, SubgraphsSearchTheirOwnLists) {
   sub.saved_layout_nodes = &saved;
   float f1 = 0.5f, f2 = 0.5f;
   plexa_fit_spline_segment(0, 0, 100, 0, 100, 100, &f1, &f2, &sub, ctx);
-  EXPECT_GT(f1, 0.8f);  // shrunk by the subgraph's saved layout node
+  EXPECT_GT(f1, 0.8f); // shrunk by the subgraph's saved layout node
   sub.saved_layout_nodes = nullptr;
   f1 = f2 = 0.5f;
   plexa_fit_spline_segment(0, 0, 100, 0, 100, 100, &f1, &f2, &sub, ctx);
-  EXPECT_NEAR(f1, 0.5f, 1e-5);  // the context's list is not the subgraph's
+  EXPECT_NEAR(f1, 0.5f, 1e-5); // the context's list is not the subgraph's
 }
 
 TEST_F(SplineFit, CoincidingPointsKeepTheirFactors) {
@@ -431,11 +449,11 @@ TEST_F(SplineFit, CoincidingPointsKeepTheirFactors) {
 
 TEST(SplineTriangle, BoundingBoxAndVerticalBase) {
   float t[6] = {75, 0, 100, 0, 100, 75};
-  EXPECT_EQ(spline_triangle_test(t, 74.4f, 10), 1);  // left of all corners
+  EXPECT_EQ(spline_triangle_test(t, 74.4f, 10), 1); // left of all corners
   EXPECT_EQ(t[0], 75);
-  EXPECT_EQ(spline_triangle_test(t, 90, 80), 1);  // below
+  EXPECT_EQ(spline_triangle_test(t, 90, 80), 1); // below
   EXPECT_EQ(t[5], 75);
-  EXPECT_EQ(spline_triangle_test(t, 80, 40), 1);  // beyond the base: outside
+  EXPECT_EQ(spline_triangle_test(t, 80, 40), 1); // beyond the base: outside
   EXPECT_EQ(t[0], 75);
   // Vertical base: c1 (50, 0), c2 (50, 100) around P1 (0, 50).
   float v[6] = {50, 0, 0, 50, 50, 100};
@@ -450,4 +468,4 @@ TEST(SplineTriangle, BoundingBoxAndVerticalBase) {
   EXPECT_EQ(line[1], 0);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@
 namespace {
 
 class NodeSize : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     vakta_init(nullptr, nullptr);
     plexa_init_zero_elements();
@@ -62,19 +62,19 @@ class NodeSize : public ::testing::Test {
 TEST_F(NodeSize, BoxFromBorderAndMarginAlone) {
   node(PLEXA_SHAPE_BOX);
   size();
-  EXPECT_EQ(n.width, 10);  // t(2 x (2 + 3))
+  EXPECT_EQ(n.width, 10); // t(2 x (2 + 3))
   EXPECT_EQ(n.height, 10);
   EXPECT_FLOAT_EQ(n.x_label_offset, 5);
   EXPECT_FLOAT_EQ(n.y_label_offset, 5);
 }
 
 TEST_F(NodeSize, StretchScalesContentAndInsets) {
-  node(PLEXA_SHAPE_BOX, "abcde");  // 40 x 16
+  node(PLEXA_SHAPE_BOX, "abcde"); // 40 x 16
   attr.stretch = 2;
   size();
-  EXPECT_EQ(n.width, 100);  // 80 + t(2 x 10)
-  EXPECT_EQ(n.height, 52);  // 32 + 20
-  EXPECT_FLOAT_EQ(n.x_label_offset, 50.0f / 2 - 20);  // in label units: W' = 50
+  EXPECT_EQ(n.width, 100);                           // 80 + t(2 x 10)
+  EXPECT_EQ(n.height, 52);                           // 32 + 20
+  EXPECT_FLOAT_EQ(n.x_label_offset, 50.0f / 2 - 20); // in label units: W' = 50
   EXPECT_FLOAT_EQ(n.y_label_offset, 26.0f / 2 - 8);
   // Left aligned: the inset of 10 units is 5 label units.
   node(PLEXA_SHAPE_BOX, "abcde");
@@ -88,8 +88,8 @@ TEST_F(NodeSize, ShrinkScalesDown) {
   node(PLEXA_SHAPE_BOX, "abcde");
   attr.shrink = 2;
   size();
-  EXPECT_EQ(n.width, 25);   // 20 + t(2 x 2.5)
-  EXPECT_EQ(n.height, 13);  // 8 + 5
+  EXPECT_EQ(n.width, 25);  // 20 + t(2 x 2.5)
+  EXPECT_EQ(n.height, 13); // 8 + 5
   EXPECT_FLOAT_EQ(n.x_label_offset, 50.0f / 2 - 20);
 }
 
@@ -110,7 +110,7 @@ TEST_F(NodeSize, SizeRules) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    node(PLEXA_SHAPE_BOX, "abcde");  // content 40 wide, insets 2 x 5
+    node(PLEXA_SHAPE_BOX, "abcde"); // content 40 wide, insets 2 x 5
     n.width = c.width_value;
     size();
     EXPECT_EQ(n.width, c.want_width);
@@ -196,19 +196,19 @@ TEST_F(NodeSize, GivenSizesStayUnderScaling) {
   size();
   EXPECT_EQ(n.width, 90);
   EXPECT_EQ(n.height, 30);
-  EXPECT_FLOAT_EQ(n.x_label_offset, 30.0f / 2 - 8);  // W' = 90 / 3
+  EXPECT_FLOAT_EQ(n.x_label_offset, 30.0f / 2 - 8); // W' = 90 / 3
   EXPECT_FLOAT_EQ(n.y_label_offset, 10.0f / 2 - 8);
 }
 
 TEST_F(NodeSize, LargeScalingIsClamped) {
   node(PLEXA_SHAPE_BOX, "abcde");
-  attr.stretch = 1 << 30;  // 40 x 2^30 does not fit in 32 bits
+  attr.stretch = 1 << 30; // 40 x 2^30 does not fit in 32 bits
   size();
   EXPECT_EQ(n.width, plexa_node_size_max);
   EXPECT_EQ(n.height, plexa_node_size_max);
   node(PLEXA_SHAPE_ELLIPSE, "abcde");
   attr.stretch = INT_MAX;
-  n.width = static_cast<int>(0xA0000000u | 0xFFFFFF);  // mod of the largest size
+  n.width = static_cast<int>(0xA0000000u | 0xFFFFFF); // mod of the largest size
   size();
   EXPECT_EQ(n.width, plexa_node_size_max);
   EXPECT_EQ(n.height, plexa_node_size_max);
@@ -224,7 +224,7 @@ TEST_F(NodeSize, LargeScalingIsClamped) {
 TEST_F(NodeSize, IconSharesTheContentWithTheLabel) {
   plexa_bitmap icon{"i.png", nullptr, 50, 30};
   plexa_test::set_bitmap("i.png", &icon);
-  node(PLEXA_SHAPE_BOX, "ab");  // 16 x 16
+  node(PLEXA_SHAPE_BOX, "ab"); // 16 x 16
   attr.icon = "i.png";
   size();
   EXPECT_EQ(attr.icon_bitmap, &icon);
@@ -232,7 +232,7 @@ TEST_F(NodeSize, IconSharesTheContentWithTheLabel) {
   EXPECT_EQ(n.height, 40);
   EXPECT_FLOAT_EQ(n.x_icon_offset, 5);
   EXPECT_FLOAT_EQ(n.y_icon_offset, 5);
-  EXPECT_FLOAT_EQ(n.x_label_offset, 30 - 8);  // the label is centred on its own size
+  EXPECT_FLOAT_EQ(n.x_label_offset, 30 - 8); // the label is centred on its own size
   EXPECT_TRUE(plexa_test::messages().empty());
 }
 
@@ -241,7 +241,7 @@ TEST_F(NodeSize, IconsThatCannotBeUsed) {
   attr.icon = "missing.png";
   size();
   EXPECT_EQ(attr.icon, nullptr);
-  EXPECT_EQ(n.width, 26);  // from the label only
+  EXPECT_EQ(n.width, 26); // from the label only
   auto m = plexa_test::messages();
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].level, 2);
@@ -287,14 +287,14 @@ TEST_F(NodeSize, DecorationIcons) {
   plexa_deco_cmd end{};
   plexa_deco_cmd move{};
   move.code = PLEXA_DECO_MOVE_TO;
-  plexa_vdecocmd_append(ctx->decorations, move);         // 0
-  plexa_vdecocmd_append(ctx->decorations, end);          // 1: a decoration of its own
+  plexa_vdecocmd_append(ctx->decorations, move); // 0
+  plexa_vdecocmd_append(ctx->decorations, end);  // 1: a decoration of its own
   const int start = 2;
-  plexa_vdecocmd_append(ctx->decorations, icon_command("d.png"));    // 2
+  plexa_vdecocmd_append(ctx->decorations, icon_command("d.png"));     // 2
   plexa_vdecocmd_append(ctx->decorations, icon_command("gone.png"));  // 3
-  plexa_vdecocmd_append(ctx->decorations, icon_command("z.png"));    // 4
+  plexa_vdecocmd_append(ctx->decorations, icon_command("z.png"));     // 4
   plexa_vdecocmd_append(ctx->decorations, end);                       // 5
-  plexa_vdecocmd_append(ctx->decorations, icon_command("after.png"));  // 6: not reached
+  plexa_vdecocmd_append(ctx->decorations, icon_command("after.png")); // 6: not reached
 
   node(PLEXA_SHAPE_BOX, "ab");
   attr.decoration = start;
@@ -360,8 +360,8 @@ TEST_F(NodeSize, LabelOffsets) {
       {CL, PLEXA_SHAPE_CIRCLE, 3, 42, 22},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind
-                                    << " orientation " << c.orientation);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << " kind " << c.kind << " orientation " << c.orientation);
     ctx->top_graph->orientation = c.orientation;
     node(c.kind, "ab");
     n.width = 100;
@@ -385,14 +385,14 @@ TEST_F(NodeSize, LabelOffsets) {
   n.height = 60;
   n.text_mode = PLEXA_TEXT_LEFT;
   size();
-  EXPECT_FLOAT_EQ(n.x_label_offset, 25);  // ovals place left labels at W'/4 ...
+  EXPECT_FLOAT_EQ(n.x_label_offset, 25); // ovals place left labels at W'/4 ...
   node(PLEXA_SHAPE_TRIANGLE, "ab");
   ctx->top_graph->orientation = 3;
   n.width = 100;
   n.height = 60;
   n.border_width = 4;
   size();
-  EXPECT_FLOAT_EQ(n.x_label_offset, 2 + 3);  // ... and triangles at their inset b/2 + m
+  EXPECT_FLOAT_EQ(n.x_label_offset, 2 + 3); // ... and triangles at their inset b/2 + m
 }
 
 TEST_F(NodeSize, Degrees) {
@@ -406,7 +406,7 @@ TEST_F(NodeSize, Degrees) {
   ctx->node_list = &a;
   a.next = &b;
   ctx->dummy_nodes = &c;
-  ctx->max_in_degree = 5;  // raised, never lowered
+  ctx->max_in_degree = 5; // raised, never lowered
   plexa_count_degrees(ctx);
   EXPECT_EQ(a.out_degree, 2);
   EXPECT_EQ(a.in_degree, 0);
@@ -426,4 +426,4 @@ TEST_F(NodeSize, DescribeLine) {
   plexa_vector_char_delete(out);
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,7 @@ void expect_glyph(const plexa_stroke_step *font, int first, const std::vector<St
 }
 
 class StrokeFont : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { ASSERT_EQ(plexa_init_stroke_font(), 1); }
 };
 
@@ -43,8 +43,10 @@ TEST_F(StrokeFont, TableLayoutAndCounts) {
   int s = 0, m = 0, end = 0;
   for (int i = 0; i < plexa_stroke_font_steps; ++i) {
     const plexa_stroke_step &st = plexa_stroke_font[i];
-    if (st.code == 'S') ++s;
-    else if (st.code == 'M') ++m;
+    if (st.code == 'S')
+      ++s;
+    else if (st.code == 'M')
+      ++m;
     else {
       ASSERT_EQ(st.code, 0u) << "step " << i;
       EXPECT_EQ(st.x, 0.0f);
@@ -64,14 +66,16 @@ TEST_F(StrokeFont, TableLayoutAndCounts) {
   EXPECT_EQ(s, 415);
   EXPECT_EQ(m, 1332);
   EXPECT_EQ(end, plexa_stroke_font_glyphs);
-  EXPECT_EQ(plexa_stroke_font[0].code, 0u);                          // the empty glyph
-  EXPECT_EQ(plexa_stroke_font[plexa_stroke_font_steps - 1].code, 0u);  // the last glyph ends
+  EXPECT_EQ(plexa_stroke_font[0].code, 0u);                           // the empty glyph
+  EXPECT_EQ(plexa_stroke_font[plexa_stroke_font_steps - 1].code, 0u); // the last glyph ends
 }
 
 TEST_F(StrokeFont, IndexEntries) {
   std::set<int> empty_codes;
-  for (int c = 0; c <= 32; ++c) empty_codes.insert(c);
-  for (int c = 127; c <= 141; ++c) empty_codes.insert(c);
+  for (int c = 0; c <= 32; ++c)
+    empty_codes.insert(c);
+  for (int c = 127; c <= 141; ++c)
+    empty_codes.insert(c);
   empty_codes.insert({153, 156, 160});
   const std::set<std::pair<int, int>> shared = {
       {0x92, 0xB4}, {0x95, 0xAF}, {0x98, 0xA8}, {0x9A, 0xB0}, {0x9B, 0xB8}};
@@ -90,7 +94,8 @@ TEST_F(StrokeFont, IndexEntries) {
     EXPECT_FALSE(glyph(plexa_stroke_font, first).empty()) << "code " << c;
     firsts.insert(first);
   }
-  for (const auto &[a, b] : shared) EXPECT_EQ(plexa_stroke_font_index[a], plexa_stroke_font_index[b]);
+  for (const auto &[a, b] : shared)
+    EXPECT_EQ(plexa_stroke_font_index[a], plexa_stroke_font_index[b]);
   // Every other code has a glyph of its own: 256 - 51 empty - 5 shared.
   EXPECT_EQ(firsts.size(), 200u);
   // 200 glyphs with an entry, the empty glyph and the euro sign.
@@ -109,25 +114,45 @@ TEST_F(StrokeFont, SpecialGlyphs) {
 
 TEST_F(StrokeFont, TellingGlyphs) {
   expect_glyph(plexa_stroke_font, plexa_stroke_font_index['A'],
-               {{'S', 1, 11}, {'M', 1, 8}, {'M', 3, 2}, {'M', 4, 2}, {'M', 6, 8}, {'M', 6, 11},
-                {'S', 1, 8}, {'M', 6, 8}});
+               {{'S', 1, 11},
+                {'M', 1, 8},
+                {'M', 3, 2},
+                {'M', 4, 2},
+                {'M', 6, 8},
+                {'M', 6, 11},
+                {'S', 1, 8},
+                {'M', 6, 8}});
   expect_glyph(plexa_stroke_font, 810, {{'S', 0, 10}, {'M', 6, 10}, {'S', 3, 2}, {'M', 3, 10}});
   expect_glyph(plexa_stroke_font, 815, {{'S', 0, 2}, {'M', 6, 2}, {'S', 3, 2}, {'M', 3, 10}});
   expect_glyph(plexa_stroke_font, plexa_stroke_font_index['_'], {{'S', 0, 12}, {'M', 6, 12}});
   expect_glyph(plexa_stroke_font, 1934,
-               {{'S', 6.5f, 4.5f}, {'M', 6.5f, 4}, {'M', 5.5f, 3}, {'M', 2.5f, 3}, {'M', 1.5f, 4},
-                {'M', 1.5f, 10}, {'M', 2.5f, 11}, {'M', 5.5f, 11}, {'M', 6.5f, 10},
-                {'M', 6.5f, 9.5f}, {'S', 1, 6}, {'M', 5, 6}, {'S', 0.5f, 8}, {'M', 4.5f, 8}});
+               {{'S', 6.5f, 4.5f},
+                {'M', 6.5f, 4},
+                {'M', 5.5f, 3},
+                {'M', 2.5f, 3},
+                {'M', 1.5f, 4},
+                {'M', 1.5f, 10},
+                {'M', 2.5f, 11},
+                {'M', 5.5f, 11},
+                {'M', 6.5f, 10},
+                {'M', 6.5f, 9.5f},
+                {'S', 1, 6},
+                {'M', 5, 6},
+                {'S', 0.5f, 8},
+                {'M', 4.5f, 8}});
 }
 
 TEST_F(StrokeFont, AccentsLieInTheirBands) {
   for (int c = 0x91; c <= 0x9F; ++c) {
     const int first = plexa_stroke_font_index[c];
-    if (first == 0) continue;
-    const bool below = (c == 0x9B || c == 0x9E);  // cedilla, ogonek
+    if (first == 0)
+      continue;
+    const bool below = (c == 0x9B || c == 0x9E); // cedilla, ogonek
     for (const Step &s : glyph(plexa_stroke_font, first)) {
-      if (below) EXPECT_TRUE(s.y >= 11 && s.y <= 15) << "code " << c;
-      else EXPECT_TRUE(s.y >= 1 && s.y <= 4) << "code " << c;
+      if (below)
+        EXPECT_TRUE(s.y >= 11 && s.y <= 15) << "code " << c;
+      else
+        EXPECT_TRUE(s.y >= 1 && s.y <= 4) << "code " << c;
     }
   }
 }
@@ -158,4 +183,4 @@ TEST_F(StrokeFont, SlantedCopy) {
   EXPECT_EQ(plexa_stroke_font_slanted[p].x, std::floor(plexa_stroke_font[p].x - 0.75f));
 }
 
-}  // namespace
+} // namespace

@@ -26,6 +26,7 @@ public:
                         int default_encoding = 0) {
     EXPECT_TRUE(init_library());
     clear_messages();
+    clear_progress_reports();
     ctx = plexa_context_create();
     EXPECT_NE(ctx, nullptr);
     if (ctx)

@@ -75,8 +75,9 @@ plexa_node_list *new_cell(plexa_context *ctx, plexa_node *node, plexa_node_list 
 
 int request(plexa_node *node, plexa_vnode_tp_t *queue) { return plexa_queue_fold_request(node, queue); }
 
-// Post-order walk of the recursive requests: nested subgraphs whose state is
-// `nested_a` or `nested_b` first, then the node unless its state is `skip`.
+// Post-order walk of the recursive requests: the nested subgraphs whose
+// state is `nested_a` or `nested_b` (each with its own nested ones first),
+// then the node, which the outermost call skips when its state is `skip`.
 int request_recursive(plexa_node *node, plexa_vnode_tp_t *queue, int nested_a, int nested_b,
                       int skip) {
   plexa_graph_attrib *g = ga(node);
@@ -84,7 +85,7 @@ int request_recursive(plexa_node *node, plexa_vnode_tp_t *queue, int nested_a, i
     return 0;
   for (plexa_node *m = g->node_list; m; m = m->next)
     if (is_subgraph_in(m, nested_a, nested_b))
-      if (!request_recursive(m, queue, nested_a, nested_b, skip))
+      if (!request_recursive(m, queue, nested_a, nested_b, -1))
         return 0;
   if (static_cast<int>(g->state) == skip)
     return 1;

@@ -40,9 +40,10 @@ int plexa_request_cluster(plexa_node *node, plexa_context *ctx);
 // The recursive forms queue the nested subgraphs of the node's live list
 // first (post-order, in list order), then the node itself unless it already
 // has the requested state; they stop with 0 at the first failure.
-//   box:     nested boxed or folded subgraphs; skips an already boxed node
-//   unfold:  nested folded subgraphs; skips an already unfolded node
-//   cluster: nested folded subgraphs; skips an already clustered node
+//   box:     nested boxed or folded subgraphs; skips the node when boxed
+//   unfold:  nested folded subgraphs; skips the node when unfolded
+//   cluster: nested folded subgraphs; skips the node when clustered
+// Only the node passed in is skipped; the nested ones are always queued.
 int plexa_request_box_recursive(plexa_node *node, plexa_context *ctx);
 int plexa_request_unfold_recursive(plexa_node *node, plexa_context *ctx);
 int plexa_request_cluster_recursive(plexa_node *node, plexa_context *ctx);

@@ -46,6 +46,10 @@ int gdl_parse_buffer(plexa_context *ctx, const char *file_name, const void *buff
                      int ignore_line_markers) {
   if (!gdl_scan_start(ctx, file_name, buffer, length))
     return 0;
+  // Lists left open by an earlier failed parse belong to no tree.
+  plexa_vstreep_clear_noshrink(ctx->list_stack);
+  plexa_vector_int_clear_noshrink(ctx->list_counts);
+  ctx->tree_root = nullptr;
   gdl_set_ignore_line_markers(ignore_line_markers);
   const int result = yyparse(ctx);
   gdl_set_ignore_line_markers(0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_load_input.h"
 #include "gdl/build_graph.h"
 #include "layout/fold_requests.h"
 #include "lib/gdl/load_fixture.h"
@@ -75,6 +76,36 @@ TEST(LoadFixtures, ToolPrintsTheExpectedGraph) {
     EXPECT_EQ(status, name.rfind("fatal_", 0) == 0 ? 1 : 0);
     EXPECT_EQ(out, expected);
   }
+}
+
+// The reader's fuzz corpus and the fixtures through the load fuzz target's
+// code: every input loads or fails cleanly, in the normal and sanitizer builds.
+TEST(LoadFixtures, FuzzInputsLoadOrFailCleanly) {
+  std::vector<std::string> files;
+  for (const char *sub : {"/fuzz/corpus", "/fixtures/load"}) {
+    const std::string dir = std::string(PLEXA_TEST_DATA_DIR) + sub;
+    if (DIR *d = opendir(dir.c_str())) {
+      while (dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name[0] != '.' && (name.size() < 4 || name.compare(name.size() - 4, 4, ".out") != 0))
+          files.push_back(dir + "/" + name);
+      }
+      closedir(d);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 10u);
+  int built = 0;
+  for (const std::string &file : files) {
+    // Fixtures are plain texts: the selector byte 2 reads them as UTF-8.
+    const bool fixture = file.find("/fixtures/") != std::string::npos;
+    const std::string bytes = (fixture ? std::string("\x02") : std::string()) + read_text(file);
+    const int result =
+        plexa_fuzz::load_input(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    EXPECT_TRUE(result == 0 || result == 1) << file;
+    built += result == 1;
+  }
+  EXPECT_GT(built, 5);
 }
 
 // --- fatal errors of building ------------------------------------------------------

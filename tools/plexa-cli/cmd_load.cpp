@@ -8,9 +8,11 @@
 // subgraph state and queued fold request), one line per edge (kind, source,
 // target, class and the main edge attributes), the colour entries and tab
 // stops the text defined, then the reported messages with level and line.
-// With --sizes every node is sized as the layout sizes it and the line adds
-// width, height and the label and icon offsets. Exit status 1 when the load
-// fails (the graph printed is then what was built before the failure).
+// With --sizes every node and subgraph is then sized as the layout sizes it,
+// one line each with width, height and the label and icon offsets (before the
+// messages, so that sizing's own messages are listed too). Exit status 1 when
+// the load fails (the graph printed is then what was built before the
+// failure).
 
 #include "cli.h"
 #include "cli_services.h"
@@ -22,10 +24,7 @@
 
 #include "gdl/context.h"
 #include "gdl/entry.h"
-#if __has_include("gdl/node_size.h")
 #include "gdl/node_size.h"
-#define PLEXA_CLI_HAVE_NODE_SIZE 1
-#endif
 #include "init/init.h"
 
 namespace {
@@ -120,7 +119,7 @@ std::string html_text(const plexa_html_attrib *h) {
   return out;
 }
 
-void print_node(const plexa_node *n, const plexa_context *ctx, bool sizes) {
+void print_node(const plexa_node *n, const plexa_context *ctx) {
   const plexa_node_attrib *a = n->node_attributes;
   std::printf("%s %s label=%s color=%s textcolor=%s bordercolor=%s width=%s height=%s "
               "scale=%d/%d shape=%u/%u borderstyle=%d borderwidth=%d margin=%d textmode=%d "
@@ -156,10 +155,6 @@ void print_node(const plexa_node *n, const plexa_context *ctx, bool sizes) {
     if (n->graph_attributes->decoration >= 0)
       std::printf(" graphdecoration=%d", n->graph_attributes->decoration);
   }
-  if (sizes)
-    std::printf(" size=%dx%d label-at=%g,%g icon-at=%g,%g", n->width, n->height,
-                static_cast<double>(n->x_label_offset), static_cast<double>(n->y_label_offset),
-                static_cast<double>(n->x_icon_offset), static_cast<double>(n->y_icon_offset));
   std::printf("\n");
 }
 
@@ -312,7 +307,7 @@ void print_decorations(const plexa_context *ctx) {
   }
 }
 
-void print_graph(const plexa_context *ctx, bool sizes) {
+void print_graph(const plexa_context *ctx) {
   int nodes = 0, subgraphs = 0;
   for (const plexa_node *n = ctx->node_list; n; n = n->next)
     nodes++;
@@ -324,11 +319,11 @@ void print_graph(const plexa_context *ctx, bool sizes) {
   print_globals(ctx);
   print_settings("top", ctx->top_graph);
   for (const plexa_node *n = ctx->detached_subgraphs; n; n = n->next) {
-    print_node(n, ctx, false);
+    print_node(n, ctx);
     print_settings(quoted(title_of(n)).c_str(), n->graph_attributes);
   }
   for (const plexa_node *n = ctx->node_list; n; n = n->next)
-    print_node(n, ctx, sizes);
+    print_node(n, ctx);
   for (int i = 0; i < edges; i++)
     print_edge(plexa_vedge_tp_get(ctx->edges, i), ctx);
   print_foldings(ctx);
@@ -366,12 +361,17 @@ int run_load(int argc, char **argv) {
   }
   plexa_cli_clear_messages();
   const int ok = plexa_load_buffer(ctx, path, data, static_cast<size_t>(size), 0);
-#ifdef PLEXA_CLI_HAVE_NODE_SIZE
-  if (ok && sizes)
-    for (plexa_node *n = ctx->node_list; n; n = n->next)
-      plexa_node_size(n, ctx);
-#endif
-  print_graph(ctx, ok && sizes);
+  print_graph(ctx);
+  if (ok && sizes) {
+    // Sized as the layout sizes them: width, height, label and icon offsets.
+    plexa_vector_char_t *out = plexa_vector_char_new(4096);
+    if (out) {
+      plexa_node_sizes_describe(ctx, out);
+      std::fwrite(plexa_vector_char_table(out), 1, static_cast<size_t>(plexa_vector_char_size(out)),
+                  stdout);
+      plexa_vector_char_delete(out);
+    }
+  }
   plexa_cli_print_messages(stdout);
   if (!ok)
     std::printf("load failed\n");

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gdl/entry.h"
-#include "init/init.h"
-#include "layout/fold_requests.h"
 #include "lib/gdl/load_fixture.h"
+#include "plexa.h" // the public header stands on its own
 
 namespace {
 

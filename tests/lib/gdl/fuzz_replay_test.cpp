@@ -44,7 +44,7 @@ TEST(FuzzReplay, EncodingSeedsAreAccepted) {
   for (const std::filesystem::path &file : corpus_files()) {
     const std::string name = file.filename().string();
     if (name.rfind("utf16", 0) != 0 && name.rfind("utf32", 0) != 0 &&
-        name.rfind("automatic", 0) != 0 && name != "utf8-every-entry.gdl")
+        name.rfind("automatic", 0) != 0 && name.rfind("utf8-every-", 0) != 0)
       continue;
     if (name.find("unpaired") != std::string::npos)
       continue;

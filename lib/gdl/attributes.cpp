@@ -235,6 +235,15 @@ int gdl_scale_product(int64_t multiplier, int64_t value) {
   return static_cast<int>(p > PLEXA_MAX_SCALE_FACTOR ? PLEXA_MAX_SCALE_FACTOR : p);
 }
 
+plexa_node *gdl_node_of_title(plexa_context *ctx, int line, const char *title) {
+  // Texts of the tree are interned already, so the title map answers the
+  // common case without interning the title again.
+  if (ctx->title_map && title)
+    if (plexa_node *known = plexa_map_charp_plexa_node_tp_get(ctx->title_map, title))
+      return known;
+  return plexa_undefined_node(ctx, line, title);
+}
+
 plexa_html_attrib *gdl_html_record(plexa_context *ctx, plexa_html_attrib **slot) {
   if (*slot)
     return *slot;
@@ -435,7 +444,7 @@ int gdl_eval_edge_attribute(plexa_context *ctx, gdl_stree_node *attr, plexa_edge
   switch (c) {
   case T_Co_sourcename:
   case T_Co_targetname: {
-    plexa_node *n = plexa_undefined_node(ctx, gdl_tree_line(attr), gdl_tree_text(attr));
+    plexa_node *n = gdl_node_of_title(ctx, gdl_tree_line(attr), gdl_tree_text(attr));
     if (!n)
       return 0;
     if (c == T_Co_sourcename)

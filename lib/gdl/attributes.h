@@ -65,6 +65,10 @@ int gdl_scale_product(int64_t multiplier, int64_t value);
 // call as the decoration's start index.
 int gdl_build_decorations(gdl_stree_node *list, plexa_context *ctx);
 
+// The node with the title, or the error node made for a title that names
+// none (reported at line); NULL when the title map cannot take it.
+plexa_node *gdl_node_of_title(plexa_context *ctx, int line, const char *title);
+
 // The HTML record of a node or edge, made (all fields NULL) on first use;
 // NULL when the pool cannot grow.
 plexa_html_attrib *gdl_html_record(plexa_context *ctx, plexa_html_attrib **slot);

@@ -402,7 +402,7 @@ int build_region(plexa_context *ctx, gdl_stree_node *region, gdl_stree_node *fir
         return fatal(ctx, attr, "A region cannot have range and targetnodes at the same time.");
       for (gdl_stree_node *item = child(ctx, attr, 0); item; item = child(ctx, item, 1)) {
         gdl_stree_node *name = child(ctx, item, 0);
-        plexa_node *n = plexa_undefined_node(ctx, gdl_tree_line(name), gdl_tree_text(name));
+        plexa_node *n = gdl_node_of_title(ctx, gdl_tree_line(name), gdl_tree_text(name));
         if (!n)
           return 0;
         if (!(end ? plexa_folding_toggle_end_node(n, ctx) : plexa_folding_toggle_start_node(n, ctx)))

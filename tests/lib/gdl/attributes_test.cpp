@@ -118,6 +118,19 @@ TEST(NodeAttributes, ScalingInsideSubgraphMultipliesTheFactors) {
   EXPECT_EQ(g.node("m")->node_attributes->shrink, 1); // not given: not multiplied
 }
 
+TEST(NodeAttributes, InfiniteScalingIsIgnoredWithAWarning) {
+  loaded_graph g("graph: { scaling: 1.0e999 node: { title: \"n\" shrink: 3\n scaling: 1.0e999 } }");
+  ASSERT_EQ(g.ok, 1) << g.all_messages();
+  EXPECT_EQ(g.node("n")->node_attributes->shrink, 3);
+  EXPECT_EQ(g.node("n")->node_attributes->stretch, 1);
+  EXPECT_EQ(g.ctx->scale_stretch, 1);
+  EXPECT_EQ(g.ctx->scale_shrink, 1);
+  const auto found = g.messages_with("Ignoring scaling value that is not a finite number.");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].line, 2);
+  EXPECT_EQ(found[1].level, 1);
+}
+
 TEST(NodeAttributes, HtmlAttributesMadeOnFirstUse) {
   loaded_graph g(with_node("onclick: \"c()\" onmouseup: \"u()\""));
   ASSERT_EQ(g.ok, 1);

@@ -50,9 +50,6 @@ float plexa_median_succ(plexa_node *node, plexa_context *ctx);
 int plexa_reorder_level_down(int level, plexa_context *ctx);
 int plexa_reorder_level_up(int level, plexa_context *ctx);
 
-// One call of the search (phase 1, then phase 2). 1 success, 0 failure.
-int plexa_crossing_search(plexa_context *ctx);
-
 // The weights of the nodes of one level against the neighbour level, which is
 // numbered from 1 first (down: from predecessors).
 void plexa_set_level_weights(plexa_node **nodes, int n, int from_predecessors,
@@ -99,8 +96,9 @@ using plexa_compare_fn = int (*)(const void *, const void *);
 // leaves the array, always ends, and takes the right element first only when
 // cmp(left, right) > 0, so equal elements keep their order and the result is
 // the same in every run. buffer holds n elements; without one the merge works
-// in place by rotations (O(n log^2 n)). cmp receives pointers to elements.
-template <class T> void plexa_sort_array(T *items, int n, T *buffer, plexa_compare_fn cmp);
+// in place by rotations (O(n log^2 n)). cmp receives pointers to elements
+// (a qsort-style function or any callable).
+template <class T, class Cmp> void plexa_sort_array(T *items, int n, T *buffer, Cmp cmp);
 
 inline void plexa_sort_nodes(plexa_node **nodes, int n, plexa_node **buffer,
                              plexa_compare_fn cmp) {
@@ -146,7 +144,7 @@ inline int plexa_level_length(const plexa_node_list *cell) {
 
 namespace plexa_sort_detail {
 
-template <class T> void insertion(T *a, int lo, int hi, plexa_compare_fn cmp) {
+template <class T, class Cmp> void insertion(T *a, int lo, int hi, Cmp cmp) {
   for (int i = lo + 1; i <= hi; i++) {
     T x = a[i];
     int j = i;
@@ -158,7 +156,7 @@ template <class T> void insertion(T *a, int lo, int hi, plexa_compare_fn cmp) {
   }
 }
 
-template <class T> void merge_buffered(T *a, T *buf, int lo, int hi, plexa_compare_fn cmp) {
+template <class T, class Cmp> void merge_buffered(T *a, T *buf, int lo, int hi, Cmp cmp) {
   if (hi - lo < 8) {
     insertion(a, lo, hi, cmp);
     return;
@@ -171,7 +169,11 @@ template <class T> void merge_buffered(T *a, T *buf, int lo, int hi, plexa_compa
   }
   int i = lo, j = mid + 1, k = lo;
   while (i <= mid && j <= hi) {
-    buf[k++] = cmp(&a[i], &a[j]) > 0 ? a[j++] : a[i++];
+    // Without a branch on the comparison: its answer is unpredictable.
+    const int right = cmp(&a[i], &a[j]) > 0;
+    buf[k++] = a[right ? j : i];
+    j += right;
+    i += 1 - right;
   }
   while (i <= mid) {
     buf[k++] = a[i++];
@@ -201,8 +203,7 @@ template <class T> void rotate(T *a, int first, int middle, int last) {
 
 // Merges the sorted runs [first, middle) and [middle, last) without a
 // buffer. Each step halves one run, so it ends for any comparison answers.
-template <class T>
-void merge_in_place(T *a, int first, int middle, int last, plexa_compare_fn cmp) {
+template <class T, class Cmp> void merge_in_place(T *a, int first, int middle, int last, Cmp cmp) {
   int len1 = middle - first;
   int len2 = last - middle;
   if (len1 == 0 || len2 == 0) {
@@ -250,7 +251,7 @@ void merge_in_place(T *a, int first, int middle, int last, plexa_compare_fn cmp)
   merge_in_place(a, new_middle, second_cut, last, cmp);
 }
 
-template <class T> void sort_in_place(T *a, int lo, int hi, plexa_compare_fn cmp) { // [lo, hi)
+template <class T, class Cmp> void sort_in_place(T *a, int lo, int hi, Cmp cmp) { // [lo, hi)
   if (hi - lo <= 12) {
     insertion(a, lo, hi - 1, cmp);
     return;
@@ -263,7 +264,7 @@ template <class T> void sort_in_place(T *a, int lo, int hi, plexa_compare_fn cmp
 
 } // namespace plexa_sort_detail
 
-template <class T> void plexa_sort_array(T *items, int n, T *buffer, plexa_compare_fn cmp) {
+template <class T, class Cmp> void plexa_sort_array(T *items, int n, T *buffer, Cmp cmp) {
   if (n < 2) {
     return;
   }

@@ -1,0 +1,99 @@
+// Crossing reduction on generated layered graphs of 1,000, 10,000 and 50,000
+// nodes with long edges (split into dummy chains, as the level phase leaves
+// them). Reports the time of the phase, the peak resident memory of the
+// process, and the crossings before the search and after the phase.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "lib/layout/crossing_fixture.h"
+#include "layout/crossings.h"
+
+namespace {
+
+// Levels of about `width` nodes; every node gets one to three edges down,
+// most to the next level, one in four two to five levels further (long
+// edges), each to a node near its own place in a hidden good order. The
+// levels are handed over shuffled, so the phase has to find that order.
+std::unique_ptr<crossing_fixture::Graph> layered_graph(int nodes, unsigned seed) {
+  std::mt19937 random(seed);
+  const int width = nodes <= 1000 ? 40 : (nodes <= 10000 ? 120 : 250);
+  const int levels = (nodes + width - 1) / width;
+  auto g = std::make_unique<crossing_fixture::Graph>(levels);
+  // level_nodes[l][i]: the node at place i of the hidden order.
+  std::vector<std::vector<plexa_node *>> level_nodes(static_cast<size_t>(levels));
+  for (int level = 0; level < levels; level++) {
+    const int count = std::min(width, nodes - level * width);
+    std::vector<int> places(static_cast<size_t>(count));
+    for (int i = 0; i < count; i++) {
+      places[static_cast<size_t>(i)] = i;
+    }
+    std::shuffle(places.begin(), places.end(), random);
+    auto &row = level_nodes[static_cast<size_t>(level)];
+    row.resize(static_cast<size_t>(count));
+    for (int place : places) {
+      row[static_cast<size_t>(place)] =
+          g->node(level, "n" + std::to_string(level) + "_" + std::to_string(place));
+    }
+  }
+  for (int level = 0; level + 1 < levels; level++) {
+    const auto &row = level_nodes[static_cast<size_t>(level)];
+    for (size_t i = 0; i < row.size(); i++) {
+      const int out = 1 + static_cast<int>(random() % 3);
+      for (int k = 0; k < out; k++) {
+        const int span = random() % 4 == 0 ? 2 + static_cast<int>(random() % 4) : 1;
+        const auto &targets = level_nodes[static_cast<size_t>(std::min(levels - 1, level + span))];
+        const long near = static_cast<long>(i * targets.size() / row.size()) +
+                          static_cast<long>(random() % 9) - 4;
+        const long index = std::clamp(near, 0L, static_cast<long>(targets.size()) - 1);
+        g->long_edge(row[i], targets[static_cast<size_t>(index)]);
+      }
+    }
+  }
+  g->finish();
+  return g;
+}
+
+long peak_rss_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void BM_ReduceCrossings(benchmark::State &state) {
+  const int nodes = static_cast<int>(state.range(0));
+  int64_t before = 0, after = 0, level_nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto g = layered_graph(nodes, 2024);
+    level_nodes = 0;
+    for (int l = 0; l <= g->ctx->last_level; l++) {
+      level_nodes += g->ctx->levels[l].count;
+    }
+    state.ResumeTiming();
+    if (!plexa_reduce_crossings(g->ctx)) {
+      state.SkipWithError("crossing reduction failed");
+      break;
+    }
+    state.PauseTiming();
+    before = g->ctx->cross_search_crossings; // after the search, before refinements
+    after = g->total_stored();
+    g.reset();
+    state.ResumeTiming();
+  }
+  state.counters["level_nodes"] = static_cast<double>(level_nodes);
+  state.counters["crossings"] = static_cast<double>(after);
+  state.counters["after_search"] = static_cast<double>(before);
+  state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1024.0;
+}
+
+BENCHMARK(BM_ReduceCrossings)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,789 @@
+// The crossing search over a compact copy of the work table.
+
+#include "layout/crossing_search.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "gdl/context.h"
+#include "layout/crossing_count.h"
+#include "layout/crossings.h"
+
+namespace {
+
+constexpr int kTimeCheckpoint = 60;
+
+int time_is_up(plexa_context *ctx) { return plexa_time_limit_reached(kTimeCheckpoint, ctx); }
+
+// A sort key: weights are sorted as copies beside their ids, so that a
+// comparison reads no other memory.
+struct Item {
+  int comp;
+  float weight;
+  int id;
+};
+
+// The compact copy. Ids run level by level in the order of the work table;
+// level l holds order[start[l] .. start[l + 1]). Edges between level l and
+// l + 1 appear twice: in the down arrays of their source and the up arrays
+// of their target, in adjacency-list order.
+struct Space {
+  plexa_context *ctx = nullptr;
+  int levels = 0; // last_level + 2
+  int n = 0;      // ids
+  int *start = nullptr;
+  int *order = nullptr;
+  int *best = nullptr;
+  int *pos = nullptr; // 0-based index of an id in its level
+  plexa_node **node = nullptr;
+  int *comp = nullptr;
+  int *horizontal = nullptr;
+  float *weight = nullptr;
+  int *down_start = nullptr, *down_to = nullptr, *down_anchor = nullptr;
+  int *up_start = nullptr, *up_from = nullptr, *up_anchor = nullptr;
+  unsigned char *down_hidden = nullptr, *up_hidden = nullptr;
+  unsigned char *has_order = nullptr; // level has horizontal orders
+  int64_t *cr = nullptr, *best_cr = nullptr;
+  int *a = nullptr, *b = nullptr, *old = nullptr; // level-wide scratch
+  struct Item *items = nullptr, *item_buffer = nullptr; // level-wide sort keys
+  int *ints = nullptr;                            // degree- or level-wide scratch
+  int crossing_weight = 0;
+  int fast_phase2 = 0;
+
+  int size(int level) const { return start[level + 1] - start[level]; }
+  int *level_ids(int level) const { return order + start[level]; }
+};
+
+template <class T> int take(T **out, size_t count) {
+  *out = static_cast<T *>(malloc(sizeof(T) * (count ? count : 1)));
+  return *out != nullptr;
+}
+
+void release(Space &s) {
+  void *blocks[] = {s.start,     s.order,      s.best,       s.pos,          s.node,
+                    s.comp,      s.horizontal, s.weight,     s.down_start,   s.down_to,
+                    s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
+                    s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.a,
+                    s.b,         s.old,        s.ints,       s.items,        s.item_buffer};
+  for (void *p : blocks) {
+    free(p);
+  }
+  s = Space{};
+}
+
+int adjacency_length(const plexa_adjacency_edge *a) {
+  int n = 0;
+  for (; a; a = a->next) {
+    n++;
+  }
+  return n;
+}
+
+// Builds the copy from the work table; `levels` must hold the same orders.
+int build(Space &s, plexa_context *ctx) {
+  s.ctx = ctx;
+  s.levels = ctx->last_level + 2;
+  s.crossing_weight = ctx->top_graph->crossing_weight;
+  s.fast_phase2 = ctx->top_graph->fast_crossing_phase2;
+  const plexa_depth_entry *work = ctx->work_levels;
+  int n = 0, widest = 1, degree = 1;
+  int64_t down_edges = 0, up_edges = 0;
+  for (int l = 0; l < s.levels; l++) {
+    int width = 0;
+    for (const plexa_node_list *c = work[l].order; c; c = c->next, width++) {
+      const int out = adjacency_length(c->node->succ), in = adjacency_length(c->node->pred);
+      down_edges += out;
+      up_edges += in;
+      degree = out > degree ? out : degree;
+      degree = in > degree ? in : degree;
+    }
+    n += width;
+    widest = width > widest ? width : widest;
+  }
+  if (down_edges > INT32_MAX || up_edges > INT32_MAX) {
+    return 0;
+  }
+  s.n = n;
+  const size_t un = static_cast<size_t>(n), ul = static_cast<size_t>(s.levels);
+  const size_t scratch = static_cast<size_t>(widest > degree ? widest : degree);
+  if (!take(&s.start, ul + 1) || !take(&s.order, un) || !take(&s.best, un) || !take(&s.pos, un) ||
+      !take(&s.node, un) || !take(&s.comp, un) || !take(&s.horizontal, un) ||
+      !take(&s.weight, un) || !take(&s.down_start, un + 1) ||
+      !take(&s.down_to, static_cast<size_t>(down_edges)) ||
+      !take(&s.down_anchor, static_cast<size_t>(down_edges)) ||
+      !take(&s.down_hidden, static_cast<size_t>(down_edges)) || !take(&s.up_start, un + 1) ||
+      !take(&s.up_from, static_cast<size_t>(up_edges)) ||
+      !take(&s.up_anchor, static_cast<size_t>(up_edges)) ||
+      !take(&s.up_hidden, static_cast<size_t>(up_edges)) || !take(&s.has_order, ul) ||
+      !take(&s.cr, ul) || !take(&s.best_cr, ul) || !take(&s.a, static_cast<size_t>(widest)) ||
+      !take(&s.b, static_cast<size_t>(widest)) || !take(&s.old, static_cast<size_t>(widest)) ||
+      !take(&s.ints, scratch) || !take(&s.items, static_cast<size_t>(widest)) ||
+      !take(&s.item_buffer, static_cast<size_t>(widest))) {
+    release(s);
+    return 0;
+  }
+  // Ids, positions; the node's `position` holds its id while edges are read.
+  int id = 0;
+  for (int l = 0; l < s.levels; l++) {
+    s.start[l] = id;
+    s.has_order[l] = work[l].has_horizontal_order ? 1 : 0;
+    s.cr[l] = work[l].crossings;
+    s.best_cr[l] = ctx->levels[l].crossings;
+    int index = 0;
+    for (const plexa_node_list *c = work[l].order; c; c = c->next, id++, index++) {
+      plexa_node *node = c->node;
+      s.order[id] = id;
+      s.pos[id] = index;
+      s.node[id] = node;
+      s.comp[id] = node->marked_2;
+      s.horizontal[id] = node->horizontal_order;
+      node->position = id;
+    }
+  }
+  s.start[s.levels] = id;
+  memcpy(s.best, s.order, sizeof(int) * un);
+  auto id_in_level = [&](const plexa_node *node, int level) -> int {
+    if (level < 0 || level >= s.levels) {
+      return -1;
+    }
+    const int i = node->position;
+    return i >= s.start[level] && i < s.start[level + 1] && s.node[i] == node ? i : -1;
+  };
+  int down = 0, up = 0;
+  for (int l = 0; l < s.levels; l++) {
+    for (int i = s.start[l]; i < s.start[l + 1]; i++) {
+      const plexa_node *node = s.node[i];
+      s.down_start[i] = down;
+      for (const plexa_adjacency_edge *a = node->succ; a; a = a->next) {
+        const int t = id_in_level(a->edge->end, l + 1);
+        if (t >= 0) {
+          s.down_to[down] = t;
+          s.down_anchor[down] = a->edge->anchor;
+          s.down_hidden[down] = a->edge->line_style == PLEXA_LINE_INVISIBLE;
+          down++;
+        }
+      }
+      s.up_start[i] = up;
+      for (const plexa_adjacency_edge *a = node->pred; a; a = a->next) {
+        const int f = id_in_level(a->edge->start, l - 1);
+        if (f >= 0) {
+          s.up_from[up] = f;
+          s.up_anchor[up] = a->edge->anchor;
+          s.up_hidden[up] = a->edge->line_style == PLEXA_LINE_INVISIBLE;
+          up++;
+        }
+      }
+    }
+  }
+  s.down_start[n] = down;
+  s.up_start[n] = up;
+  for (int i = 0; i < n; i++) {
+    s.node[i]->position = s.pos[i];
+  }
+  return plexa_cross_tree_reserve(ctx, widest + 1); // the counts index 1..width
+}
+
+// Writes both orders back into the tables' cells (the lists keep their
+// lengths during the search) with their counts; positions follow the work
+// order.
+void write_back(Space &s) {
+  plexa_context *ctx = s.ctx;
+  for (int l = 0; l < s.levels; l++) {
+    const int *ids = s.level_ids(l);
+    int i = 0;
+    for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next, i++) {
+      c->node = s.node[ids[i]];
+      c->node->position = i;
+    }
+    const int *best = s.best + s.start[l];
+    i = 0;
+    for (plexa_node_list *c = ctx->levels[l].order; c; c = c->next, i++) {
+      c->node = s.node[best[i]];
+    }
+    ctx->work_levels[l].crossings = s.cr[l];
+    ctx->levels[l].crossings = s.best_cr[l];
+  }
+}
+
+void set_positions(Space &s, int level) {
+  const int *ids = s.level_ids(level);
+  for (int i = 0, w = s.size(level); i < w; i++) {
+    s.pos[ids[i]] = i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Counting (the accumulator tree of crossing_count.cpp, over the arrays).
+
+void sort_ints(int *v, int m) {
+  if (m <= 16) {
+    for (int i = 1; i < m; i++) {
+      const int x = v[i];
+      int j = i;
+      while (j > 0 && v[j - 1] > x) {
+        v[j] = v[j - 1];
+        j--;
+      }
+      v[j] = x;
+    }
+    return;
+  }
+  plexa_sort_array(v, m, static_cast<int *>(nullptr), [](const int *x, const int *y) {
+    return *x < *y ? -1 : (*x > *y ? 1 : 0);
+  });
+}
+
+// The accumulator here is a binary indexed tree (Fenwick) over the positions
+// of the narrower level: inserting an edge end at position p adds the
+// number of ends inserted before it at positions greater than p. It gives
+// the same counts as the tree of crossing_count.cpp with about half the
+// memory operations per edge, and this count runs thousands of times.
+int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
+  const int k1 = s.size(level), k2 = s.size(level + 1);
+  const int scan_lower = k2 > k1;
+  const int n = scan_lower ? k1 : k2;
+  if (n == 0) {
+    return 0;
+  }
+  int *bit = s.ctx->cross_tree; // bit[1..n]
+  memset(bit, 0, sizeof(int) * static_cast<size_t>(n + 1));
+  const int scanned = scan_lower ? level + 1 : level;
+  const int *ids = s.level_ids(scanned);
+  const int width = s.size(scanned);
+  int64_t crossings = 0;
+  int64_t inserted = 0;
+  for (int k = 0; k < width; k++) {
+    const int v = ids[k];
+    int m = 0;
+    if (scan_lower) {
+      for (int e = s.up_start[v]; e < s.up_start[v + 1]; e++) {
+        if (!(skip_hidden && s.up_hidden[e])) {
+          s.ints[m++] = s.pos[s.up_from[e]];
+        }
+      }
+    } else {
+      for (int e = s.down_start[v]; e < s.down_start[v + 1]; e++) {
+        if (!(skip_hidden && s.down_hidden[e])) {
+          s.ints[m++] = s.pos[s.down_to[e]];
+        }
+      }
+    }
+    // Ends of one node's edges are counted against the ends inserted before
+    // this node only.
+    for (int j = 0; j < m; j++) {
+      int64_t at_most = 0; // inserted ends at positions <= p
+      for (int i = s.ints[j] + 1; i > 0; i -= i & -i) {
+        at_most += bit[i];
+      }
+      crossings += inserted - at_most;
+    }
+    for (int j = 0; j < m; j++) {
+      for (int i = s.ints[j] + 1; i <= n; i += i & -i) {
+        bit[i]++;
+      }
+    }
+    inserted += m;
+    if (bound >= 0 && crossings > bound) {
+      return crossings;
+    }
+  }
+  return crossings;
+}
+
+int64_t total(const Space &s) {
+  int64_t t = 0;
+  for (int l = 0; l < s.levels; l++) {
+    t += s.cr[l];
+  }
+  return t;
+}
+
+// ---------------------------------------------------------------------------
+// Weights.
+
+float barycentre(const Space &s, int v, int from_pred) {
+  const int first = from_pred ? s.up_start[v] : s.down_start[v];
+  const int last = from_pred ? s.up_start[v + 1] : s.down_start[v + 1];
+  if (first == last) {
+    return 0.0f;
+  }
+  const int *other = from_pred ? s.up_from : s.down_to;
+  const int *anchor = from_pred ? s.up_anchor : s.down_anchor;
+  float sum = 0.0f;
+  for (int e = first; e < last; e++) {
+    sum = static_cast<float>(sum + (512.0 * (s.pos[other[e]] + 1) - anchor[e]));
+  }
+  return static_cast<float>(sum / ((last - first) * 512.0));
+}
+
+float median(Space &s, int v, int from_pred) {
+  const int first = from_pred ? s.up_start[v] : s.down_start[v];
+  const int last = from_pred ? s.up_start[v + 1] : s.down_start[v + 1];
+  const int k = last - first;
+  const int *other = from_pred ? s.up_from : s.down_to;
+  if (k == 0) {
+    return static_cast<float>(s.pos[v]);
+  }
+  if (k == 1) {
+    const float a = static_cast<float>((from_pred ? s.up_anchor : s.down_anchor)[first]) / 512.0f;
+    const float p = static_cast<float>(s.pos[other[first]] + 1);
+    return from_pred ? p + a : p - a;
+  }
+  if (k == 2) {
+    return static_cast<float>(s.pos[other[first]] + 1 + s.pos[other[first + 1]] + 1) * 0.5f;
+  }
+  int *p = s.ints;
+  for (int e = first; e < last; e++) {
+    p[e - first] = s.pos[other[e]] + 1;
+  }
+  sort_ints(p, k);
+  if (k & 1) {
+    return static_cast<float>(p[k / 2]);
+  }
+  const int m = k / 2;
+  const float lo = static_cast<float>(p[m - 1]), hi = static_cast<float>(p[m]);
+  const float left = lo - static_cast<float>(p[0]);
+  const float right = static_cast<float>(p[k - 1]) - hi;
+  if (left + right == 0.0f) {
+    return (lo + hi) / 2.0f;
+  }
+  return (lo * right + hi * left) / (left + right);
+}
+
+void set_weights(Space &s, const int *ids, int n, int from_pred) {
+  for (int i = 0; i < n; i++) {
+    const int v = ids[i];
+    switch (s.crossing_weight) {
+    case 1:
+      s.weight[v] = median(s, v, from_pred);
+      break;
+    case 2:
+      s.weight[v] =
+          static_cast<float>(static_cast<double>(barycentre(s, v, from_pred)) +
+                             static_cast<double>(median(s, v, from_pred)) / 10000.0);
+      break;
+    case 3:
+      s.weight[v] =
+          static_cast<float>(static_cast<double>(median(s, v, from_pred)) +
+                             static_cast<double>(barycentre(s, v, from_pred)) / 10000.0);
+      break;
+    default:
+      s.weight[v] = barycentre(s, v, from_pred);
+    }
+  }
+}
+
+// The weight order of plexa_compare_weight: component first; a weight of
+// exactly 0.0 compares equal to every node of its component.
+inline int compare_items(const Item *x, const Item *y) {
+  if (x->comp != y->comp) {
+    return x->comp < y->comp ? -1 : 1;
+  }
+  if (x->weight == 0.0f || y->weight == 0.0f) {
+    return 0;
+  }
+  return x->weight < y->weight ? -1 : (x->weight > y->weight ? 1 : 0);
+}
+
+// Weights of a level's ids into the sort keys; answers 1 when the keys are
+// in order already.
+int weigh_level(Space &s, const int *ids, int n, int from_pred) {
+  set_weights(s, ids, n, from_pred);
+  int ordered = 1;
+  for (int i = 0; i < n; i++) {
+    const int v = ids[i];
+    s.items[i] = Item{s.comp[v], s.weight[v], v};
+    if (i > 0 && ordered && compare_items(&s.items[i - 1], &s.items[i]) > 0) {
+      ordered = 0;
+    }
+  }
+  return ordered;
+}
+
+void sort_items(Space &s, int *ids, int n) {
+  // A lambda, so that the comparison is inlined into the sort.
+  plexa_sort_array(s.items, n, s.item_buffer,
+                   [](const Item *x, const Item *y) { return compare_items(x, y); });
+  for (int i = 0; i < n; i++) {
+    ids[i] = s.items[i].id;
+  }
+}
+
+// Nodes with a horizontal order of one level into that order (by component,
+// then order), within the slots they hold.
+void apply_horizontal_order(Space &s, int level) {
+  int *ids = s.level_ids(level);
+  const int width = s.size(level);
+  int *held = s.b;
+  int m = 0, ordered = 1;
+  for (int i = 0; i < width; i++) {
+    const int v = ids[i];
+    if (s.horizontal[v] >= 0) {
+      if (m > 0 && s.horizontal[held[m - 1]] > s.horizontal[v]) {
+        ordered = 0;
+      }
+      held[m++] = v;
+    }
+  }
+  if (ordered) {
+    return;
+  }
+  plexa_sort_array(held, m, static_cast<int *>(nullptr), [&s](const int *x, const int *y) {
+    if (s.comp[*x] != s.comp[*y]) {
+      return s.comp[*x] < s.comp[*y] ? -1 : 1;
+    }
+    return s.horizontal[*x] < s.horizontal[*y] ? -1 : (s.horizontal[*x] > s.horizontal[*y] ? 1 : 0);
+  });
+  for (int i = 0, j = 0; i < width; i++) {
+    if (s.horizontal[ids[i]] >= 0) {
+      ids[i] = held[j++];
+    }
+  }
+  set_positions(s, level);
+}
+
+// ---------------------------------------------------------------------------
+// Level steps: `moved` is sorted against `fixed`; `pair` is the level pair
+// between them (its upper level). 1 changed, 0 not.
+
+int reorder(Space &s, int moved, int fixed, int pair, int down) {
+  const int width = s.size(moved);
+  int *ids = s.level_ids(moved);
+  (void)fixed;
+  if (weigh_level(s, ids, width, down)) {
+    return 0;
+  }
+  sort_items(s, s.a, width);
+  memcpy(s.old, ids, sizeof(int) * static_cast<size_t>(width));
+  memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
+  set_positions(s, moved);
+  if (s.has_order[moved]) {
+    apply_horizontal_order(s, moved);
+  }
+  const int64_t stored = s.cr[pair];
+  const int64_t c = count_pair(s, pair, stored < 0 ? 0 : stored, 1);
+  if (c > stored) {
+    memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
+    set_positions(s, moved);
+    return 0;
+  }
+  int changed = c != stored || !s.fast_phase2;
+  s.cr[pair] = c;
+  const int other = down ? moved : moved - 1;
+  if (other >= 0 && other <= s.ctx->last_level) {
+    const int64_t c2 = count_pair(s, other, -1, 0);
+    if (c2 != s.cr[other]) {
+      changed = 1;
+    }
+    s.cr[other] = c2;
+  }
+  return changed;
+}
+
+int step_down(Space &s, int level) { return reorder(s, level + 1, level, level, 1); }
+int step_up(Space &s, int level) { return reorder(s, level, level + 1, level, 0); }
+
+void down_sweep(Space &s) {
+  for (int l = 0; l <= s.ctx->last_level; l++) {
+    step_down(s, l);
+  }
+}
+
+void up_sweep(Space &s) {
+  for (int l = s.ctx->last_level; l >= 0; l--) {
+    step_up(s, l);
+  }
+}
+
+void up_steps_from(Space &s, int from) {
+  for (int l = from; l >= 0 && step_up(s, l) == 1; l--) {
+  }
+}
+
+void down_steps_from(Space &s, int from) {
+  for (int l = from; l <= s.ctx->last_level && step_down(s, l) == 1; l++) {
+  }
+}
+
+// Rotates every maximal run of two or more neighbours of one component whose
+// weights differ by less than 0.01 by one place. 1 when a run was rotated.
+int rotate_runs(const Space &s, int *ids, int n) {
+  int rotated = 0;
+  for (int first = 0; first < n;) {
+    int end = first + 1;
+    while (end < n && s.comp[ids[end]] == s.comp[ids[end - 1]] &&
+           std::fabs(static_cast<double>(s.weight[ids[end]]) -
+                     static_cast<double>(s.weight[ids[end - 1]])) < 0.01) {
+      end++;
+    }
+    if (end - first >= 2) {
+      const int last = ids[end - 1];
+      memmove(&ids[first + 1], &ids[first], sizeof(int) * static_cast<size_t>(end - 1 - first));
+      ids[first] = last;
+      rotated = 1;
+    }
+    first = end;
+  }
+  return rotated;
+}
+
+// Sorts a level by its weights and rotates equal runs; when a run was
+// rotated, writes the level and recounts the pairs around it. 1 rotated.
+int rotate_level(Space &s, int level, int from_pred) {
+  const int width = s.size(level);
+  int *ids = s.level_ids(level);
+  // An array whose neighbours are in order comes out of the sort unchanged.
+  if (weigh_level(s, ids, width, from_pred)) {
+    memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
+  } else {
+    sort_items(s, s.a, width);
+  }
+  if (!rotate_runs(s, s.a, width)) {
+    return 0;
+  }
+  memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
+  set_positions(s, level);
+  if (s.has_order[level]) {
+    apply_horizontal_order(s, level);
+  }
+  if (level > 0) {
+    s.cr[level - 1] = count_pair(s, level - 1, -1, 0);
+  }
+  if (level <= s.ctx->last_level) {
+    s.cr[level] = count_pair(s, level, -1, 0);
+  }
+  return 1;
+}
+
+void pass_down(Space &s) {
+  plexa_context *ctx = s.ctx;
+  const int last = ctx->last_level;
+  int first = ctx->cross_phase2_level;
+  if (first < 0 || first > last) {
+    first = 0;
+  }
+  // first .. last, then 0 .. first - 1.
+  for (int i = 0; i <= last; i++) {
+    const int level = (first + i) % (last + 1);
+    if (time_is_up(ctx)) {
+      return;
+    }
+    if (!rotate_level(s, level, 0)) {
+      continue;
+    }
+    up_steps_from(s, level - 1);
+    down_steps_from(s, level);
+    if (total(s) < ctx->best_crossings) {
+      ctx->cross_phase2_level = level + 1;
+      return;
+    }
+  }
+}
+
+void pass_up(Space &s) {
+  plexa_context *ctx = s.ctx;
+  const int last = ctx->last_level;
+  int first = ctx->cross_phase2_level;
+  if (first < 1 || first > last + 1) {
+    first = last + 1;
+  }
+  // first down to 1, then last + 1 down to first + 1.
+  for (int i = 0; i <= last; i++) {
+    int level = first - i;
+    if (level < 1) {
+      level += last + 1;
+    }
+    if (time_is_up(ctx)) {
+      return;
+    }
+    if (!rotate_level(s, level, 1)) {
+      continue;
+    }
+    down_steps_from(s, level);
+    up_steps_from(s, level - 1);
+    if (total(s) < ctx->best_crossings) {
+      ctx->cross_phase2_level = level + 1;
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The best order.
+
+void save(Space &s, int64_t c) {
+  memcpy(s.best, s.order, sizeof(int) * static_cast<size_t>(s.n));
+  memcpy(s.best_cr, s.cr, sizeof(int64_t) * static_cast<size_t>(s.levels));
+  s.ctx->best_crossings = c;
+  s.ctx->cross_equal_step = 0;
+}
+
+void restore(Space &s) {
+  memcpy(s.order, s.best, sizeof(int) * static_cast<size_t>(s.n));
+  memcpy(s.cr, s.best_cr, sizeof(int64_t) * static_cast<size_t>(s.levels));
+  for (int l = 0; l < s.levels; l++) {
+    set_positions(s, l);
+  }
+}
+
+// The judgement after a sweep: 1 accepted as the new best, 0 not. `again`
+// repeats the sweep from the best order when the last one ended equal.
+template <class Step> int judge(Space &s, Step again, int accept_any) {
+  plexa_context *ctx = s.ctx;
+  int64_t c = total(s);
+  if (c < ctx->best_crossings || accept_any) {
+    save(s, c);
+    return 1;
+  }
+  if (!ctx->cross_equal_step) {
+    if (c == ctx->best_crossings) {
+      ctx->cross_equal_step = 1; // keep this order
+    } else {
+      restore(s);
+    }
+    return 0;
+  }
+  restore(s);
+  again();
+  c = total(s);
+  if (c < ctx->best_crossings) {
+    save(s, c);
+    return 1;
+  }
+  if (c == ctx->best_crossings) {
+    ctx->cross_equal_step = 1;
+    return 0;
+  }
+  restore(s);
+  ctx->cross_equal_step = 0;
+  return 0;
+}
+
+int may_iterate(plexa_context *ctx) {
+  return ++ctx->cross_iterations < ctx->top_graph->cross_max && !time_is_up(ctx);
+}
+
+// Phase 2a (down passes) or 2b (up passes); answers 1 when the search is over.
+int phase2(Space &s, int down) {
+  plexa_context *ctx = s.ctx;
+  const int last = ctx->last_level;
+  auto next_start = [&]() {
+    const int next = ctx->cross_phase2_level;
+    return down ? (next <= last ? next : 0) : (next >= 0 ? next : last);
+  };
+  auto pass = [&]() { down ? pass_down(s) : pass_up(s); };
+  int start = down ? 0 : last + 1;
+  int best_start = start;
+  while (may_iterate(ctx)) {
+    ctx->cross_phase2_level = start;
+    pass();
+    start = next_start();
+    int64_t c = total(s);
+    int improved = 0;
+    if (c < ctx->best_crossings) {
+      save(s, c);
+      best_start = start;
+      improved = 1;
+    } else if (ctx->cross_equal_step) {
+      restore(s);
+      ctx->cross_phase2_level = best_start;
+      pass();
+      c = total(s);
+      if (c < ctx->best_crossings) {
+        save(s, c);
+        start = best_start = next_start();
+        improved = 1;
+      } else if (c == ctx->best_crossings) {
+        ctx->cross_equal_step = 1;
+      } else {
+        restore(s);
+        ctx->cross_equal_step = 0;
+        start = best_start;
+      }
+    } else if (c == ctx->best_crossings) {
+      ctx->cross_equal_step = 1;
+    } else {
+      restore(s);
+      ctx->cross_equal_step = 0;
+      start = best_start;
+    }
+    if (ctx->best_crossings == 0) {
+      return 1;
+    }
+    if (!improved) {
+      return !down; // phase 2a ends, phase 2b ends the search
+    }
+  }
+  return 1; // iteration limit or time budget
+}
+
+void search(Space &s) {
+  plexa_context *ctx = s.ctx;
+  const plexa_graph_attrib *g = ctx->top_graph;
+  int changed = 1;
+  while (ctx->cross_phase1_active == 1 && changed && may_iterate(ctx)) {
+    const int accept_any = ctx->cross_iterations < g->cross_min;
+    down_sweep(s);
+    changed = judge(s, [&s]() { down_sweep(s); }, accept_any);
+    up_sweep(s);
+    changed |= judge(s, [&s]() { up_sweep(s); }, accept_any);
+    if (ctx->best_crossings == 0) {
+      return;
+    }
+  }
+  if (ctx->best_crossings == 0 || g->crossing_phase2) {
+    return;
+  }
+  ctx->cross_phase1_active = 0;
+  if (!phase2(s, 1)) {
+    phase2(s, 0);
+  }
+}
+
+} // namespace
+
+int plexa_crossing_search(plexa_context *ctx) {
+  Space s;
+  if (!build(s, ctx)) {
+    return 0;
+  }
+  search(s);
+  write_back(s);
+  release(s);
+  return 1;
+}
+
+int plexa_search_crossings(plexa_context *ctx) {
+  if (ctx->best_crossings <= 0) {
+    return 1;
+  }
+  const plexa_graph_attrib *g = ctx->top_graph;
+  Space s;
+  int built = 0;
+  int64_t previous = -1;
+  while (previous != ctx->best_crossings) {
+    if (ctx->cross_iterations >= g->cross_max || time_is_up(ctx)) {
+      break;
+    }
+    if (!built) {
+      if (!build(s, ctx)) {
+        return 0;
+      }
+      built = 1;
+    }
+    previous = ctx->best_crossings;
+    search(s);
+    ctx->cross_iterations++;
+    if (ctx->cross_iterations < g->cross_min) {
+      // Within cross_min the next call accepts its first result.
+      ctx->best_crossings = previous + 1;
+    }
+  }
+  if (built) {
+    write_back(s);
+    release(s);
+  }
+  return 1;
+}

@@ -7,8 +7,11 @@
 #include <random>
 
 #include "crossing_fixture.h"
+#include "graph_gen.h"
+#include "layout_test_util.h"
 #include "layout/check_crossings.h"
 #include "layout/crossings.h"
+#include "layout/driver.h"
 
 namespace {
 
@@ -378,3 +381,98 @@ TEST(ReduceCrossings, GeneratedTablesKeepEveryInvariant) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Loaded graphs laid out up to crossings: the level and crossing invariants
+// on every graph of every family, level algorithm and crossing weight.
+
+namespace generated {
+
+using plexa_gen::options;
+using plexa_gen::shape;
+
+struct Family {
+  const char *name;
+  options base;
+};
+
+std::vector<Family> families() {
+  std::vector<Family> f;
+  auto add = [&f](const char *name, shape kind, int nodes, int edges, auto tweak) {
+    options o;
+    o.kind = kind;
+    o.nodes = nodes;
+    o.edges = edges;
+    tweak(o);
+    f.push_back({name, o});
+  };
+  add("dag", shape::dag, 40, 90, [](options &) {});
+  add("dag-labels", shape::dag, 40, 80, [](options &o) { o.labels = true; });
+  add("cyclic-near-anchors", shape::cyclic, 40, 80, [](options &o) {
+    o.near_edges = true;
+    o.anchors = true;
+    o.back_edges = true;
+  });
+  add("cyclic-levels", shape::cyclic, 40, 80, [](options &o) {
+    o.given_levels = true;
+    o.near_edges = true;
+  });
+  add("cyclic-sharing", shape::cyclic, 30, 90, [](options &o) {
+    o.port_sharing = true;
+    o.labels = true;
+  });
+  add("nested", shape::nested, 50, 90, [](options &o) { o.classes = true; });
+  add("nested-near", shape::nested, 40, 70, [](options &o) {
+    o.near_edges = true;
+    o.anchors = true;
+    o.given_levels = true;
+  });
+  return f;
+}
+
+struct Watch {
+  std::string failure;
+  int checked = 0;
+  int crossing_weight = 0;
+};
+
+int after_stage(plexa_context *ctx, int stage, plexa_node *, void *data) {
+  auto *w = static_cast<Watch *>(data);
+  if (stage == PLEXA_STAGE_VISIBLE) {
+    ctx->top_graph->crossing_weight = w->crossing_weight;
+  }
+  if (stage != PLEXA_STAGE_CROSSINGS) {
+    return 1;
+  }
+  char violation[512];
+  if (!plexa_check_crossings(ctx, violation, sizeof violation)) {
+    w->failure = violation;
+    return 0;
+  }
+  w->checked++;
+  return 1;
+}
+
+TEST(CrossingsGenerated, EveryFamilyAlgorithmAndWeightKeepsTheInvariants) {
+  for (const Family &fam : families()) {
+    for (int run = 0; run < 3 * 13; run++) {
+      const int algorithm = run % 13;
+      options o = fam.base;
+      o.algorithm = algorithm;
+      o.seed = 4241 + static_cast<uint64_t>(run);
+      const std::string gdl = plexa_gen::make_graph(o);
+      plexa_layout_test::loaded l(gdl);
+      ASSERT_TRUE(l.ok) << fam.name;
+      Watch w;
+      w.crossing_weight = run % 4;
+      plexa_layout_observer observer{PLEXA_STAGE_CROSSINGS, after_stage, &w};
+      const int ok = plexa_layout_observed(l.ctx, &observer);
+      ASSERT_TRUE(w.failure.empty())
+          << fam.name << " algorithm " << algorithm << ": " << w.failure << "\n" << gdl;
+      ASSERT_EQ(ok, 1) << fam.name << " algorithm " << algorithm;
+      EXPECT_GE(w.checked, 1) << fam.name;
+    }
+  }
+}
+
+} // namespace generated

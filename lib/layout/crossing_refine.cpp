@@ -10,6 +10,7 @@
 #include "gdl/context.h"
 #include "layout/crossing_count.h"
 #include "layout/crossings.h"
+#include "layout/visible_graph.h"
 
 namespace {
 
@@ -343,24 +344,6 @@ void add_to_clusters(plexa_node *v, plexa_vnode_tp_t *clusters, int64_t *sum, in
 // ---------------------------------------------------------------------------
 // Same-level edges.
 
-// Takes the edge out of its source's successor and its target's predecessor
-// list, returning the cells to the adjacency pool.
-void unlink_edge(plexa_edge *edge, plexa_context *ctx) {
-  plexa_adjacency_edge **lists[2] = {&edge->start->succ, &edge->end->pred};
-  for (plexa_adjacency_edge **link : lists) {
-    while (*link) {
-      if ((*link)->edge == edge) {
-        plexa_adjacency_edge *cell = *link;
-        *link = cell->next;
-        plexa_cluster_release(ctx->adjacency_pool, cell, nullptr);
-        break;
-      }
-      link = &(*link)->next;
-    }
-  }
-  edge->is_invisible = PLEXA_EDGE_NOT_IN_GRAPH;
-}
-
 int passable_between(const plexa_node *node, int manhattan) {
   if (!node->dummy_node || node->anchor_dummy || node->connection) {
     return 0;
@@ -435,8 +418,8 @@ int merge_into_near_edge(plexa_node *v, plexa_context *ctx) {
   if (!connection_free_for(s1, s2) || !connection_free_for(s2, s1)) {
     return 0;
   }
-  unlink_edge(e1, ctx);
-  unlink_edge(e2, ctx);
+  plexa_edge_unlink(e1, ctx);
+  plexa_edge_unlink(e2, ctx);
   e1->is_invisible = PLEXA_EDGE_PLACED;
   e2->is_invisible = PLEXA_EDGE_PLACED;
   s1->out_degree--;

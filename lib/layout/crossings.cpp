@@ -1,5 +1,8 @@
-// Crossing reduction: initial order, components, the two-phase search and the
-// final order of levels and adjacency lists.
+// Crossing reduction: the phase's steps (tables, priority chains, initial
+// order, components, the search of crossing_search.cpp, the refinements of
+// crossing_refine.cpp, the final order of levels and adjacency lists), the
+// weights and comparisons, and the level steps over the work table's lists
+// that the refinements run.
 
 #include "layout/crossings.h"
 

@@ -158,6 +158,24 @@ TEST(Weights, ZeroWeightComparesEqualWithinItsComponent) {
   EXPECT_GT(plexa_compare_weight(&pa, &pb), 0);
 }
 
+TEST(Weights, EqualRunsRotateWithinAComponent) {
+  plexa_node n[6] = {};
+  const float weights[6] = {1.0f, 1.005f, 3.0f, 3.001f, 3.002f, 3.003f};
+  plexa_node *a[6];
+  for (int i = 0; i < 6; i++) {
+    n[i].bary_weight = weights[i];
+    n[i].marked_2 = i < 5 ? 0 : 1; // the last one starts another component
+    a[i] = &n[i];
+  }
+  ASSERT_EQ(plexa_rotate_equal_runs(a, 6), 1);
+  plexa_node *expected[6] = {&n[1], &n[0], &n[4], &n[2], &n[3], &n[5]};
+  for (int i = 0; i < 6; i++) {
+    EXPECT_EQ(a[i], expected[i]) << i;
+  }
+  plexa_node *single[2] = {&n[0], &n[2]};
+  EXPECT_EQ(plexa_rotate_equal_runs(single, 2), 0);
+}
+
 // ---------------------------------------------------------------------------
 // The phase on small tables.
 

@@ -206,7 +206,8 @@ int plexa_check_visible(plexa_context *ctx, plexa_vector_char_t *why) {
           }
         }
     }
-  for (plexa_node *n = ctx->node_list; n; n = n->next)
+  // Regions take their nodes out of the graph (the pass then repeats).
+  for (plexa_node *n = ctx->node_list; n && !ctx->relayout_pending; n = n->next)
     if (!n->in_nodelist) {
       name(ctx, n, why);
       return fail(why, " stands in the node list without being marked visible");

@@ -296,17 +296,43 @@ int plexa_cluster_level_pass(plexa_edge *edge, plexa_vnode_tp_t *stack, plexa_co
   if (!ok)
     return -1;
   long long spread = 2LL * ctx->max_nesting_depth + 1;
+  // Nodes with the level "maxlevel" wait below everything else: far enough
+  // down that every chain of other nodes fits above, near enough that the
+  // levels below them stay in range (they go to the last level afterwards).
+  long long nodes = 0, highest = 0;
+  for_all_nodes(ctx, [&](plexa_node *n) {
+    nodes++;
+    if (n->level != -1 && n->level != PLEXA_LEVEL_LAST && n->level > highest)
+      highest = n->level;
+  });
+  // Along any chain of dependencies a node adds at most one spread step and
+  // a cluster two (its first and its last level).
+  long long bottom_level = spread * (highest + 3 * nodes + 4);
+  if (bottom_level > level_limit / 2)
+    bottom_level = level_limit / 2 / spread * spread;
   while (plexa_vnode_tp_size(stack) > 0) {
     plexa_node *n = plexa_vnode_tp_last(stack);
     plexa_vnode_tp_remove_last(stack, 1);
+    // A cluster may stand on the stack twice (released as a member and as an
+    // edge target); its band may only close once all its members have levels.
+    if (is_cluster(n) && has_marker(n) && node_blocked(n))
+      continue;
     long long l = node_min_level(n);
     if (!is_cluster(n)) {
       if (n->level == PLEXA_LEVEL_LAST)
-        l = PLEXA_LEVEL_LAST - 2LL * ctx->max_nesting_depth;
+        l = bottom_level;
       else if (n->level != -1)
         l = spread * n->level;
       else
         l = (l + spread - 1) / spread * spread;
+      // A given level never lifts a node above the band of its cluster.
+      plexa_node *e = n->level != -1 ? enclosing(n) : nullptr;
+      if (is_cluster(e)) {
+        long long below = e->graph_attributes->cluster_first_level + 1LL;
+        below = (below + spread - 1) / spread * spread;
+        if (l < below)
+          l = below;
+      }
     }
     if (l > level_limit)
       l = level_limit;
@@ -404,7 +430,8 @@ int plexa_place_label_nodes_in_clusters(plexa_context *ctx) {
     plexa_node *b = a ? plexa_node_other_neighbor(l, a) : nullptr;
     if (!a)
       continue;
-    l->root = b ? plexa_cluster_frame_between(a, b, l->depth, ctx) : plexa_innermost_cluster(a);
+    // A label on a self-loop has one neighbour only.
+    l->root = plexa_cluster_frame_between(a, b ? b : a, l->depth, ctx);
   }
   return 1;
 }

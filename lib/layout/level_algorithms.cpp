@@ -504,9 +504,7 @@ int dfs_pass(int reversed_order, plexa_context *ctx) {
   return 1;
 }
 
-} // namespace
-
-int plexa_levels_dfs(plexa_context *ctx) {
+int dfs_passes(plexa_context *ctx) {
   plexa_mark_all_nodes(ctx, 0);
   if (!dfs_pass(0, ctx))
     return 0;
@@ -525,6 +523,31 @@ int plexa_levels_dfs(plexa_context *ctx) {
   plexa_mark_all_nodes(ctx, 0);
   return dfs_pass(0, ctx);
 }
+
+} // namespace
+
+int plexa_levels_dfs(plexa_context *ctx) { return dfs_passes(ctx); }
+
+void plexa_unify_chain_levels(plexa_context *ctx) {
+  for_all_nodes(ctx, [](plexa_node *n) { n->weight_successor = 0; });
+  for_all_nodes(ctx, [](plexa_node *n) {
+    if (n->weight_successor || !n->connection)
+      return;
+    int deepest = n->depth;
+    plexa_for_each_chain_node(n, [&](plexa_node *m) {
+      if (m->depth > deepest)
+        deepest = m->depth;
+      return true;
+    });
+    plexa_for_each_chain_node(n, [&](plexa_node *m) {
+      m->depth = deepest;
+      m->weight_successor = 1;
+      return true;
+    });
+  });
+}
+
+
 
 // --- pre-sort and fine tuning ------------------------------------------------------------------
 

@@ -556,8 +556,11 @@ plexa_node *plexa_dummy_node_create(int level, const plexa_edge *edge, plexa_con
   d->depth = level;
   if (edge) {
     d->importance = edge->start->importance;
+    // A node made before levels exist (an anchor or bend node) stays beside
+    // the edge's source, in the source's cluster.
     if (ctx->has_clustered_subgraphs)
-      d->root = plexa_dummy_cluster_frame(edge, level, ctx);
+      d->root = level < 0 ? plexa_innermost_cluster(edge->start)
+                          : plexa_dummy_cluster_frame(edge, level, ctx);
   }
   plexa_layout_list_append(ctx, d, 1);
   if (level >= 0) {
@@ -593,18 +596,48 @@ plexa_node *frame_from(plexa_node *start, plexa_node *stop, int level, int end_l
 
 } // namespace
 
+namespace {
+
+// The band of levels of a cluster: from its summary node to its end node.
+void cluster_band(plexa_node *cluster, int *top, int *bottom, plexa_context *ctx) {
+  *top = cluster->depth;
+  *bottom = cluster->graph_attributes->cluster_last_level;
+  for (plexa_node *d = ctx->dummy_nodes; d; d = d->next)
+    if (d->cluster_end && d->root == cluster) {
+      *bottom = d->depth;
+      return;
+    }
+}
+
+// The innermost cluster, from `cluster` outward, whose band holds the level.
+plexa_node *containing_cluster(plexa_node *cluster, int level, plexa_context *ctx) {
+  for (; cluster; cluster = plexa_innermost_cluster(cluster->root)) {
+    int top = 0, bottom = 0;
+    cluster_band(cluster, &top, &bottom, ctx);
+    if (level >= top && level <= bottom)
+      return cluster;
+  }
+  return nullptr;
+}
+
+} // namespace
+
 plexa_node *plexa_cluster_frame_between(plexa_node *s, plexa_node *t, int level,
                                         plexa_context *ctx) {
   plexa_node *a = plexa_innermost_cluster(s);
   plexa_node *b = plexa_innermost_cluster(t);
-  if (a == b)
-    return a;
-  plexa_node *common = plexa_common_ancestor(s, t, nullptr, nullptr);
-  if (plexa_node *x = frame_from(a, common, level, s->depth, ctx))
-    return x;
-  if (plexa_node *x = frame_from(b, common, level, t->depth, ctx))
-    return x;
-  return common;
+  plexa_node *frame = a;
+  if (a != b) {
+    plexa_node *common = plexa_common_ancestor(s, t, nullptr, nullptr);
+    frame = frame_from(a, common, level, s->depth, ctx);
+    if (!frame)
+      frame = frame_from(b, common, level, t->depth, ctx);
+    if (!frame)
+      frame = common;
+  }
+  // A node outside the band of the cluster found belongs to an enclosing
+  // cluster, so that every cluster's nodes stay within its band.
+  return containing_cluster(frame, level, ctx);
 }
 
 plexa_node *plexa_dummy_cluster_frame(const plexa_edge *edge, int level, plexa_context *ctx) {

@@ -413,9 +413,18 @@ int assign(plexa_context *ctx) {
   }
   if (!ok)
     return 0;
+  if (!ctx->has_clustered_subgraphs)
+    plexa_unify_chain_levels(ctx);
+  // "maxlevel" is the last level; inside a cluster the last level of the
+  // cluster's members, where the cluster levels already put the node.
+  // The node's near-edge chain goes with it, since a chain shares a level.
   for_all_nodes(ctx, [&](plexa_node *n) {
-    if (n->level == PLEXA_LEVEL_LAST)
-      n->depth = ctx->last_level;
+    if ((n->level == PLEXA_LEVEL_LAST || n->depth == PLEXA_LEVEL_LAST) &&
+        !(ctx->has_clustered_subgraphs && plexa_innermost_cluster(n->root)))
+      plexa_for_each_chain_node(n, [&](plexa_node *m) {
+        m->depth = ctx->last_level;
+        return true;
+      });
   });
   if (g->late_labels == 1 && !late_labels(ctx))
     return 0;

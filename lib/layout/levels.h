@@ -39,6 +39,12 @@ int plexa_topological_presort(plexa_context *ctx);
 // when it moved.
 int plexa_balance_node(plexa_node *node, int from_layout_list, plexa_context *ctx);
 
+// Puts every near-edge chain on one level, the deepest any of its nodes got.
+// The depth-first search places a chain node by node and may reach it from
+// two sides at different depths, and algorithm 0 gives given levels to the
+// nodes that have them; a chain shares one level all the same.
+void plexa_unify_chain_levels(plexa_context *ctx);
+
 // Comparators for the stable vector sort.
 int plexa_compare_reference_number(const void *a, const void *b);
 int plexa_compare_presort_keys(const void *a, const void *b);

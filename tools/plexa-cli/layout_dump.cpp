@@ -115,6 +115,18 @@ void edge_line(std::string &out, plexa_context *ctx, const plexa_edge *e, int st
     add(out, " anchor %d", e->anchor);
   if (e->label)
     add(out, " label %s", quoted(e->label, '"').c_str());
+  if (e->thickness != 2)
+    add(out, " thickness %d", e->thickness);
+  if (e->color != PLEXA_BLACK) {
+    if (plexa_color_is_literal(e->color))
+      add(out, " color #%02x%02x%02x", plexa_color_red(e->color), plexa_color_green(e->color),
+          plexa_color_blue(e->color));
+    else
+      add(out, " color %d", e->color);
+  }
+  if (e->arrow_style[0] > 0 || e->arrow_style[1] > 0)
+    add(out, " arrows %d/%d", e->arrow_style[1] > 0 ? e->arrow_style[1] : 0,
+        e->arrow_style[0] > 0 ? e->arrow_style[0] : 0);
   if (stage >= PLEXA_STAGE_EDGES)
     add(out, " points %d,%d %d,%d %d,%d %d,%d", e->start_x_loc, e->start_y_loc, e->bend_top_x_loc,
         e->bend_top_y_loc, e->bend_bot_x_loc, e->bend_bot_y_loc, e->end_x_loc, e->end_y_loc);

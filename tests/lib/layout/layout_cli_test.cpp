@@ -1,0 +1,96 @@
+// plexa-cli layout on the fixtures of tests/fixtures/layout: every fixture
+// passes --check and dumps exactly its golden text (FILE.levels.txt beside
+// it), the same in two runs in fresh processes. PLEXA_UPDATE_GOLDEN=1
+// rewrites the golden texts from the current output.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The standard output and exit status of a command.
+struct result {
+  std::string out;
+  int status = -1;
+};
+
+result run(const std::string &command) {
+  result r;
+  FILE *p = popen(command.c_str(), "r");
+  if (!p)
+    return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+    r.out.append(buf, n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string read_text(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<fs::path> fixtures() {
+  std::vector<fs::path> out;
+  for (const auto &e : fs::directory_iterator(fs::path(PLEXA_TEST_DATA_DIR) / "fixtures" / "layout"))
+    if (e.path().extension() == ".gdl")
+      out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string layout_command(const fs::path &file, const char *options) {
+  return std::string("'") + PLEXA_CLI_PATH + "' layout '" + file.string() + "' " + options;
+}
+
+TEST(LayoutCli, FixturesPassTheChecksAndMatchTheirGoldenDumps) {
+  const bool update = std::getenv("PLEXA_UPDATE_GOLDEN") != nullptr;
+  std::vector<fs::path> files = fixtures();
+  ASSERT_FALSE(files.empty());
+  for (const fs::path &file : files) {
+    result first = run(layout_command(file, "--stop=levels --check"));
+    EXPECT_EQ(first.status, 0) << file << "\n" << first.out;
+    result second = run(layout_command(file, "--stop=levels --check"));
+    EXPECT_EQ(first.out, second.out) << file << ": two runs differ";
+    fs::path golden = file;
+    golden.replace_extension(".levels.txt");
+    if (update) {
+      std::ofstream(golden, std::ios::binary) << first.out;
+      continue;
+    }
+    EXPECT_EQ(first.out, read_text(golden)) << file << " differs from " << golden;
+  }
+}
+
+// The stages up to levels; the later stages' checks join as they are written.
+TEST(LayoutCli, EveryStageOfEveryFixtureRunsChecked) {
+  for (const fs::path &file : fixtures())
+    for (const char *stage : {"fold", "visible", "levels"}) {
+      result r = run(layout_command(file, (std::string("--check --stop=") + stage).c_str()));
+      EXPECT_EQ(r.status, 0) << file << " " << stage << "\n" << r.out;
+    }
+}
+
+TEST(LayoutCli, RejectsUnknownOptions) {
+  result r = run(std::string("'") + PLEXA_CLI_PATH + "' layout x.gdl --stop=nowhere 2>&1");
+  EXPECT_EQ(r.status, 2);
+  r = run(std::string("'") + PLEXA_CLI_PATH + "' layout /nonexistent/x.gdl 2>&1");
+  EXPECT_EQ(r.status, 1);
+}
+
+} // namespace

@@ -8,11 +8,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
-#include "lib/layout/crossing_fixture.h"
+#include "gdl/entry.h"
 #include "layout/crossings.h"
+#include "layout/driver.h"
+#include "lib/layout/crossing_fixture.h"
 
 namespace {
 
@@ -92,7 +95,126 @@ void BM_ReduceCrossings(benchmark::State &state) {
   state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1024.0;
 }
 
-BENCHMARK(BM_ReduceCrossings)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReduceCrossings)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same kind of graph as GDL text, loaded and laid out by the whole
+// pipeline up to the level phase, and up to crossing reduction: the
+// difference is the phase with the level phase's own table (its dummy chains,
+// near-edge groups and leaders).
+std::string layered_gdl(int nodes, unsigned seed) {
+  std::mt19937 random(seed);
+  const int width = nodes <= 1000 ? 40 : (nodes <= 10000 ? 120 : 250);
+  const int rows = (nodes + width - 1) / width;
+  auto title = [](int row, int place) {
+    return "n" + std::to_string(row) + "_" + std::to_string(place);
+  };
+  std::vector<std::pair<int, int>> order;
+  for (int row = 0; row < rows; row++) {
+    for (int place = 0; place < std::min(width, nodes - row * width); place++) {
+      order.push_back({row, place});
+    }
+  }
+  std::shuffle(order.begin(), order.end(), random);
+  std::string text = "graph: { title: \"layered\"\n";
+  // PLEXA_BENCH_GRAPH_ATTRIBUTES adds graph attributes, for comparing the
+  // settings that bound the search ("fastcrossingphase2: yes" and others).
+  if (const char *extra = std::getenv("PLEXA_BENCH_GRAPH_ATTRIBUTES")) {
+    text += extra;
+    text += "\n";
+  }
+  for (auto [row, place] : order) {
+    text += "node: { title: \"" + title(row, place) + "\" }\n";
+  }
+  for (int row = 0; row + 1 < rows; row++) {
+    const int count = std::min(width, nodes - row * width);
+    for (int place = 0; place < count; place++) {
+      const int out = 1 + static_cast<int>(random() % 3);
+      for (int k = 0; k < out; k++) {
+        const int span = random() % 4 == 0 ? 2 + static_cast<int>(random() % 4) : 1;
+        const int to_row = std::min(rows - 1, row + span);
+        const int to_count = std::min(width, nodes - to_row * width);
+        const long near = static_cast<long>(place) * to_count / count +
+                          static_cast<long>(random() % 9) - 4;
+        const long to = std::clamp(near, 0L, static_cast<long>(to_count) - 1);
+        text += "edge: { source: \"" + title(row, place) + "\" target: \"" +
+                title(to_row, static_cast<int>(to)) + "\" }\n";
+      }
+    }
+  }
+  return text + "}\n";
+}
+
+struct CrossingStage {
+  int64_t crossings = 0;
+  int64_t level_nodes = 0;
+};
+
+int record_crossings(plexa_context *ctx, int stage, plexa_node *, void *data) {
+  auto *seen = static_cast<CrossingStage *>(data);
+  if (stage == PLEXA_STAGE_LEVELS || stage == PLEXA_STAGE_CROSSINGS) {
+    seen->crossings = 0;
+    seen->level_nodes = 0;
+    for (int l = 0; l <= ctx->last_level; l++) {
+      seen->crossings += stage == PLEXA_STAGE_CROSSINGS ? ctx->levels[l].crossings : 0;
+      seen->level_nodes += ctx->levels[l].count;
+    }
+  }
+  return 1;
+}
+
+void loaded_layout(benchmark::State &state, int stop) {
+  crossing_fixture::init_library();
+  const int nodes = static_cast<int>(state.range(0));
+  const std::string text = layered_gdl(nodes, 77);
+  CrossingStage seen;
+  for (auto _ : state) {
+    state.PauseTiming();
+    plexa_context *ctx = plexa_context_create();
+    if (!ctx ||
+        !plexa_load_buffer(ctx, "layered.gdl", text.data(), static_cast<long>(text.size()), 0)) {
+      state.SkipWithError("loading failed");
+      break;
+    }
+    plexa_layout_observer observer{stop, record_crossings, &seen};
+    state.ResumeTiming();
+    const int ok = plexa_layout_observed(ctx, &observer);
+    state.PauseTiming();
+    plexa_context_destroy(ctx);
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("layout failed");
+      break;
+    }
+  }
+  state.counters["level_nodes"] = static_cast<double>(seen.level_nodes);
+  if (stop == PLEXA_STAGE_CROSSINGS) {
+    state.counters["crossings"] = static_cast<double>(seen.crossings);
+  }
+  state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1024.0;
+}
+
+void BM_LoadedToLevels(benchmark::State &state) { loaded_layout(state, PLEXA_STAGE_LEVELS); }
+void BM_LoadedToCrossings(benchmark::State &state) {
+  loaded_layout(state, PLEXA_STAGE_CROSSINGS);
+}
+
+BENCHMARK(BM_LoadedToLevels)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LoadedToCrossings)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -1,0 +1,219 @@
+// Level preparation: back edges, anchor nodes, near edges and their
+// warnings, and how splitting turns edges between nodes of one level into
+// near-edge connections or detours.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/level_prep.h"
+#include "layout_test_util.h"
+
+namespace {
+
+using plexa_layout_test::checked_run;
+using plexa_layout_test::find_node;
+using plexa_layout_test::layout_checked;
+using plexa_layout_test::loaded;
+using plexa_layout_test::title;
+
+// Runs the level phase with `before` called on the top graph's visible graph
+// (to set up what the GDL text cannot) and `after` on its levels.
+template <typename Before, typename After>
+void level_phase(const std::string &gdl, Before before, After after) {
+  loaded l(gdl);
+  ASSERT_TRUE(l.ok) << gdl;
+  checked_run run;
+  run.inspect = [&](plexa_context *ctx, int stage, plexa_node *summary) {
+    if (summary)
+      return;
+    if (stage == PLEXA_STAGE_VISIBLE)
+      before(ctx);
+    if (stage == PLEXA_STAGE_LEVELS)
+      after(ctx);
+  };
+  plexa_test::clear_messages();
+  ASSERT_EQ(layout_checked(l.ctx, PLEXA_STAGE_LEVELS, &run), 1);
+  EXPECT_TRUE(run.failure.empty()) << run.failure;
+}
+
+void nothing(plexa_context *) {}
+
+bool joined(const plexa_node *a, const plexa_node *b) {
+  return a->connection && (a->connection->left_node == b || a->connection->right_node == b);
+}
+
+TEST(LevelPrep, BackEdgesAreReversedThroughTheirSubstitution) {
+  level_phase("graph: { node: { title: \"a\" } node: { title: \"b\" }"
+              " backedge: { source: \"a\" target: \"b\" } }",
+              nothing, [](plexa_context *ctx) {
+                // The back edge points up: b above a.
+                EXPECT_LT(find_node(ctx, "b")->depth, find_node(ctx, "a")->depth);
+              });
+  level_phase("graph: { node: { title: \"a\" }"
+              " graph: { title: \"F\" status: folded node: { title: \"f\" } }"
+              " backedge: { source: \"a\" target: \"f\" } }",
+              nothing, [](plexa_context *ctx) {
+                // The substitution edge a -> F stands for the back edge.
+                EXPECT_LT(find_node(ctx, "F")->depth, find_node(ctx, "a")->depth);
+              });
+  // A back edge inside a folded subgraph has nothing to stand for it.
+  level_phase("graph: { node: { title: \"a\" } edge: { source: \"a\" target: \"f\" }"
+              " graph: { title: \"F\" status: folded node: { title: \"f\" } node: { title: \"g\" }"
+              "  backedge: { source: \"f\" target: \"g\" } } }",
+              nothing, [](plexa_context *ctx) {
+                EXPECT_LT(find_node(ctx, "a")->depth, find_node(ctx, "F")->depth);
+              });
+}
+
+TEST(LevelPrep, ALabelledBackEdgeIsReversedHalfByHalf) {
+  level_phase("graph: { displayedgelabels: yes node: { title: \"a\" } node: { title: \"b\" }"
+              " backedge: { source: \"a\" target: \"b\" label: \"back\" } }",
+              nothing, [](plexa_context *ctx) {
+                plexa_node *l = ctx->layout_nodes;
+                ASSERT_NE(l, nullptr);
+                plexa_node *a = find_node(ctx, "a"), *b = find_node(ctx, "b");
+                // b above the label node above a.
+                EXPECT_LT(b->depth, l->depth);
+                EXPECT_LT(l->depth, a->depth);
+              });
+}
+
+TEST(LevelPrep, AnchorNodesTakeOneSlotPerSide) {
+  // Anchored edges of three sides from one node: a plain and a left anchor
+  // share the left anchor node, the right anchor gets a second one in the
+  // right slot, a second right anchor reuses it.
+  level_phase("graph: { node: { title: \"s\" } node: { title: \"t1\" } node: { title: \"t2\" }"
+              " node: { title: \"t3\" } node: { title: \"t4\" }"
+              " edge: { source: \"s\" target: \"t1\" anchor: 1 }"
+              " edge: { source: \"s\" target: \"t2\" leftanchor: 2 }"
+              " edge: { source: \"s\" target: \"t3\" rightanchor: 3 }"
+              " edge: { source: \"s\" target: \"t4\" rightanchor: 4 } }",
+              nothing, [](plexa_context *ctx) {
+                plexa_node *s = find_node(ctx, "s");
+                ASSERT_NE(s->connection, nullptr);
+                plexa_node *left = s->connection->left_node, *right = s->connection->right_node;
+                ASSERT_NE(left, nullptr);
+                ASSERT_NE(right, nullptr);
+                EXPECT_TRUE(left->anchor_dummy);
+                EXPECT_TRUE(right->anchor_dummy);
+                EXPECT_EQ(s->connection->right_side, 2);
+                EXPECT_EQ(left->depth, s->depth);
+                EXPECT_EQ(right->depth, s->depth);
+                int anchors = 0;
+                for (plexa_node *d = ctx->dummy_nodes; d; d = d->next)
+                  anchors += d->anchor_dummy;
+                EXPECT_EQ(anchors, 2);
+              });
+}
+
+TEST(LevelPrep, AnchoredEdgesTurnSidewaysGraphsUpright) {
+  level_phase("graph: { orientation: lefttoright node: { title: \"s\" } node: { title: \"t\" }"
+              " node: { title: \"u\" } edge: { source: \"s\" target: \"t\" anchor: 1 }"
+              " edge: { source: \"s\" target: \"u\" anchor: 2 } }",
+              nothing, [](plexa_context *ctx) {
+                EXPECT_EQ(ctx->top_graph->orientation, PLEXA_ORIENT_TOP_TO_BOTTOM);
+              });
+  EXPECT_EQ(plexa_test::messages_containing(
+                "Left/right edge orientation ignored, because of 'anchor' attribute.")
+                .size(),
+            1u);
+}
+
+TEST(LevelPrep, NearEdgesBetweenDifferentGivenLevelsAreIgnored) {
+  level_phase("graph: { node: { title: \"e\" } node: { title: \"f\" }"
+              " nearedge: { source: \"e\" target: \"f\" } }",
+              [](plexa_context *ctx) {
+                // Graph building makes the levels agree; here they differ.
+                find_node(ctx, "e")->level = 1;
+                find_node(ctx, "f")->level = 3;
+              },
+              [](plexa_context *ctx) {
+                EXPECT_FALSE(joined(find_node(ctx, "e"), find_node(ctx, "f")));
+              });
+  EXPECT_EQ(plexa_test::messages_containing("Nearedge connection ('e' -> 'f') ignored.").size(),
+            1u);
+}
+
+TEST(LevelPrep, ASecondLeftNearEdgeLosesItsDirection) {
+  level_phase("graph: { node: { title: \"a\" } node: { title: \"b\" } node: { title: \"c\" }"
+              " leftnearedge: { source: \"a\" target: \"b\" }"
+              " leftnearedge: { source: \"a\" target: \"c\" } }",
+              nothing, [](plexa_context *ctx) {
+                plexa_node *a = find_node(ctx, "a");
+                EXPECT_TRUE(joined(a, find_node(ctx, "b")));
+                EXPECT_TRUE(joined(a, find_node(ctx, "c")));
+                EXPECT_EQ(a->connection->left_side, 1);
+                EXPECT_EQ(a->connection->right_side, 0);
+              });
+  EXPECT_EQ(plexa_test::messages_containing(
+                "Direction of nearedge connection ('a' -> 'c') ignored.")
+                .size(),
+            1u);
+}
+
+TEST(LevelPrep, BentNearEdgesBendAtANodeBesideTheirSource) {
+  level_phase("graph: { node: { title: \"s\" } node: { title: \"t\" }"
+              " bentnearedge: { source: \"s\" target: \"t\" } }",
+              nothing, [](plexa_context *ctx) {
+                plexa_node *s = find_node(ctx, "s"), *t = find_node(ctx, "t");
+                ASSERT_NE(s->connection, nullptr);
+                plexa_node *b = s->connection->left_node;
+                ASSERT_NE(b, nullptr);
+                EXPECT_TRUE(b->bent_near_node);
+                EXPECT_EQ(b->depth, s->depth);
+                EXPECT_EQ(t->depth, s->depth + 1);
+              });
+}
+
+TEST(LevelPrep, SameLevelEdgesBecomeNearConnectionsOrDetours) {
+  // Given one level, a and b are joined; c and d, whose slots are full,
+  // meet through a dummy node on the next level.
+  level_phase("graph: { node: { title: \"a\" level: 0 } node: { title: \"b\" level: 0 }"
+              " edge: { source: \"a\" target: \"b\" } }",
+              nothing, [](plexa_context *ctx) {
+                EXPECT_TRUE(joined(find_node(ctx, "a"), find_node(ctx, "b")));
+                EXPECT_EQ(ctx->dummy_nodes, nullptr);
+              });
+  level_phase("graph: { node: { title: \"c\" level: 0 } node: { title: \"d\" level: 0 }"
+              " node: { title: \"x\" level: 0 } node: { title: \"y\" level: 0 }"
+              " node: { title: \"z\" level: 0 } node: { title: \"w\" level: 0 }"
+              " nearedge: { source: \"x\" target: \"c\" } nearedge: { source: \"c\" target: \"y\" }"
+              " nearedge: { source: \"z\" target: \"d\" } nearedge: { source: \"d\" target: \"w\" }"
+              " edge: { source: \"c\" target: \"d\" } }",
+              nothing, [](plexa_context *ctx) {
+                EXPECT_FALSE(joined(find_node(ctx, "c"), find_node(ctx, "d")));
+                ASSERT_NE(ctx->dummy_nodes, nullptr);
+                EXPECT_EQ(ctx->dummy_nodes->depth, 1);
+                EXPECT_EQ(ctx->last_level, 1);
+              });
+}
+
+TEST(LevelPrep, WithoutNearEdgesSameLevelEdgesAlwaysDetour) {
+  level_phase("graph: { nearedges: no node: { title: \"a\" level: 0 } node: { title: \"b\" level: 0 }"
+              " edge: { source: \"a\" target: \"b\" } nearedge: { source: \"a\" target: \"b\" } }",
+              nothing, [](plexa_context *ctx) {
+                EXPECT_EQ(find_node(ctx, "a")->connection, nullptr);
+                int dummies = plexa_layout_test::count_list(ctx->dummy_nodes);
+                EXPECT_EQ(dummies, 2);
+              });
+}
+
+TEST(LevelPrep, AnEdgeOverFourLevelsGetsThreeDummiesWithTheLabelInTheMiddle) {
+  level_phase("graph: { node: { title: \"a\" level: 1 } node: { title: \"b\" level: 5 }"
+              " node: { title: \"l0\" level: 0 } node: { title: \"l2\" level: 2 }"
+              " node: { title: \"l3\" level: 3 } node: { title: \"l4\" level: 4 }"
+              " edge: { source: \"a\" target: \"b\" label: \"mid\" } }",
+              nothing, [](plexa_context *ctx) {
+                int dummies = plexa_layout_test::count_list(ctx->dummy_nodes);
+                EXPECT_EQ(dummies, 3);
+                // The label rides on the segment that ends at the second dummy.
+                plexa_node *first = find_node(ctx, "a")->succ->edge->end;
+                ASSERT_TRUE(first->dummy_node);
+                plexa_edge *second_segment = first->succ->edge;
+                EXPECT_STREQ(second_segment->label, "mid");
+                EXPECT_EQ(second_segment->end->depth, 3);
+              });
+}
+
+} // namespace

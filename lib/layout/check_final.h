@@ -5,7 +5,7 @@
 // violation appended to `why`.
 //
 //   tree   (after the level stage of a graph laid out as a tree, while its
-//          lists are the context's) every parent lies above its children and
+//          lists are the context's; 1 for any other graph) every parent lies above its children and
 //          is centred over them (a single child right below it, up to the
 //          rasters); the nodes of every level are ordered by x and, with a
 //          treefactor of at most 0.5, keep xspace between them, so no two

@@ -33,6 +33,8 @@ const char *gdl_token_name(int token);
 #include <cmath>
 #include <cstdint>
 
+#include <cstring>
+
 #include "gdl/context.h"
 #include "gdl/scanner.h"
 #include "gdl/services.h"
@@ -44,8 +46,17 @@ const char *gdl_token_name(int token);
 namespace {
 
 /* Syntax errors are reported by the start symbol's error alternative, with
- * the position of the look-ahead token; Bison's own texts are not shown. */
-void yyerror(gdl_location *, plexa_context *, const char *) {}
+ * the position of the look-ahead token; Bison's own texts are not shown.
+ * The one failure that never reaches that alternative is a text nested
+ * deeper than the stacks allow: say so, or the load would fail silently. */
+void yyerror(gdl_location *at, plexa_context *ctx, const char *text) {
+  if (std::strcmp(text, "memory exhausted") != 0)
+    return;
+  report_message(ctx, PLEXA_MSG_FATAL, at->first_line,
+                 "Graph nested too deeply in file '%s' around line/column %d/%d.",
+                 ctx->current_file ? ctx->current_file : "", at->first_line,
+                 at->first_column);
+}
 
 gdl_stree_node *leaf(plexa_context *ctx, int constructor, const gdl_location &at) {
   return gdl_make_node(ctx, constructor, 0, nullptr, &at);

@@ -22,3 +22,4 @@ target_compile_options(gdl_parse_fuzz PRIVATE -fsanitize=fuzzer,address,undefine
 target_link_options(gdl_parse_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_libraries(gdl_parse_fuzz PRIVATE plexa_test_support plexa)
 plexa_warnings(gdl_parse_fuzz)
+include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_load.cmake)

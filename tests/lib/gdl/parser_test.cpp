@@ -352,10 +352,14 @@ TEST(Parser, DeepNestingWithinTheStacksParses) {
   EXPECT_NE(r.tree.find("T_Co_title 2001 \"deep\""), std::string::npos);
 }
 
-TEST(Parser, NestingBeyondTheStacksFailsWithoutMessage) {
+TEST(Parser, NestingBeyondTheStacksFailsWithOneFatalMessage) {
   const parse_result r = parse(nested_graphs(3000));
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.messages.empty());
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].rfind("3:", 0), 0u) << r.messages[0];
+  EXPECT_NE(r.messages[0].find("Graph nested too deeply in file 'f.gdl' around line/column"),
+            std::string::npos)
+      << r.messages[0];
 }
 
 // --- Deprecated attributes -------------------------------------------------------

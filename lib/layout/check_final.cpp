@@ -178,8 +178,13 @@ private:
     if (n->hidden)
       return 1;
     const box b = drawn_box(n);
-    if (b.x1 < b.x0 || b.y1 < b.y0)
-      return fail_at(n, " has no size");
+    if (b.x1 < b.x0 || b.y1 < b.y0) {
+      name(ctx_, n, why_);
+      plexa_vector_char_printf(why_, " has no size (%lld x %lld)",
+                               static_cast<long long>(b.x1 - b.x0),
+                               static_cast<long long>(b.y1 - b.y0));
+      return 0;
+    }
     if (!finite_point(b.x0, b.y0) || !finite_point(b.x1, b.y1))
       return fail_at(n, " has no place in the drawing");
     if (top && !ctx_->focus_subgraph && !is_state(n, PLEXA_SUBGRAPH_CLUSTERED) &&

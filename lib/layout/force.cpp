@@ -46,7 +46,13 @@ int64_t truncate(double v) {
   return static_cast<int64_t>(v);
 }
 
-int64_t add(int64_t a, int64_t b) { return saturate(static_cast<wide>(a) + b); }
+// a + b, saturating at the 64-bit range.
+int64_t add(int64_t a, int64_t b) {
+  int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum))
+    return sum;
+  return b > 0 ? INT64_MAX : INT64_MIN;
+}
 
 // The nodes the layout places: the node list, then the first layout-time list.
 template <typename Visit> void for_each_node(plexa_context *ctx, Visit visit) {
@@ -127,16 +133,27 @@ void node_force(plexa_node *v, uint32_t d, int impulse_iterations, int64_t *out_
     ctx->random_value = px_random_generator_next(ctx->random_generator);
   }
   if (ctx->repulsion > 0) {
-    const wide r2 = static_cast<wide>(ctx->repulsion) * ctx->repulsion;
+    // The pairs dominate the running time: 64-bit arithmetic where the terms
+    // cannot pass it (every realistic drawing), 128 bits otherwise.
+    const int64_t r2 = static_cast<int64_t>(ctx->repulsion) * ctx->repulsion;
+    constexpr int64_t kNear = int64_t{1} << 30, kSmallNumerator = int64_t{1} << 32;
     for_each_node(ctx, [&](plexa_node *u) {
       if (u == v)
         return;
-      const wide dx = x - u->x_loc, dy = y - u->y_loc;
-      const wide q = dx * dx + dy * dy;
+      const int64_t dx = x - u->x_loc, dy = y - u->y_loc;
+      if (r2 < kSmallNumerator && dx > -kNear && dx < kNear && dy > -kNear && dy < kNear) {
+        const int64_t q = dx * dx + dy * dy;
+        if (q == 0)
+          return;
+        fx = add(fx, r2 * dx / q);
+        fy = add(fy, r2 * dy / q);
+        return;
+      }
+      const wide q = static_cast<wide>(dx) * dx + static_cast<wide>(dy) * dy;
       if (q == 0)
         return;
-      fx = add(fx, saturate(r2 * dx / q));
-      fy = add(fy, saturate(r2 * dy / q));
+      fx = add(fx, saturate(static_cast<wide>(r2) * dx / q));
+      fy = add(fy, saturate(static_cast<wide>(r2) * dy / q));
     });
   }
   if (ctx->attraction > 0) {

@@ -135,6 +135,13 @@ TEST(ForceDirected, StartPositionsFromTheResetGenerator) {
   EXPECT_EQ((b->x_loc + b->width / 2) - (a->x_loc + a->width / 2), bx - 0);
   EXPECT_EQ((b->y_loc + b->height / 2) - (a->y_loc + a->height / 2), by - ay);
   EXPECT_EQ(g.ctx->random_value, last);
+
+  // A relayout resets the generator again; only the first coordinate takes
+  // the draw the last layout left.
+  ASSERT_EQ(lay_out(g), 1);
+  EXPECT_EQ((b->x_loc + b->width / 2) - (a->x_loc + a->width / 2),
+            bx - static_cast<int>(last % side));
+  EXPECT_EQ((b->y_loc + b->height / 2) - (a->y_loc + a->height / 2), by - ay);
 }
 
 // A given location is a start position only; the node moves like any other.

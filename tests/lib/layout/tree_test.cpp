@@ -61,6 +61,21 @@ TEST(TreeLayout, SingleNodeAtBaseOnRasters) {
   EXPECT_EQ(a->y_loc, 20);
 }
 
+// A row is never lowered onto the row above it: with a raster larger than
+// the row height and yspace, the next row starts one raster step further.
+TEST(TreeLayout, RowsNeverOverlapWithALargeYraster) {
+  loaded_graph g("graph: { layoutalgorithm: tree yraster: 100 yspace: 20\n" + node_text("a") +
+                 node_text("b") + node_text("c") + edge_text("a", "b") + edge_text("b", "c") +
+                 "}");
+  ASSERT_TRUE(g.ok);
+  tree_run run;
+  ASSERT_EQ(lay_out(g, &run), 1);
+  EXPECT_EQ(run.violation, "");
+  EXPECT_EQ(g.node("a")->y_loc, 0);
+  EXPECT_EQ(g.node("b")->y_loc, 100);
+  EXPECT_EQ(g.node("c")->y_loc, 200);
+}
+
 TEST(TreeLayout, ParentsCentredOverChildren) {
   std::string text = "graph: { layoutalgorithm: tree\n";
   for (const char *t : {"r", "a", "b", "c", "d"})

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -12,6 +15,8 @@
 #include "layout/force.h"
 #include "lib/gdl/load_fixture.h"
 #include "vakta/random.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -312,6 +317,33 @@ TEST(ForceDirected, FreshContextsGiveIdenticalLayouts) {
   ASSERT_EQ(lay_out(first), 1);
   ASSERT_EQ(lay_out(second), 1);
   EXPECT_EQ(geometry(first), geometry(second));
+}
+
+// Every process hashes with its own random tables; the layout must not
+// depend on them. Two runs of the developer tool print the same drawing.
+TEST(ForceDirected, FreshProcessesGiveIdenticalLayouts) {
+  namespace fs = std::filesystem;
+  const fs::path file =
+      fs::temp_directory_path() / ("plexa-force-" + std::to_string(getpid()) + ".gdl");
+  std::ofstream(file) << generated_graph(80, 40, 9, "");
+  auto run = [&] {
+    std::string out;
+    const std::string command =
+        std::string("'") + PLEXA_CLI_PATH + "' layout '" + file.string() + "' --json";
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+      return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+      out.append(buf, n);
+    pclose(p);
+    return out;
+  };
+  const std::string first = run(), second = run();
+  fs::remove(file);
+  EXPECT_NE(first.find("\"nodes\""), std::string::npos) << first;
+  EXPECT_EQ(first, second);
 }
 
 TEST(ForceDirected, EdgesAreClippedAtTheNodes) {

@@ -32,6 +32,8 @@
 #include "layout/check_crossings.h"
 #define PLEXA_CLI_HAVE_CROSSING_CHECK 1
 #endif
+#include "layout/check_coords.h"
+#include "layout/check_final.h"
 
 namespace {
 
@@ -77,9 +79,13 @@ const check_entry checks[] = {
     {PLEXA_STAGE_FOLD, plexa_check_fold},
     {PLEXA_STAGE_VISIBLE, plexa_check_visible},
     {PLEXA_STAGE_LEVELS, plexa_check_levels},
+    {PLEXA_STAGE_LEVELS, plexa_check_tree},
 #ifdef PLEXA_CLI_HAVE_CROSSING_CHECK
     {PLEXA_STAGE_CROSSINGS, check_crossings},
 #endif
+    {PLEXA_STAGE_COORDS, plexa_check_coords},
+    {PLEXA_STAGE_EDGES, plexa_check_edges},
+    {PLEXA_STAGE_FULL, plexa_check_final},
 };
 
 struct watch {

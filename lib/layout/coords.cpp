@@ -1,0 +1,1051 @@
+// Coordinate assignment: initial placement, the pendulum method and the
+// rubberband method, and the measures the other coordinate parts share.
+#include "layout/coords.h"
+
+#include <cstdlib>
+
+#include "gdl/node_size.h"
+#include "layout/linear_segments.h"
+#include "layout/ports.h"
+
+// ---------------------------------------------------------------------------
+// Measures.
+
+int plexa_node_spacing(const plexa_node *a, const plexa_node *b, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  return plexa_is_dummy(a) || plexa_is_dummy(b) ? g->xlspace : g->xspace;
+}
+
+int plexa_node_raster(const plexa_node *n, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  return plexa_raster_value(plexa_is_dummy(n) ? g->xlraster : g->xraster);
+}
+
+int plexa_adjacency_length(const plexa_adjacency_edge *list) {
+  int n = 0;
+  for (; list; list = list->next)
+    n++;
+  return n;
+}
+
+int plexa_has_near_neighbors(const plexa_node *n) {
+  return n->connection && (n->connection->left_node || n->connection->right_node);
+}
+
+int64_t plexa_out_port_x(const plexa_edge *e) {
+  const plexa_node *s = e->start;
+  const int64_t slots = static_cast<int64_t>(s->weight_successor) + 1;
+  return s->x_loc + static_cast<int64_t>(s->width) * e->weight_successor / (slots < 1 ? 1 : slots);
+}
+
+int64_t plexa_in_port_x(const plexa_edge *e) {
+  const plexa_node *t = e->end;
+  const int64_t slots = static_cast<int64_t>(t->weight_predecessor) + 1;
+  return t->x_loc + static_cast<int64_t>(t->width) * e->weight_predecessor / (slots < 1 ? 1 : slots);
+}
+
+int64_t plexa_edge_port_dx(const plexa_edge *e) { return plexa_in_port_x(e) - plexa_out_port_x(e); }
+
+int64_t plexa_near_edge_dx(const plexa_node *a, const plexa_node *b, const plexa_context *ctx) {
+  const int xs = plexa_node_spacing(a, b, ctx);
+  if (a->x_loc <= b->x_loc)
+    return static_cast<int64_t>(b->x_loc) - (static_cast<int64_t>(a->x_loc) + a->width + xs);
+  return static_cast<int64_t>(b->x_loc) + b->width + xs - a->x_loc;
+}
+
+namespace {
+
+// The near-edge terms of a shift: each neighbour pulls with nearfactor times
+// the priority of the near edge that joins it.
+void add_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *value, int64_t *weight) {
+  const plexa_connection *c = n->connection;
+  const int64_t nearfactor = ctx->top_graph->nearfactor;
+  if (!c || nearfactor == 0)
+    return;
+  if (c->left_node && c->left_edge) {
+    const int64_t w = nearfactor * c->left_edge->priority;
+    *value += w * plexa_near_edge_dx(n, c->left_node, ctx);
+    *weight += w;
+  }
+  if (c->right_node && c->right_edge) {
+    const int64_t w = nearfactor * c->right_edge->priority;
+    *value += w * plexa_near_edge_dx(n, c->right_node, ctx);
+    *weight += w;
+  }
+}
+
+int64_t mean(int64_t value, int64_t weight) { return weight == 0 ? 0 : value / weight; }
+
+} // namespace
+
+int64_t plexa_down_shift(const plexa_node *n, const plexa_context *ctx) {
+  int64_t value = 0, weight = 0;
+  const int64_t factor = ctx->top_graph->downfactor;
+  if (factor != 0)
+    for (const plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+      const int64_t w = factor * c->edge->priority;
+      value += w * plexa_edge_port_dx(c->edge);
+      weight += w;
+    }
+  add_near_terms(n, ctx, &value, &weight);
+  return mean(value, weight);
+}
+
+int64_t plexa_up_shift(const plexa_node *n, const plexa_context *ctx) {
+  int64_t value = 0, weight = 0;
+  const int64_t factor = ctx->top_graph->upfactor;
+  if (factor != 0)
+    for (const plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+      const int64_t w = factor * c->edge->priority;
+      value -= w * plexa_edge_port_dx(c->edge);
+      weight += w;
+    }
+  add_near_terms(n, ctx, &value, &weight);
+  return mean(value, weight);
+}
+
+// ---------------------------------------------------------------------------
+// The level index.
+
+int plexa_level_index_build(plexa_context *ctx) {
+  const int levels = plexa_level_total(ctx);
+  int64_t total = 0;
+  for (int l = 0; l < levels; l++) {
+    int count = 0;
+    for (plexa_node_list *c = ctx->levels[l].order; c; c = c->next)
+      count++;
+    ctx->levels[l].count = count;
+    ctx->levels[l].work_a = static_cast<int>(total);
+    total += count;
+  }
+  if (total > INT_MAX - 2)
+    return 0;
+  std::free(ctx->coord_nodes);
+  ctx->coord_nodes = static_cast<plexa_node **>(std::malloc((total + 2) * sizeof(plexa_node *)));
+  if (!ctx->coord_nodes)
+    return 0;
+  int width = 0;
+  for (int l = 0; l < levels; l++) {
+    plexa_node **row = plexa_level_row(ctx, l);
+    int i = 0;
+    for (plexa_node_list *c = ctx->levels[l].order; c; c = c->next, i++) {
+      row[i] = c->node;
+      c->node->depth = l;
+      c->node->position = i;
+    }
+    if (i > width)
+      width = i;
+  }
+  if (width > ctx->max_level_width)
+    ctx->max_level_width = width;
+  return 1;
+}
+
+plexa_node *plexa_left_neighbor(const plexa_context *ctx, const plexa_node *n) {
+  if (n->position <= 0)
+    return nullptr;
+  return plexa_level_row(ctx, n->depth)[n->position - 1];
+}
+
+plexa_node *plexa_right_neighbor(const plexa_context *ctx, const plexa_node *n) {
+  if (n->position + 1 >= plexa_level_count(ctx, n->depth))
+    return nullptr;
+  return plexa_level_row(ctx, n->depth)[n->position + 1];
+}
+
+// ---------------------------------------------------------------------------
+// Sizes and initial positions.
+
+void plexa_place_bent_near_nodes(plexa_node *n) {
+  const plexa_connection *c = n->connection;
+  if (!c)
+    return;
+  plexa_node *sides[2] = {c->left_node, c->right_node};
+  for (plexa_node *m : sides)
+    if (m && m->bent_near_node)
+      m->y_loc = plexa_clamp_int(static_cast<int64_t>(n->y_loc) + (static_cast<int64_t>(n->height) - m->height + 1) / 2);
+}
+
+void plexa_coord_node_sizes(plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  for (plexa_node *n = ctx->node_list; n; n = n->next) {
+    n->l_seg_start = 0;
+    plexa_node_size(n, ctx);
+  }
+  for (plexa_node *n = ctx->layout_nodes; n; n = n->next) {
+    n->l_seg_start = 0;
+    plexa_node_size(n, ctx);
+  }
+  for (plexa_node *n = ctx->dummy_nodes; n; n = n->next) {
+    n->l_seg_start = 0;
+    if (!n->anchor_dummy)
+      continue;
+    const int in = plexa_adjacency_length(n->pred), out = plexa_adjacency_length(n->succ);
+    const int k = in > out ? in : out;
+    n->width = k < 2 && g->manhattan ? 0 : plexa_clamp_int(static_cast<int64_t>(k + 1) * g->xspace);
+    if (n->connection && n->connection->left_node)
+      n->height = n->connection->left_node->height;
+  }
+  if (g->orientation == PLEXA_ORIENT_LEFT_TO_RIGHT || g->orientation == PLEXA_ORIENT_RIGHT_TO_LEFT ||
+      g->orientation == PLEXA_ORIENT_ROTATE_90) {
+    plexa_node *lists[3] = {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes};
+    for (plexa_node *first : lists)
+      for (plexa_node *n = first; n; n = n->next) {
+        const int w = n->width;
+        n->width = n->height;
+        n->height = w;
+      }
+  }
+}
+
+namespace {
+
+int is_cluster_node(const plexa_node *n) {
+  return n->graph_attributes && n->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
+}
+
+} // namespace
+
+void plexa_initial_positions(plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int xraster = plexa_raster_value(g->xraster);
+  const int xlraster = plexa_raster_value(g->xlraster);
+  const int yraster = plexa_raster_value(g->yraster);
+  int64_t bottom = 0;
+  int previous_cluster = 0;
+  for (int l = 0; l < plexa_level_total(ctx); l++) {
+    plexa_node **row = plexa_level_row(ctx, l);
+    const int count = plexa_level_count(ctx, l);
+    int64_t x = g->xbase;
+    int height = 0;
+    int cluster = 0;
+    for (int i = 0; i < count; i++) {
+      plexa_node *n = row[i];
+      // Nodes start xspace apart; the larger xlspace beside a dummy node is
+      // kept from the start, since no later step makes room for it.
+      int space = g->xspace;
+      if (i > 0 && plexa_node_spacing(row[i - 1], n, ctx) > space)
+        space = plexa_node_spacing(row[i - 1], n, ctx);
+      const int64_t t = x + space;
+      if (plexa_is_dummy(n))
+        n->x_loc = plexa_clamp_int(plexa_round_up(t, xlraster));
+      else
+        n->x_loc = plexa_clamp_int(plexa_round_up(t + n->width / 2, xraster) - n->width / 2);
+      x = static_cast<int64_t>(n->x_loc) + n->width;
+      if (n->height > height)
+        height = n->height;
+      if (is_cluster_node(n))
+        cluster = 1;
+    }
+    int64_t y;
+    if (l == 0)
+      y = plexa_round_up(g->ybase, yraster);
+    else if ((!cluster && height == 0) || previous_cluster)
+      y = bottom + g->yspace / 3;
+    else
+      y = plexa_round_up(bottom + g->yspace, yraster);
+    const int level_y = plexa_clamp_int(y);
+    bottom = static_cast<int64_t>(level_y) + height;
+    previous_cluster = cluster;
+
+    if (g->node_alignment == 1) {
+      for (int i = 0; i < count; i++)
+        row[i]->y_loc = level_y + ((height | 1) - row[i]->height) / 2;
+      continue;
+    }
+    for (int i = 0; i < count; i++) {
+      plexa_node *n = row[i];
+      if (n->bent_near_node)
+        continue;
+      n->y_loc = g->node_alignment == 2 ? level_y + height - n->height : level_y;
+      plexa_place_bent_near_nodes(n);
+    }
+  }
+}
+
+void plexa_normalize_positions(plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int levels = plexa_level_total(ctx);
+  int64_t m = INT64_MAX;
+  for (int l = 0; l < levels; l++)
+    if (plexa_level_count(ctx, l) > 0 && plexa_level_row(ctx, l)[0]->x_loc < m)
+      m = plexa_level_row(ctx, l)[0]->x_loc;
+  if (m == INT64_MAX)
+    return;
+  int64_t t = INT_MAX;
+  for (int i = 0; i < plexa_level_count(ctx, 0); i++)
+    if (plexa_level_row(ctx, 0)[i]->y_loc < t)
+      t = plexa_level_row(ctx, 0)[i]->y_loc;
+  const int64_t dx = plexa_round_down(m - g->xbase, plexa_raster_value(g->xraster));
+  const int64_t dy = plexa_round_down(t - g->ybase, plexa_raster_value(g->yraster));
+  for (int l = 0; l < levels; l++) {
+    plexa_node **row = plexa_level_row(ctx, l);
+    for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+      row[i]->x_loc = plexa_clamp_int(row[i]->x_loc - dx);
+      row[i]->y_loc = plexa_clamp_int(row[i]->y_loc - dy);
+    }
+  }
+}
+
+namespace {
+
+void centre_levels(plexa_context *ctx) {
+  const int xraster = plexa_raster_value(ctx->top_graph->xraster);
+  for (int l = 0; l < plexa_level_total(ctx); l++) {
+    const int count = plexa_level_count(ctx, l);
+    if (count == 0)
+      continue;
+    plexa_node **row = plexa_level_row(ctx, l);
+    const plexa_node *r = row[count - 1];
+    const int64_t shift = plexa_round_down((static_cast<int64_t>(r->x_loc) + r->width) / 2, xraster);
+    for (int i = 0; i < count; i++)
+      row[i]->x_loc = plexa_clamp_int(row[i]->x_loc - shift);
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Applying shifts.
+
+namespace {
+
+int shift_at(const plexa_context *ctx, int flat) {
+  const int w = ctx->coord_weight[flat];
+  return w == 0 ? 0 : ctx->coord_shift[flat] / w;
+}
+
+} // namespace
+
+int plexa_apply_shifts_left(int level, plexa_context *ctx) {
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int base = ctx->levels[level].work_a;
+  int moved = 0;
+  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+    plexa_node *n = row[i];
+    const int shift = shift_at(ctx, base + i);
+    if (shift >= 0)
+      continue;
+    int64_t target = static_cast<int64_t>(n->x_loc) + shift;
+    if (i > 0) {
+      const plexa_node *left = row[i - 1];
+      const int64_t bound = static_cast<int64_t>(left->x_loc) + left->width + plexa_node_spacing(left, n, ctx);
+      if (target < bound)
+        target = bound;
+    }
+    if (target >= n->x_loc)
+      continue;
+    const int raster = plexa_node_raster(n, ctx);
+    const int x = plexa_clamp_int(plexa_round_up(n->width / 2 + target, raster) - n->width / 2);
+    if (x != n->x_loc) {
+      n->x_loc = x;
+      moved = 1;
+    }
+  }
+  return moved;
+}
+
+int plexa_apply_shifts_right(int level, plexa_context *ctx) {
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int base = ctx->levels[level].work_a;
+  const int count = plexa_level_count(ctx, level);
+  int moved = 0;
+  for (int i = count - 1; i >= 0; i--) {
+    plexa_node *n = row[i];
+    const int shift = shift_at(ctx, base + i);
+    if (shift <= 0)
+      continue;
+    int64_t target = static_cast<int64_t>(n->x_loc) + shift;
+    if (i + 1 < count) {
+      const plexa_node *right = row[i + 1];
+      const int64_t bound = static_cast<int64_t>(right->x_loc) - plexa_node_spacing(n, right, ctx) - n->width;
+      if (target > bound)
+        target = bound;
+    }
+    if (target <= n->x_loc)
+      continue;
+    const int raster = plexa_node_raster(n, ctx);
+    const int x = plexa_clamp_int(plexa_round_down(n->width / 2 + target, raster) - n->width / 2);
+    if (x != n->x_loc) {
+      n->x_loc = x;
+      moved = 1;
+    }
+  }
+  return moved;
+}
+
+namespace {
+
+int apply_both(int level, int right_first, plexa_context *ctx) {
+  int moved;
+  if (right_first) {
+    moved = plexa_apply_shifts_right(level, ctx);
+    moved |= plexa_apply_shifts_left(level, ctx);
+  } else {
+    moved = plexa_apply_shifts_left(level, ctx);
+    moved |= plexa_apply_shifts_right(level, ctx);
+  }
+  return moved;
+}
+
+
+// ---------------------------------------------------------------------------
+// Block shifts of the pendulum method.
+//
+// While the blocks of a level are formed, coord_shift holds each node's
+// desired shift and coord_weight a few marks per position; afterwards every
+// position holds its block's shift with weight 1.
+
+enum { BLOCK_START = 1, BLOCK_GAP = 2, BLOCK_FORCED = 4, BLOCK_FLAG = 8 };
+
+// The value of the block [from, to) of a level slice: the mean of its shifts,
+// or, when it holds flagged nodes (priority phase), the last flagged shift
+// when their sum is at most 0, else the first non-zero flagged shift.
+int64_t block_value(const int *shift, const int *mark, int from, int to) {
+  int64_t sum = 0, flagged_sum = 0, last_flagged = 0, first_nonzero = 0;
+  int flagged = 0, have_nonzero = 0;
+  for (int i = from; i < to; i++) {
+    sum += shift[i];
+    if (mark[i] & BLOCK_FLAG) {
+      flagged = 1;
+      flagged_sum += shift[i];
+      last_flagged = shift[i];
+      if (!have_nonzero && shift[i] != 0) {
+        first_nonzero = shift[i];
+        have_nonzero = 1;
+      }
+    }
+  }
+  if (flagged)
+    return flagged_sum <= 0 ? last_flagged : first_nonzero;
+  return sum / (to - from);
+}
+
+int block_end(const int *mark, int from, int n) {
+  int to = from + 1;
+  while (to < n && !(mark[to] & BLOCK_START))
+    to++;
+  return to;
+}
+
+// Forms the blocks of one level from the desired shifts in coord_shift
+// (and work flags in coord_weight) and gives every node its block's shift.
+void form_blocks(int level, int priority, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int n = plexa_level_count(ctx, level);
+  int *shift = ctx->coord_shift + ctx->levels[level].work_a;
+  int *mark = ctx->coord_weight + ctx->levels[level].work_a;
+
+  // Sign rule: a run of zeros joins the following negative run and the
+  // preceding positive run.
+  int state = 0;
+  for (int i = 0; i < n; i++) {
+    const int v = shift[i];
+    int starts = 0;
+    if (state == 0) {
+      if (v >= 1) {
+        starts = 1;
+        state = 1;
+      } else if (v < 0) {
+        state = -1;
+      }
+    } else if (state == 1) {
+      if (v < 0) {
+        starts = 1;
+        state = -1;
+      }
+    } else if (v >= 0) {
+      starts = 1;
+      state = v > 0 ? 1 : 0;
+    }
+    if (starts || i == 0)
+      mark[i] |= BLOCK_START;
+  }
+  const int64_t xraster = plexa_raster_value(g->xraster);
+  for (int i = 1; i < n; i++) {
+    const plexa_node *a = row[i - 1], *b = row[i];
+    const int64_t right_edge = static_cast<int64_t>(a->x_loc) + a->width;
+    if (right_edge + g->xspace < b->x_loc && b->x_loc - right_edge > 2 * xraster)
+      mark[i] |= BLOCK_GAP | BLOCK_START;
+  }
+  if (priority)
+    for (int i = 0; i < n; i++)
+      if ((mark[i] & BLOCK_FLAG) && shift[i] == 0) {
+        mark[i] |= BLOCK_FORCED | BLOCK_START;
+        if (i + 1 < n)
+          mark[i + 1] |= BLOCK_FORCED | BLOCK_START;
+      }
+
+  // Merge neighbour blocks whose shifts would run into each other, until no
+  // pair merges.
+  for (;;) {
+    int merged = 0;
+    int64_t sum = 0, blocks = 0, value = 0;
+    for (int from = 0; from < n;) {
+      const int to = block_end(mark, from, n);
+      const int64_t r = block_value(shift, mark, from, to);
+      int join = from > 0 && !(mark[from] & BLOCK_GAP) && r <= value;
+      if (join && priority &&
+          ((mark[from] & BLOCK_FORCED) || (mark[from - 1] & BLOCK_FLAG) || (mark[from] & BLOCK_FLAG)))
+        join = 0;
+      if (join) {
+        mark[from] &= ~BLOCK_START;
+        sum += r;
+        blocks++;
+        value = sum / blocks;
+        merged = 1;
+      } else {
+        sum = value = r;
+        blocks = 1;
+      }
+      from = to;
+    }
+    if (!merged)
+      break;
+  }
+  for (int from = 0; from < n;) {
+    const int to = block_end(mark, from, n);
+    const int value = plexa_clamp_int(block_value(shift, mark, from, to));
+    for (int i = from; i < to; i++) {
+      shift[i] = value;
+      mark[i] = 1;
+    }
+    from = to;
+  }
+}
+
+// One level step of a pendulum pass. 1 when a node moved.
+int shift_level(int level, int down, int right_first, plexa_context *ctx) {
+  const int n = plexa_level_count(ctx, level);
+  if (n == 0)
+    return 0;
+  const int priority = ctx->top_graph->priority_phase != 0;
+  plexa_node **row = plexa_level_row(ctx, level);
+  int *shift = ctx->coord_shift + ctx->levels[level].work_a;
+  int *mark = ctx->coord_weight + ctx->levels[level].work_a;
+  for (int i = 0; i < n; i++) {
+    plexa_node *node = row[i];
+    shift[i] = plexa_clamp_int(down ? plexa_down_shift(node, ctx) : plexa_up_shift(node, ctx));
+    const int flagged = priority && plexa_adjacency_length(down ? node->succ : node->pred) == 1;
+    node->dfs_num = flagged;
+    mark[i] = flagged ? BLOCK_FLAG : 0;
+  }
+  form_blocks(level, priority, ctx);
+  return apply_both(level, right_first, ctx);
+}
+
+int repeats(const plexa_context *ctx) { return ctx->balance_repeats < 1 ? 1 : ctx->balance_repeats; }
+
+int balance_all(plexa_context *ctx) {
+  if (!ctx->top_graph->priority_phase)
+    return 0;
+  for (int l = 0; l < plexa_level_total(ctx); l++)
+    plexa_balance_chain_ends(l, ctx);
+  return 0;
+}
+
+int up_pass(plexa_context *ctx) {
+  int moved = 0;
+  for (int l = 1; l < plexa_level_total(ctx); l++) {
+    int flag = 1;
+    for (int r = 0; r < repeats(ctx); r++, flag = !flag)
+      moved |= shift_level(l, 0, flag, ctx);
+  }
+  return moved;
+}
+
+int down_pass(plexa_context *ctx) {
+  int moved = 0;
+  for (int l = ctx->last_level; l >= 0; l--) {
+    int flag = 1;
+    for (int r = 0; r < repeats(ctx); r++, flag = !flag)
+      moved |= shift_level(l, 1, flag, ctx);
+  }
+  return moved;
+}
+
+int64_t room_right(const plexa_context *ctx, plexa_node **row, int i, int n) {
+  if (i + 1 >= n)
+    return INT_MAX;
+  const plexa_node *a = row[i], *b = row[i + 1];
+  return static_cast<int64_t>(b->x_loc) - (static_cast<int64_t>(a->x_loc) + a->width + plexa_node_spacing(a, b, ctx));
+}
+
+int64_t room_left(const plexa_context *ctx, plexa_node **row, int i) {
+  if (i == 0)
+    return INT_MAX;
+  const plexa_node *a = row[i - 1], *b = row[i];
+  return static_cast<int64_t>(b->x_loc) - (static_cast<int64_t>(a->x_loc) + a->width + plexa_node_spacing(a, b, ctx));
+}
+
+// The shift of a node with one edge at each end, or at one end only, that
+// fits into the room beside it; 0 when none does.
+int64_t chain_end_shift(const plexa_node *n, int64_t left, int64_t right, const plexa_context *ctx) {
+  const int out = plexa_adjacency_length(n->succ), in = plexa_adjacency_length(n->pred);
+  const int64_t d = plexa_down_shift(n, ctx), u = plexa_up_shift(n, ctx);
+  auto fits = [&](int64_t v) { return (v >= 1 && v <= right) || (v < 0 && -v <= left); };
+  if (out == 1 && in == 1) {
+    if (d != 0 && u >= 1 && u <= right)
+      return u;
+    if (u < 0 && d != 0 && -u <= left)
+      return u;
+    if ((u != 0 && d > 0 && d <= right) || (d < 0 && u != 0 && -d <= left))
+      return d;
+    return 0;
+  }
+  if (out == 1 && in == 0)
+    return fits(d) ? d : 0;
+  if (in == 1 && out == 0)
+    return fits(u) ? u : 0;
+  return 0;
+}
+
+} // namespace
+
+int plexa_pendulum_round(int dir, plexa_context *ctx) {
+  int moved = 0;
+  if (dir == 1) {
+    moved |= up_pass(ctx);
+    balance_all(ctx);
+  }
+  moved |= down_pass(ctx);
+  balance_all(ctx);
+  if (dir == 0) {
+    moved |= up_pass(ctx);
+    balance_all(ctx);
+  }
+  return moved;
+}
+
+void plexa_balance_chain_ends(int level, plexa_context *ctx) {
+  const int n = plexa_level_count(ctx, level);
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int base = ctx->levels[level].work_a;
+  for (int round = 0; round < 5; round++) {
+    for (int i = 0; i < n; i++) {
+      const int64_t s = chain_end_shift(row[i], room_left(ctx, row, i), room_right(ctx, row, i, n), ctx);
+      ctx->coord_shift[base + i] = plexa_clamp_int(s);
+      ctx->coord_weight[base + i] = 1;
+    }
+    if (!apply_both(level, 1, ctx))
+      break;
+  }
+}
+
+namespace {
+
+int64_t node_deviation(const plexa_node *n, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  int64_t down = 0, up = 0, near = 0;
+  for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
+    down += c->edge->priority * plexa_edge_port_dx(c->edge);
+  for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
+    up += c->edge->priority * plexa_edge_port_dx(c->edge);
+  if (const plexa_connection *c = n->connection) {
+    if (c->left_node && c->left_edge)
+      near += c->left_edge->priority * plexa_near_edge_dx(n, c->left_node, ctx);
+    if (c->right_node && c->right_edge)
+      near += c->right_edge->priority * plexa_near_edge_dx(n, c->right_node, ctx);
+  }
+  const int64_t d = g->downfactor * down - g->upfactor * up + g->nearfactor * near;
+  return d < 0 ? -d : d;
+}
+
+} // namespace
+
+int plexa_deviation_improved(plexa_context *ctx) {
+  int64_t total = 0;
+  for (int l = 0; l < plexa_level_total(ctx); l++) {
+    plexa_node **row = plexa_level_row(ctx, l);
+    for (int i = 0; i < plexa_level_count(ctx, l); i++)
+      total += node_deviation(row[i], ctx);
+  }
+  const int d = plexa_clamp_int(total);
+  if (d < ctx->best_deviation) {
+    ctx->best_deviation = ctx->last_deviation = d;
+    ctx->deviation_stalled = 0;
+    return 1;
+  }
+  if (d < ctx->last_deviation) {
+    ctx->last_deviation = d;
+    return 1;
+  }
+  if (ctx->deviation_stalled)
+    return 0;
+  ctx->deviation_stalled = 1;
+  ctx->last_deviation = d;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rubberband.
+
+int64_t plexa_port_deviation(const plexa_context *ctx) {
+  int64_t total = 0;
+  for (int l = 0; l < plexa_level_total(ctx); l++) {
+    plexa_node **row = plexa_level_row(ctx, l);
+    for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+      int64_t d = 0;
+      for (const plexa_adjacency_edge *c = row[i]->succ; c; c = c->next)
+        d += plexa_edge_port_dx(c->edge);
+      for (const plexa_adjacency_edge *c = row[i]->pred; c; c = c->next)
+        d -= plexa_edge_port_dx(c->edge);
+      total += d < 0 ? -d : d;
+    }
+  }
+  return total;
+}
+
+int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const plexa_adjacency_edge *in = n->pred, *out = n->succ;
+  if (!plexa_has_near_neighbors(n) && in && !in->next && out && !out->next &&
+      in->edge->priority == out->edge->priority && g->downfactor == g->upfactor) {
+    const plexa_edge *e1 = in->edge, *e2 = out->edge;
+    const plexa_node *p = e1->start, *s = e2->end;
+    const int64_t cy = static_cast<int64_t>(n->y_loc) + n->height / 2;
+    const int64_t dy1 = cy - (static_cast<int64_t>(p->y_loc) + p->height / 2);
+    const int64_t dy2 = static_cast<int64_t>(s->y_loc) + s->height / 2 - cy;
+    // Levels lie strictly below each other, so dy1 + dy2 > 0; a degenerate
+    // drawing falls back to the weighted mean below.
+    if (dy1 + dy2 != 0)
+      return ((plexa_in_port_x(e2) - plexa_out_port_x(e2)) * dy1 -
+              (plexa_in_port_x(e1) - plexa_out_port_x(e1)) * dy2) /
+             (dy1 + dy2);
+  }
+  int64_t value = 0, weight = 0;
+  for (const plexa_adjacency_edge *c = out; c; c = c->next) {
+    const int64_t w = static_cast<int64_t>(g->downfactor) * c->edge->priority;
+    value += w * plexa_edge_port_dx(c->edge);
+    weight += w;
+  }
+  for (const plexa_adjacency_edge *c = in; c; c = c->next) {
+    const int64_t w = static_cast<int64_t>(g->upfactor) * c->edge->priority;
+    value -= w * plexa_edge_port_dx(c->edge);
+    weight += w;
+  }
+  if (const plexa_connection *c = n->connection) {
+    const plexa_node *sides[2] = {c->left_node, c->right_node};
+    const plexa_edge *edges[2] = {c->left_edge, c->right_edge};
+    for (int k = 0; k < 2; k++) {
+      const plexa_node *m = sides[k];
+      if (!m || !edges[k])
+        continue;
+      const int64_t w = static_cast<int64_t>(g->nearfactor) * edges[k]->priority;
+      int64_t term;
+      if (m->x_loc < n->x_loc)
+        term = -(static_cast<int64_t>(n->x_loc) - (static_cast<int64_t>(m->x_loc) + m->width + g->xspace));
+      else
+        term = static_cast<int64_t>(m->x_loc) - (static_cast<int64_t>(n->x_loc) + n->width + g->xspace);
+      value += w * term;
+      weight += w;
+    }
+  }
+  return mean(value, weight);
+}
+
+namespace {
+
+// The shift that puts n on the line from the end e through the corner
+// (cx, cy); 0 (and *ok 0) when the line is level with e.
+int64_t line_limit(const plexa_node *n, const plexa_node *e, int64_t cx, int64_t cy, int *ok) {
+  const int64_t ey = e->y_loc, ex = e->x_loc, ny = n->y_loc;
+  if (cy == ey) {
+    *ok = 0;
+    return 0;
+  }
+  *ok = 1;
+  return ((cy - ny) * ex - cx * (ey - ny)) / (cy - ey) - n->x_loc;
+}
+
+} // namespace
+
+int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *nl, const plexa_node *nr,
+                                 const plexa_context *ctx) {
+  int64_t b = plexa_rubber_shift(n, ctx);
+  if (!n->pred || !n->succ)
+    return b;
+  const plexa_node *p = n->pred->edge->start;
+  const plexa_node *s = n->succ->edge->end;
+  const int64_t nx = n->x_loc;
+  int ok = 1;
+  // Corners of the neighbours: top-right and bottom-right of the left one,
+  // bottom-left and top-left of the right one.
+  auto tr = [&](const plexa_node *e) {
+    return line_limit(n, e, static_cast<int64_t>(nl->x_loc) + nl->width, nl->y_loc, &ok);
+  };
+  auto br = [&](const plexa_node *e) {
+    return line_limit(n, e, static_cast<int64_t>(nl->x_loc) + nl->width,
+                      static_cast<int64_t>(nl->y_loc) + nl->height, &ok);
+  };
+  auto bl = [&](const plexa_node *e) {
+    return line_limit(n, e, nr->x_loc, static_cast<int64_t>(nr->y_loc) + nr->height, &ok);
+  };
+  auto tl = [&](const plexa_node *e) { return line_limit(n, e, nr->x_loc, nr->y_loc, &ok); };
+  const int64_t px = p->x_loc, sx = s->x_loc;
+
+  if (px <= nx && sx <= nx) {
+    if (!nl || b >= 0)
+      return b;
+    const int64_t near = (px > sx ? px : sx) - nx;
+    const int64_t l = tr(p);
+    if (!ok)
+      return b;
+    if (b <= l)
+      b = l > 0 ? (b > near ? b : near) : l;
+    if (b >= 0)
+      return b;
+    const int64_t l2 = br(s);
+    if (!ok)
+      return b;
+    if (b > l2)
+      return b;
+    if (l2 < 1)
+      return l2;
+    return b > near ? b : near;
+  }
+  if (px >= nx && sx >= nx) {
+    if (!nr || b <= 0)
+      return b;
+    const int64_t near = (px < sx ? px : sx) - nx;
+    const int64_t r = bl(s);
+    if (!ok)
+      return b;
+    if (b >= r)
+      b = r < 0 ? (b < near ? b : near) : r;
+    if (b < 1)
+      return b;
+    const int64_t r2 = tl(p);
+    if (!ok)
+      return b;
+    if (b < r2)
+      return b;
+    if (r2 >= 0)
+      return r2;
+    return b < near ? b : near;
+  }
+  if (px < sx) {
+    if (b >= 1 && nr) {
+      const int64_t r = bl(s);
+      if (!ok || b < r)
+        return b;
+      if (r >= 0)
+        return r;
+      return r > px - nx ? r : px - nx;
+    }
+    if (b < 0 && nl) {
+      const int64_t l = tr(p);
+      if (!ok || b > l)
+        return b;
+      if (l > 0)
+        return l < sx - nx ? l : sx - nx;
+      return l;
+    }
+    return b;
+  }
+  if (b < 0 && nl) {
+    const int64_t l = br(s);
+    if (!ok || b > l)
+      return b;
+    if (l < 1)
+      return l;
+    return l < px - nx ? l : px - nx;
+  }
+  if (b >= 1 && nr) {
+    const int64_t r = tl(p);
+    if (!ok || b < r)
+      return b;
+    if (r >= 0)
+      return r;
+    return r > px - nx ? r : px - nx;
+  }
+  return b;
+}
+
+int plexa_rubberband_level(int level, plexa_context *ctx) {
+  const int n = plexa_level_count(ctx, level);
+  if (n == 0)
+    return 0;
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int base = ctx->levels[level].work_a;
+  int64_t sum = 0;
+  for (int i = 0; i < n; i++) {
+    plexa_node *node = row[i];
+    int64_t s;
+    if (!plexa_is_dummy(node) || node->anchor_dummy) {
+      s = plexa_rubber_shift(node, ctx);
+    } else {
+      const plexa_node *left = nullptr, *right = nullptr;
+      for (int k = i - 1; k >= 0 && !left; k--)
+        if (!plexa_is_dummy(row[k]) || row[k]->anchor_dummy)
+          left = row[k];
+      for (int k = i + 1; k < n && !right; k++)
+        if (!plexa_is_dummy(row[k]) || row[k]->anchor_dummy)
+          right = row[k];
+      s = plexa_rubber_shift_dummy(node, left, right, ctx);
+    }
+    ctx->coord_shift[base + i] = plexa_clamp_int(s);
+    ctx->coord_weight[base + i] = 1;
+    sum += ctx->coord_shift[base + i];
+  }
+  int passes;
+  if (sum < 0) {
+    passes = plexa_apply_shifts_left(level, ctx);
+    passes += plexa_apply_shifts_right(level, ctx);
+  } else {
+    passes = plexa_apply_shifts_right(level, ctx);
+    passes += plexa_apply_shifts_left(level, ctx);
+  }
+  return passes;
+}
+
+// ---------------------------------------------------------------------------
+// The phase.
+
+namespace {
+
+void clamp_spacings(plexa_graph_attrib *g) {
+  if (g->yspace < 5)
+    g->yspace = 5;
+  if (g->xspace < 5)
+    g->xspace = 5;
+  if (g->xlspace < 1)
+    g->xlspace = g->draw_as_spline ? g->xspace * 4 / 5 : g->xspace / 2;
+}
+
+int allocate_arrays(plexa_context *ctx) {
+  int64_t total = 2;
+  for (int l = 0; l < plexa_level_total(ctx); l++)
+    total += plexa_level_count(ctx, l);
+  std::free(ctx->coord_shift);
+  std::free(ctx->coord_weight);
+  ctx->coord_shift = static_cast<int *>(std::calloc(total, sizeof(int)));
+  ctx->coord_weight = static_cast<int *>(std::calloc(total, sizeof(int)));
+  return ctx->coord_shift && ctx->coord_weight;
+}
+
+} // namespace
+
+int plexa_coord_prepare(plexa_context *ctx) {
+  return plexa_level_index_build(ctx) && allocate_arrays(ctx);
+}
+
+namespace {
+
+int pendulum(plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  int patience = 2;
+  for (int r = 1;; r++) {
+    if (r - 1 >= g->pendel_max)
+      break;
+    if (r % 50 == 0)
+      plexa_normalize_positions(ctx);
+    const int moved = plexa_pendulum_round(0, ctx) | plexa_pendulum_round(1, ctx);
+    if (moved && !plexa_separate_components(ctx))
+      return 0;
+    if (plexa_time_limit_reached(85, ctx))
+      break;
+    if (r >= g->pendel_min) {
+      if (!moved)
+        break;
+      if (plexa_deviation_improved(ctx))
+        patience = 2;
+      else if (patience-- <= 1)
+        break;
+    }
+  }
+  return 1;
+}
+
+int rubberband(plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  int64_t best = plexa_port_deviation(ctx);
+  int patience = 2;
+  for (int r = 1;; r++) {
+    if (r >= g->rubber_max)
+      break;
+    if (plexa_time_limit_reached(90, ctx))
+      break;
+    for (int l = 0; l < plexa_level_total(ctx); l++)
+      plexa_rubberband_level(l, ctx);
+    if (!plexa_separate_components(ctx))
+      return 0;
+    for (int l = plexa_level_total(ctx) - 1; l >= 0; l--)
+      plexa_rubberband_level(l, ctx);
+    const int64_t d = plexa_port_deviation(ctx);
+    if (r < g->rubber_min)
+      continue;
+    if (d < best) {
+      best = d;
+      patience = 2;
+    } else {
+      patience--;
+      if (d != best || patience < 1)
+        break;
+    }
+  }
+  return 1;
+}
+
+} // namespace
+
+int plexa_assign_coordinates(plexa_context *ctx) {
+  plexa_graph_attrib *g = ctx->top_graph;
+  if (!plexa_progress(ctx, PLEXA_PHASE_COORDINATES, 0))
+    return 0;
+  if (ctx->has_clustered_subgraphs && !plexa_insert_cluster_borders(ctx))
+    return 0;
+  if (!plexa_level_index_build(ctx))
+    return 0;
+  plexa_number_ports(0, ctx);
+  plexa_coord_node_sizes(ctx);
+  if (!allocate_arrays(ctx))
+    return 0;
+  clamp_spacings(g);
+  plexa_initial_positions(ctx);
+  if (!plexa_find_components(ctx))
+    return 0;
+
+  const int segments = g->linear_segments || ctx->has_clustered_subgraphs;
+  if (segments) {
+    if (!plexa_place_linear_segments(ctx))
+      return 0;
+  } else {
+    centre_levels(ctx);
+    if (!plexa_separate_components(ctx))
+      return 0;
+  }
+  ctx->last_deviation = ctx->best_deviation = INT_MAX;
+  ctx->deviation_stalled = 0;
+  if (segments) {
+    if (!plexa_compact_segments(ctx))
+      return 0;
+  } else if (!pendulum(ctx)) {
+    return 0;
+  }
+  if (!segments && !g->priority_phase && !rubberband(ctx))
+    return 0;
+  if (g->straight_phase && !plexa_straight_phase(ctx))
+    return 0;
+  plexa_normalize_positions(ctx);
+  if (ctx->near_alignment && !plexa_align_near_edges(ctx))
+    return 0;
+  if (!plexa_pack_components(ctx))
+    return 0;
+  if (segments)
+    plexa_snap_segments(ctx);
+  plexa_number_ports(1, ctx);
+  return 1;
+}
+
+int plexa_assign_coordinates_free(plexa_context *ctx) {
+  std::free(ctx->coord_shift);
+  std::free(ctx->coord_weight);
+  std::free(ctx->coord_nodes);
+  ctx->coord_shift = ctx->coord_weight = nullptr;
+  ctx->coord_nodes = nullptr;
+  if (ctx->components)
+    plexa_vcomponent_clear(ctx->components);
+  return 1;
+}

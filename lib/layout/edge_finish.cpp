@@ -1,0 +1,975 @@
+// Edge finishing: edge ends, bends, kinks, straight dummy runs, direction
+// codes and the graph's size.
+#include "layout/edge_finish.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "gdl/context.h"
+#include "gdl/node_shape.h"
+#include "layout/coords.h"
+#include "layout/manhattan.h"
+#include "layout/orientation.h"
+
+namespace {
+
+int is_side_edge(const plexa_edge *e) { return e->edge_type == 'l' || e->edge_type == 'r'; }
+
+int is_cluster_node(const plexa_node *n) {
+  return n->graph_attributes && n->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
+}
+
+int kind_of(const plexa_node *n) { return n->shape.kind; }
+
+// The port x of slot `port` of `slots`, moved onto the dummy raster when
+// that stays strictly inside the node.
+int64_t port_x(int64_t x, int64_t w, int port, int slots, int xlraster) {
+  const int64_t denominator = static_cast<int64_t>(slots) + 1;
+  int64_t px = x + w * port / (denominator < 1 ? 1 : denominator);
+  if (xlraster > 1 && px % xlraster != 0) {
+    int64_t low = px - ((px % xlraster) + xlraster) % xlraster;
+    int64_t high = low + xlraster;
+    const int64_t nearer = px - low < high - px ? low : high;
+    const int64_t other = nearer == low ? high : low;
+    if (nearer > x && nearer < x + w)
+      px = nearer;
+    else if (other > x && other < x + w)
+      px = other;
+  }
+  return px;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Edge ends.
+
+void plexa_fit_ports_to_shape(plexa_node *n, int x, int y, int w, int h) {
+  const int kind = kind_of(n);
+  const int oval = kind == PLEXA_SHAPE_CIRCLE || kind == PLEXA_SHAPE_ELLIPSE;
+  const int pointed = kind == PLEXA_SHAPE_RHOMB || kind == PLEXA_SHAPE_TRIANGLE;
+  // A shape without extent has no outline to fit to.
+  if ((!oval && !pointed) || w < 1 || h < 1)
+    return;
+  auto oval_offset = [&](int64_t dx) {
+    const double hh = static_cast<double>(h) * h;
+    const double off = static_cast<double>(dx - w / 2);
+    double arg = hh / 4 - hh / (static_cast<double>(w) * w) * off * off;
+    if (arg < 0)
+      arg = 0;
+    return static_cast<int64_t>(std::sqrt(arg));
+  };
+  auto pointed_d = [&](int64_t dx) { return dx < w / 2 ? (w + 1) / 2 - dx : dx + (-w - 1) / 2; };
+  for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+    plexa_edge *e = c->edge;
+    if (is_side_edge(e))
+      continue;
+    const int64_t dx = static_cast<int64_t>(e->end_x_loc) - x;
+    int64_t ey;
+    if (oval)
+      ey = static_cast<int64_t>(y) + h / 2 - oval_offset(dx);
+    else {
+      const int64_t t = pointed_d(dx) * h / w;
+      ey = kind == PLEXA_SHAPE_RHOMB ? y + t : y + 2 * t;
+    }
+    e->end_y_loc = e->bend_bot_y_loc = plexa_clamp_int(ey);
+  }
+  if (kind == PLEXA_SHAPE_TRIANGLE)
+    return;
+  for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+    plexa_edge *e = c->edge;
+    if (is_side_edge(e))
+      continue;
+    const int64_t dx = static_cast<int64_t>(e->start_x_loc) - x;
+    int64_t sy;
+    if (oval)
+      sy = static_cast<int64_t>(y) + h - (h / 2 - oval_offset(dx));
+    else
+      sy = static_cast<int64_t>(y) + h - pointed_d(dx) * h / w;
+    e->start_y_loc = e->bend_top_y_loc = plexa_clamp_int(sy);
+  }
+}
+
+void plexa_place_node_ports(plexa_node *n, int set_x, int set_y, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int plain = n->dummy_node && !n->anchor_dummy;
+  const int64_t x = n->x_loc, y = n->y_loc;
+  const int w = plain ? 0 : n->width, h = plain ? 0 : n->height;
+  const int kind = kind_of(n);
+  const int inset =
+      kind == PLEXA_SHAPE_TRIANGLE || kind == PLEXA_SHAPE_TRAPEZE || kind == PLEXA_SHAPE_UPTRAPEZE ? w / 4 : 0;
+  const int xl = plexa_raster_value(g->xlraster);
+  for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+    plexa_edge *e = c->edge;
+    if (set_x) {
+      int64_t px;
+      if (e->edge_type == 'l')
+        px = x + inset;
+      else if (e->edge_type == 'r')
+        px = x + w - inset;
+      else
+        px = port_x(x, w, e->weight_successor, n->weight_successor, xl);
+      e->start_x_loc = e->bend_top_x_loc = plexa_clamp_int(px);
+    }
+    if (set_y)
+      e->start_y_loc = e->bend_top_y_loc = plexa_clamp_int(is_side_edge(e) ? y + h / 2 : y + h);
+  }
+  for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+    plexa_edge *e = c->edge;
+    if (set_x) {
+      int64_t px;
+      if (e->edge_type == 'l')
+        px = x + w - inset;
+      else if (e->edge_type == 'r')
+        px = x + inset;
+      else
+        px = port_x(x, w, e->weight_predecessor, n->weight_predecessor, xl);
+      e->end_x_loc = e->bend_bot_x_loc = plexa_clamp_int(px);
+    }
+    if (set_y)
+      e->end_y_loc = e->bend_bot_y_loc = plexa_clamp_int(is_side_edge(e) ? y + h / 2 : y);
+  }
+  if (const plexa_connection *conn = n->connection) {
+    plexa_edge *edges[2] = {conn->left_edge, conn->right_edge};
+    for (plexa_edge *e : edges) {
+      if (!e)
+        continue;
+      const int ends_here = e->end == n;
+      const plexa_node *other = ends_here ? e->start : e->end;
+      const int mx = plexa_clamp_int(n->x_loc > other->x_loc ? x + inset : x + w - inset);
+      const int my = plexa_clamp_int(y + h / 2);
+      if (ends_here) {
+        if (set_x)
+          e->end_x_loc = e->bend_bot_x_loc = mx;
+        if (set_y)
+          e->end_y_loc = e->bend_bot_y_loc = my;
+      } else {
+        if (set_x)
+          e->start_x_loc = e->bend_top_x_loc = mx;
+        if (set_y)
+          e->start_y_loc = e->bend_top_y_loc = my;
+      }
+      if (plain && set_y) {
+        if (plexa_edge *o = plexa_other_adjacent_edge(n, e, 0)) {
+          if (o->end == n)
+            o->end_y_loc = o->bend_bot_y_loc = my;
+          else
+            o->start_y_loc = o->bend_top_y_loc = my;
+        }
+      }
+    }
+  }
+  if (!is_cluster_node(n))
+    plexa_fit_ports_to_shape(n, n->x_loc, n->y_loc, w, h);
+}
+
+void plexa_level_near_edge_ends(plexa_node *n) {
+  const plexa_connection *conn = n->connection;
+  if (!conn)
+    return;
+  plexa_edge *edges[2] = {conn->left_edge, conn->right_edge};
+  const int64_t top = n->y_loc, bottom = static_cast<int64_t>(n->y_loc) + n->height;
+  for (plexa_edge *e : edges) {
+    if (!e || e->start_y_loc == e->end_y_loc)
+      continue;
+    if (e->start == n && e->end_y_loc > top && e->end_y_loc < bottom)
+      e->start_y_loc = e->bend_top_y_loc = e->end_y_loc;
+    else if (e->end == n && e->start_y_loc > top && e->start_y_loc < bottom)
+      e->end_y_loc = e->bend_bot_y_loc = e->start_y_loc;
+  }
+}
+
+void plexa_place_edge_ends(plexa_context *ctx) {
+  plexa_node *lists[3] = {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes};
+  if (ctx->exact_clipping) {
+    for (plexa_node *first : lists)
+      for (plexa_node *n = first; n; n = n->next) {
+        if (const plexa_connection *conn = n->connection) {
+          plexa_edge *edges[2] = {conn->left_edge, conn->right_edge};
+          for (plexa_edge *e : edges)
+            if (e)
+              plexa_clip_edge_end(e, e->start == n);
+        }
+        plexa_clip_node_edges(n);
+      }
+    return;
+  }
+  for (plexa_node *first : lists)
+    for (plexa_node *n = first; n; n = n->next)
+      plexa_place_node_ports(n, 1, 1, ctx);
+  if (ctx->top_graph->node_alignment == 1)
+    for (plexa_node *n = ctx->node_list; n; n = n->next)
+      if (kind_of(n) == PLEXA_SHAPE_RHOMB)
+        plexa_level_near_edge_ends(n);
+}
+
+// ---------------------------------------------------------------------------
+// Bends.
+
+namespace {
+
+// 1 when the edges e and f of one gap cross, judged by the positions of their
+// ends.
+int edges_cross(const plexa_edge *e, const plexa_edge *f) {
+  const int64_t ds = static_cast<int64_t>(e->start->position) - f->start->position;
+  const int64_t de = static_cast<int64_t>(e->end->position) - f->end->position;
+  return (ds < 0 && de > 0) || (ds > 0 && de < 0);
+}
+
+struct bend_limit {
+  int64_t x1, x2, y2, m;
+  int lowest; // 1: upper bend (largest y wins), 0: lower bend (smallest wins)
+  int64_t best;
+  int any;
+  // The bend height that keeps the line through (x2, y2) clear of (c, yc),
+  // the clearance growing from 0 at x1 to clearance at x2.
+  void at(int64_t c, int64_t yc, int64_t clearance) {
+    if (!((c > x1 && c < x2) || (c < x1 && c > x2)))
+      return;
+    const int64_t grown = clearance * (c - x1) / (x2 - x1);
+    const int64_t y1 = (x1 - x2) * ((lowest ? grown : -grown) + yc - y2) / (c - x2) + y2;
+    if (!any || (lowest ? y1 > best : y1 < best))
+      best = y1;
+    any = 1;
+  }
+};
+
+} // namespace
+
+int plexa_lowest_upper_bend(const plexa_edge *e, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  bend_limit lim{e->start_x_loc, e->bend_bot_x_loc, e->bend_bot_y_loc, e->arrow_size[1] * 7 / 10 + 2, 1, 0, 0};
+  if (lim.x1 == lim.x2)
+    return INT_MIN;
+  const int right = lim.x2 > lim.x1;
+  const plexa_node *s = e->start;
+  plexa_node **row = plexa_level_row(ctx, s->depth);
+  const int count = plexa_level_count(ctx, s->depth);
+  const int toward = right ? -3 : 3; // toward e's start
+  for (int i = s->position + (right ? 1 : -1); i >= 0 && i < count; i += right ? 1 : -1) {
+    const plexa_node *k = row[i];
+    if (k->anchor_dummy)
+      continue;
+    const int64_t kx = k->x_loc, kr = kx + k->width, bottom = static_cast<int64_t>(k->y_loc) + k->height;
+    if (right ? kx >= lim.x2 : kr <= lim.x2)
+      break;
+    if (kind_of(k) == PLEXA_SHAPE_RHOMB) {
+      lim.at((right ? kx : kr) + toward, k->y_loc + k->height / 2, lim.m);
+      lim.at(kx + k->width / 2 + toward, bottom, lim.m);
+    } else {
+      lim.at(right ? kx : kr, bottom, lim.m);
+    }
+    const plexa_edge *f = right ? k->succ_left : k->succ_right;
+    if (f && f != e && f->bend_top_y_loc > f->start_y_loc && !edges_cross(e, f))
+      lim.at(static_cast<int64_t>(f->bend_top_x_loc) + (right ? -(g->xlspace - 3) : g->xlspace - 3),
+             f->bend_top_y_loc, 0);
+  }
+  return lim.any ? plexa_clamp_int(lim.best) : INT_MIN;
+}
+
+int plexa_highest_lower_bend(const plexa_edge *e, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  bend_limit lim{e->end_x_loc, e->bend_top_x_loc, e->bend_top_y_loc, e->arrow_size[0] * 7 / 10 + 2, 0, 0, 0};
+  if (lim.x1 == lim.x2)
+    return INT_MAX;
+  const int right = lim.x2 > lim.x1;
+  const plexa_node *t = e->end;
+  plexa_node **row = plexa_level_row(ctx, t->depth);
+  const int count = plexa_level_count(ctx, t->depth);
+  const int toward = right ? -3 : 3; // toward e's end
+  for (int i = t->position + (right ? 1 : -1); i >= 0 && i < count; i += right ? 1 : -1) {
+    const plexa_node *k = row[i];
+    if (k->anchor_dummy)
+      continue;
+    const int64_t kx = k->x_loc, kr = kx + k->width, top = k->y_loc;
+    if (right ? kx >= lim.x2 : kr <= lim.x2)
+      break;
+    if (kind_of(k) == PLEXA_SHAPE_RHOMB) {
+      lim.at((right ? kx : kr) + toward, k->y_loc + k->height / 2, lim.m);
+      lim.at(kx + k->width / 2 + toward, top, lim.m);
+    } else if (kind_of(k) == PLEXA_SHAPE_TRIANGLE) {
+      lim.at((right ? kx : kr) + toward, top + k->height, lim.m);
+      lim.at(kx + k->width / 2 + toward, top, lim.m);
+    } else {
+      lim.at(right ? kx : kr, top, lim.m);
+    }
+    const plexa_edge *f = right ? k->pred_left : k->pred_right;
+    if (f && f != e && f->bend_bot_y_loc < f->end_y_loc && !edges_cross(e, f))
+      lim.at(static_cast<int64_t>(f->bend_bot_x_loc) + (right ? -(g->xlspace - 3) : g->xlspace - 3),
+             f->bend_bot_y_loc, 0);
+  }
+  return lim.any ? plexa_clamp_int(lim.best) : INT_MAX;
+}
+
+namespace {
+
+void level_extent(plexa_context *ctx, int level, int64_t *top, int64_t *bottom) {
+  plexa_node **row = plexa_level_row(ctx, level);
+  *top = INT_MAX;
+  *bottom = INT_MIN;
+  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+    if (row[i]->y_loc < *top)
+      *top = row[i]->y_loc;
+    if (static_cast<int64_t>(row[i]->y_loc) + row[i]->height > *bottom)
+      *bottom = static_cast<int64_t>(row[i]->y_loc) + row[i]->height;
+  }
+}
+
+// Detour dummies of a level: the meeting point of two edges that leave (or
+// enter) the dummy goes to the level's bottom (or top).
+void place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom) {
+  plexa_node **row = plexa_level_row(ctx, level);
+  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+    plexa_node *d = row[i];
+    if (!d->dummy_node || d->anchor_dummy)
+      continue;
+    const plexa_adjacency_edge *out = d->succ, *in = d->pred;
+    if (!in && out && out->next && !out->next->next) {
+      d->y_loc = plexa_clamp_int(bottom);
+      for (const plexa_adjacency_edge *c = out; c; c = c->next)
+        c->edge->start_y_loc = c->edge->bend_top_y_loc = d->y_loc;
+    } else if (!out && in && in->next && !in->next->next) {
+      d->y_loc = plexa_clamp_int(top);
+      for (const plexa_adjacency_edge *c = in; c; c = c->next)
+        c->edge->end_y_loc = c->edge->bend_bot_y_loc = d->y_loc;
+    }
+  }
+}
+
+int place_gap_bends(plexa_context *ctx, int l) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  int64_t top, bottom, next_top, next_bottom;
+  level_extent(ctx, l, &top, &bottom);
+  if (plexa_level_count(ctx, l) > 0)
+    place_detour_dummies(ctx, l, top, bottom);
+  level_extent(ctx, l, &top, &bottom);
+  level_extent(ctx, l + 1, &next_top, &next_bottom);
+  plexa_node **upper = plexa_level_row(ctx, l), **lower = plexa_level_row(ctx, l + 1);
+  const int nu = plexa_level_count(ctx, l), nl = plexa_level_count(ctx, l + 1);
+  for (plexa_node_list *c = ctx->levels[l].leaders; c; c = c->next)
+    ctx->upper_cells[c->node->position] = c;
+  for (plexa_node_list *c = ctx->levels[l + 1].leaders; c; c = c->next)
+    ctx->lower_cells[c->node->position] = c;
+
+  int moved = 0;
+  int settled = 0;
+  for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
+    int changed = 0;
+    for (int i = 0; i < nu; i++) {
+      const plexa_node *n = upper[i];
+      if (!n->succ)
+        continue;
+      int y_top = INT_MIN;
+      const plexa_edge *outer[2] = {n->succ_left, n->succ_right};
+      for (const plexa_edge *e : outer)
+        if (e) {
+          const int y = plexa_lowest_upper_bend(e, ctx);
+          if (y > y_top)
+            y_top = y;
+        }
+      for (plexa_adjacency_edge *c = n->succ; c; c = c->next)
+        if (c->edge->bend_top_y_loc < y_top) {
+          c->edge->bend_top_y_loc = y_top;
+          changed = 1;
+        }
+    }
+    for (int i = 0; i < nl; i++) {
+      const plexa_node *n = lower[i];
+      if (!n->pred)
+        continue;
+      int y_bot = INT_MAX;
+      const plexa_edge *outer[2] = {n->pred_left, n->pred_right};
+      for (const plexa_edge *e : outer)
+        if (e) {
+          const int y = plexa_highest_lower_bend(e, ctx);
+          if (y < y_bot)
+            y_bot = y;
+        }
+      for (plexa_adjacency_edge *c = n->pred; c; c = c->next)
+        if (c->edge->bend_bot_y_loc > y_bot) {
+          c->edge->bend_bot_y_loc = y_bot;
+          changed = 1;
+        }
+    }
+    moved |= changed;
+    if (!changed) {
+      settled = 1;
+      break;
+    }
+  }
+  if (!settled) {
+    // The rounds ran out: every bend goes to its level's border.
+    for (int i = 0; i < nu; i++)
+      for (plexa_adjacency_edge *c = upper[i]->succ; c; c = c->next)
+        if (c->edge->bend_top_y_loc < bottom) {
+          c->edge->bend_top_y_loc = plexa_clamp_int(bottom);
+          moved = 1;
+        }
+    for (int i = 0; i < nl; i++)
+      for (plexa_adjacency_edge *c = lower[i]->pred; c; c = c->next)
+        if (c->edge->bend_bot_y_loc > next_top) {
+          c->edge->bend_bot_y_loc = plexa_clamp_int(next_top);
+          moved = 1;
+        }
+  }
+  return moved;
+}
+
+} // namespace
+
+int plexa_place_bends(plexa_context *ctx) {
+  int moved = 0;
+  for (int l = 0; l <= ctx->last_level; l++)
+    moved |= place_gap_bends(ctx, l);
+  return moved;
+}
+
+// ---------------------------------------------------------------------------
+// Kinks.
+
+int plexa_segment_blocked(const plexa_node *from, int x1, int y1, int y2, int x2, int over,
+                          int rightward, plexa_context *ctx) {
+  // A vertical line passes between the nodes of the level.
+  if (x1 == x2 || !from)
+    return 0;
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int64_t gap = (g->xspace < g->xlspace ? g->xspace : g->xlspace) - 2;
+  const int64_t shift = gap > 0 ? gap : 0;
+  auto line_y = [&](int64_t s) {
+    return static_cast<int64_t>(y2) + (static_cast<int64_t>(x2) - s) * (static_cast<int64_t>(y1) - y2) /
+                                          (static_cast<int64_t>(x2) - x1);
+  };
+  auto beyond = [&](int64_t s, int64_t limit) { return rightward ? s >= limit : s <= limit; };
+  plexa_node **row = plexa_level_row(ctx, from->depth);
+  const int count = plexa_level_count(ctx, from->depth);
+  for (int i = from->position; i >= 0 && i < count; i += rightward ? 1 : -1) {
+    const plexa_node *k = row[i];
+    if (k->anchor_dummy || k->hidden == 1)
+      continue;
+    int64_t s;
+    if (k->dummy_node)
+      s = rightward ? k->x_loc - shift : k->x_loc + shift;
+    else
+      s = rightward ? k->x_loc : static_cast<int64_t>(k->x_loc) + k->width;
+    if (beyond(s, x1))
+      return 0;
+    if (beyond(s, x2)) {
+      const int64_t y = line_y(s);
+      if (over ? k->y_loc - 2 <= y : static_cast<int64_t>(k->y_loc) + k->height + 2 >= y)
+        return 1;
+    }
+    const plexa_edge *f = over ? (rightward ? k->pred_left : k->pred_right)
+                               : (rightward ? k->succ_left : k->succ_right);
+    if (!f)
+      continue;
+    const int bx = over ? f->bend_bot_x_loc : f->bend_top_x_loc;
+    const int by = over ? f->bend_bot_y_loc : f->bend_top_y_loc;
+    const int differs = over ? (bx != f->end_x_loc || by != f->end_y_loc)
+                             : (bx != f->start_x_loc || by != f->start_y_loc);
+    if (!differs)
+      continue;
+    const int64_t sb = rightward ? bx - shift : bx + shift;
+    if (beyond(sb, x2) && !beyond(sb, x1)) {
+      const int64_t y = line_y(sb);
+      if (over ? by - 2 <= y : by + 2 >= y)
+        return 1;
+    }
+  }
+  return 0;
+}
+
+void plexa_remove_kinks(int level, plexa_context *ctx) {
+  const int spline = ctx->top_graph->draw_as_spline != 0;
+  plexa_node **row = plexa_level_row(ctx, level);
+  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+    plexa_node *n = row[i];
+    if (!n->dummy_node || n->anchor_dummy || !n->pred || n->pred->next || !n->succ || n->succ->next)
+      continue;
+    plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
+    const plexa_node *left = plexa_left_neighbor(ctx, n), *right = plexa_right_neighbor(ctx, n);
+    if (e1->end_y_loc == e1->bend_bot_y_loc && e2->bend_top_y_loc > e2->start_y_loc &&
+        e1->bend_top_y_loc < e2->bend_top_y_loc) {
+      const int x1 = e1->bend_top_x_loc, y1 = e1->bend_top_y_loc;
+      const int x2 = e2->start_x_loc, y2 = e2->bend_top_y_loc;
+      int blocked = 0;
+      if (x1 < x2)
+        blocked = (!spline && !(e2->bend_bot_x_loc > e2->start_x_loc)) ||
+                  plexa_segment_blocked(left, x1, y1, y2, x2, 1, 0, ctx);
+      else if (x1 > x2)
+        blocked = (!spline && !(e2->bend_bot_x_loc < e2->start_x_loc)) ||
+                  plexa_segment_blocked(right, x1, y1, y2, x2, 1, 1, ctx);
+      if (!blocked)
+        e1->end_y_loc = e1->bend_bot_y_loc = e2->start_y_loc = y2;
+    } else if (e2->start_y_loc == e2->bend_top_y_loc && e1->bend_bot_y_loc < e1->end_y_loc &&
+               e2->bend_bot_y_loc > e1->bend_bot_y_loc) {
+      const int x1 = e2->bend_bot_x_loc, y1 = e2->bend_bot_y_loc;
+      const int x2 = e2->start_x_loc, y2 = e1->bend_bot_y_loc;
+      int blocked = 0;
+      if (x1 < x2)
+        blocked = (!spline && !(e2->start_x_loc < e1->bend_top_x_loc)) ||
+                  plexa_segment_blocked(left, x1, y1, y2, x2, 0, 0, ctx);
+      else if (x1 > x2)
+        blocked = (!spline && !(e2->start_x_loc > e1->bend_top_x_loc)) ||
+                  plexa_segment_blocked(right, x1, y1, y2, x2, 0, 1, ctx);
+      if (!blocked)
+        e1->end_y_loc = e2->start_y_loc = e2->bend_top_y_loc = y2;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Straight dummy runs.
+
+int plexa_is_plain_dummy(const plexa_node *n) {
+  if (!n->dummy_node || n->node_attributes || n->anchor_dummy)
+    return 0;
+  if (!n->pred || n->pred->next || !n->succ || n->succ->next)
+    return 0;
+  const plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
+  return !e1->label && !e2->label && e1->arrow_style[0] <= 0 && e2->arrow_style[1] <= 0 &&
+         e1->color == e2->color && e1->bend_bot_x_loc == e1->end_x_loc &&
+         e1->bend_bot_y_loc == e1->end_y_loc && e2->bend_top_x_loc == e2->start_x_loc &&
+         e2->bend_top_y_loc == e2->start_y_loc && e1->is_invisible != PLEXA_EDGE_NOT_DRAWN &&
+         e2->is_invisible != PLEXA_EDGE_NOT_DRAWN;
+}
+
+namespace {
+
+// Horizontal distance of the point (px, py) from the line through a and b.
+int64_t line_deviation(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  if (ay == by)
+    return px - ax;
+  return (px - ax) + (ay - py) * (ax - bx) / (ay - by);
+}
+
+const plexa_node *bend_obstacle(const plexa_node *n, int right, plexa_context *ctx) {
+  plexa_node **row = plexa_level_row(ctx, n->depth);
+  const int count = plexa_level_count(ctx, n->depth);
+  for (int i = n->position + (right ? 1 : -1); i >= 0 && i < count; i += right ? 1 : -1) {
+    const plexa_node *k = row[i];
+    const int cluster = k->graph_attributes && k->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
+    if ((!k->dummy_node && !cluster) || k->anchor_dummy || k->border_mark != 0 ||
+        plexa_node_first_neighbor(k))
+      return k;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+int plexa_straighten_bends(plexa_context *ctx) {
+  int moved = 0;
+  int64_t previous = INT64_MAX;
+  for (;;) {
+    int64_t sum = 0;
+    for (int l = 1; l <= ctx->last_level; l++) {
+      plexa_node **row = plexa_level_row(ctx, l);
+      for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+        plexa_node *n = row[i];
+        if (!plexa_is_plain_dummy(n))
+          continue;
+        plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
+        const int64_t dev = line_deviation(e1->end_x_loc, e1->bend_bot_y_loc, e1->bend_top_x_loc,
+                                           e1->bend_top_y_loc, e2->bend_bot_x_loc, e2->bend_bot_y_loc);
+        sum += dev < 0 ? -dev : dev;
+        if (dev < 0)
+          moved |= plexa_move_end_right(e1, bend_obstacle(n, 1, ctx), plexa_clamp_int(-dev), 0, 0, ctx);
+        else if (dev > 0)
+          moved |= plexa_move_end_left(e1, bend_obstacle(n, 0, ctx), plexa_clamp_int(dev), 0, 0, ctx);
+      }
+    }
+    if (sum == 0 || sum >= previous)
+      return moved;
+    previous = sum;
+  }
+}
+
+void plexa_merge_dummy_runs(plexa_context *ctx) {
+  for (int l = 1; l <= ctx->last_level; l++) {
+    plexa_node **row = plexa_level_row(ctx, l);
+    for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+      plexa_node *n = row[i];
+      if (!plexa_is_plain_dummy(n))
+        continue;
+      plexa_edge *e = n->pred->edge;
+      const int64_t ax = e->bend_top_x_loc, ay = e->bend_top_y_loc;
+      plexa_node *last = nullptr;
+      for (plexa_node *d = n; d && plexa_is_plain_dummy(d); d = d->succ->edge->end) {
+        const plexa_edge *out = d->succ->edge;
+        int straight = 1;
+        for (plexa_node *k = n;; k = k->succ->edge->end) {
+          const plexa_edge *in = k->pred->edge;
+          const int64_t dev = line_deviation(in->end_x_loc, in->end_y_loc, ax, ay, out->bend_bot_x_loc,
+                                             out->bend_bot_y_loc);
+          if (dev < -3 || dev > 3) {
+            straight = 0;
+            break;
+          }
+          if (k == d)
+            break;
+        }
+        if (!straight)
+          break;
+        last = d;
+      }
+      if (!last)
+        continue;
+      plexa_edge *f = last->succ->edge;
+      plexa_node *target = f->end;
+      for (plexa_node *k = n;;) {
+        plexa_node *next = k->succ->edge->end;
+        k->succ->edge->is_invisible = PLEXA_EDGE_NOT_DRAWN;
+        k->x_loc = k->y_loc = 0;
+        k->root = nullptr;
+        if (k == last)
+          break;
+        k = next;
+      }
+      e->end_x_loc = f->end_x_loc;
+      e->end_y_loc = f->end_y_loc;
+      e->bend_bot_x_loc = f->bend_bot_x_loc;
+      e->bend_bot_y_loc = f->bend_bot_y_loc;
+      e->arrow_size[0] = f->arrow_size[0];
+      e->arrow_style[0] = f->arrow_style[0];
+      e->arrow_color[0] = f->arrow_color[0];
+      e->weight_predecessor = f->weight_predecessor;
+      for (plexa_adjacency_edge *c = target->pred; c; c = c->next)
+        if (c->edge == f)
+          c->edge = e;
+      n->pred->edge = f;
+      if (target->pred_left == f)
+        target->pred_left = e;
+      if (target->pred_right == f)
+        target->pred_right = e;
+      e->end = target;
+      f->end = n;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Manhattan detours.
+
+int plexa_horizontal_collides(int level, const plexa_edge *e, const plexa_edge *other, int y,
+                              plexa_context *ctx) {
+  if (e->bend_top_x_loc == e->bend_bot_x_loc || level < 0 || level >= plexa_level_total(ctx))
+    return 0;
+  const int lo = e->bend_top_x_loc < e->bend_bot_x_loc ? e->bend_top_x_loc : e->bend_bot_x_loc;
+  const int hi = e->bend_top_x_loc < e->bend_bot_x_loc ? e->bend_bot_x_loc : e->bend_top_x_loc;
+  plexa_node **row = plexa_level_row(ctx, level);
+  for (int i = 0; i < plexa_level_count(ctx, level); i++)
+    for (const plexa_adjacency_edge *c = row[i]->succ; c; c = c->next) {
+      const plexa_edge *f = c->edge;
+      if (f == e || f == other || f->bend_top_y_loc != y)
+        continue;
+      if ((f->bend_top_x_loc > lo && f->bend_top_x_loc < hi) || (f->bend_bot_x_loc > lo && f->bend_bot_x_loc < hi))
+        return 1;
+    }
+  return 0;
+}
+
+namespace {
+
+int middle_vertical(const plexa_edge *e) { return e->bend_top_x_loc == e->bend_bot_x_loc; }
+
+// A dummy where two edges arrive from above (into) or leave downward (from).
+void join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_context *ctx) {
+  const int y1 = e1->bend_bot_y_loc, y2 = e2->bend_bot_y_loc;
+  auto meet = [&](int y) { d->y_loc = e1->end_y_loc = e2->end_y_loc = y; };
+  if (middle_vertical(e1)) {
+    meet(y2);
+    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
+  } else if (!middle_vertical(e2)) {
+    meet(y1 > y2 ? y1 : y2);
+    // One edge comes straight down, the other runs along its channel to it.
+    plexa_edge *vertical = e2, *horizontal = e1;
+    int y = y2;
+    if (plexa_horizontal_collides(d->depth - 1, e1, e2, y2, ctx)) {
+      vertical = e1;
+      horizontal = e2;
+      y = y1;
+    }
+    d->x_loc = vertical->bend_top_x_loc;
+    d->y_loc = y;
+    vertical->bend_bot_x_loc = vertical->end_x_loc = vertical->start_x_loc;
+    vertical->bend_top_x_loc = vertical->start_x_loc;
+    vertical->bend_top_y_loc = vertical->bend_bot_y_loc = vertical->end_y_loc = y;
+    horizontal->bend_bot_x_loc = horizontal->end_x_loc = d->x_loc;
+    horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->end_y_loc = y;
+  } else {
+    meet(y1);
+  }
+  d->root = nullptr;
+}
+
+void join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_context *ctx) {
+  const int y1 = e1->bend_top_y_loc, y2 = e2->bend_top_y_loc;
+  auto meet = [&](int y) { d->y_loc = e1->start_y_loc = e2->start_y_loc = y; };
+  if (middle_vertical(e1)) {
+    meet(y2);
+    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
+  } else if (!middle_vertical(e2)) {
+    meet(y1 < y2 ? y1 : y2);
+    plexa_edge *vertical = e2, *horizontal = e1;
+    int y = y2;
+    if (plexa_horizontal_collides(d->depth, e1, e2, y2, ctx)) {
+      vertical = e1;
+      horizontal = e2;
+      y = y1;
+    }
+    d->x_loc = vertical->bend_bot_x_loc;
+    d->y_loc = y;
+    vertical->bend_top_x_loc = vertical->start_x_loc = vertical->end_x_loc;
+    vertical->bend_bot_x_loc = vertical->end_x_loc;
+    vertical->bend_top_y_loc = vertical->bend_bot_y_loc = vertical->start_y_loc = y;
+    horizontal->bend_top_x_loc = horizontal->start_x_loc = d->x_loc;
+    horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->start_y_loc = y;
+  } else {
+    meet(y1);
+  }
+  d->root = nullptr;
+}
+
+} // namespace
+
+void plexa_place_uturn_dummies(plexa_context *ctx) {
+  for (plexa_node *d = ctx->dummy_nodes; d; d = d->next) {
+    if (!d->dummy_node || d->anchor_dummy || plexa_has_near_neighbors(d) || d->depth < 0)
+      continue;
+    const plexa_adjacency_edge *in = d->pred, *out = d->succ;
+    if (!out && in && in->next && !in->next->next)
+      join_from_above(d, in->edge, in->next->edge, ctx);
+    else if (!in && out && out->next && !out->next->next)
+      join_from_below(d, out->edge, out->next->edge, ctx);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Direction codes and size.
+
+namespace {
+
+int opposite_code(int code) {
+  switch (code) {
+  case PLEXA_DIR_DOWN_LEFT:
+    return PLEXA_DIR_UP_RIGHT;
+  case PLEXA_DIR_UP_RIGHT:
+    return PLEXA_DIR_DOWN_LEFT;
+  case PLEXA_DIR_DOWN_RIGHT:
+    return PLEXA_DIR_UP_LEFT;
+  case PLEXA_DIR_UP_LEFT:
+    return PLEXA_DIR_DOWN_RIGHT;
+  case PLEXA_DIR_LEFT:
+    return PLEXA_DIR_RIGHT;
+  case PLEXA_DIR_RIGHT:
+    return PLEXA_DIR_LEFT;
+  default:
+    return code;
+  }
+}
+
+// Codes of an edge that leaves its node sideways (near edges, 'l' and 'r').
+void side_codes(plexa_edge *e) {
+  const int64_t dx = static_cast<int64_t>(e->end_x_loc) - e->start_x_loc;
+  const int64_t dy = static_cast<int64_t>(e->end_y_loc) - e->start_y_loc;
+  int code;
+  if (dx != 0) {
+    const double s = static_cast<double>(dy) / static_cast<double>(dx);
+    if (dx > 0)
+      code = s >= 0.5 ? PLEXA_DIR_UP_LEFT : s > -0.5 ? PLEXA_DIR_LEFT : PLEXA_DIR_DOWN_LEFT;
+    else
+      code = s >= 0.5 ? PLEXA_DIR_DOWN_RIGHT : s > -0.5 ? PLEXA_DIR_RIGHT : PLEXA_DIR_UP_RIGHT;
+  } else {
+    code = dy > 0 ? PLEXA_DIR_DOWN_RIGHT : dy < 0 ? PLEXA_DIR_UP_RIGHT : PLEXA_DIR_RIGHT;
+  }
+  e->orientation[0] = code;
+  e->orientation[1] = opposite_code(code);
+}
+
+// The slope of an edge at one end: the x change per y change toward the
+// first point (from the end) that lies at another height; 0 (and *has 0)
+// when all four points are level.
+double end_slope(const plexa_edge *e, int at_start, int *has) {
+  const int ex = at_start ? e->start_x_loc : e->end_x_loc;
+  const int ey = at_start ? e->start_y_loc : e->end_y_loc;
+  const int xs[3] = {at_start ? e->bend_top_x_loc : e->bend_bot_x_loc,
+                     at_start ? e->bend_bot_x_loc : e->bend_top_x_loc,
+                     at_start ? e->end_x_loc : e->start_x_loc};
+  const int ys[3] = {at_start ? e->bend_top_y_loc : e->bend_bot_y_loc,
+                     at_start ? e->bend_bot_y_loc : e->bend_top_y_loc,
+                     at_start ? e->end_y_loc : e->start_y_loc};
+  for (int k = 0; k < 3; k++)
+    if (ys[k] != ey) {
+      *has = 1;
+      if (at_start)
+        return static_cast<double>(static_cast<int64_t>(xs[k]) - ex) / static_cast<double>(static_cast<int64_t>(ys[k]) - ey);
+      return static_cast<double>(static_cast<int64_t>(ex) - xs[k]) / static_cast<double>(static_cast<int64_t>(ey) - ys[k]);
+    }
+  *has = 0;
+  return 0.0;
+}
+
+// Codes of the runs of edges with one port at one side of a node.
+void port_run_codes(plexa_adjacency_edge *list, int at_start) {
+  for (plexa_adjacency_edge *c = list; c;) {
+    if (is_side_edge(c->edge)) {
+      c = c->next;
+      continue;
+    }
+    const int port = at_start ? c->edge->weight_successor : c->edge->weight_predecessor;
+    plexa_adjacency_edge *end = c;
+    int steep = 1, all_right = 1, all_left = 1;
+    while (end && !is_side_edge(end->edge) &&
+           (at_start ? end->edge->weight_successor : end->edge->weight_predecessor) == port) {
+      int has;
+      const double s = end_slope(end->edge, at_start, &has);
+      if (has) {
+        if (!(s > -0.5 && s < 0.5))
+          steep = 0;
+        if (!(s > 0.1))
+          all_right = 0;
+        if (!(s < -0.1))
+          all_left = 0;
+      } else {
+        all_right = all_left = 0;
+      }
+      end = end->next;
+    }
+    int code;
+    if (at_start)
+      code = !steep && all_right ? PLEXA_DIR_DOWN_RIGHT : !steep && all_left ? PLEXA_DIR_DOWN_LEFT : PLEXA_DIR_DOWN;
+    else
+      code = !steep && all_right ? PLEXA_DIR_UP_LEFT : !steep && all_left ? PLEXA_DIR_UP_RIGHT : PLEXA_DIR_UP;
+    for (plexa_adjacency_edge *k = c; k != end; k = k->next)
+      k->edge->orientation[at_start ? 1 : 0] = code;
+    c = end;
+  }
+}
+
+} // namespace
+
+void plexa_compute_edge_orientations(plexa_context *ctx) {
+  plexa_node *lists[3] = {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes};
+  for (plexa_node *first : lists)
+    for (plexa_node *n = first; n; n = n->next) {
+      if (const plexa_connection *conn = n->connection) {
+        if (conn->left_edge && conn->left_edge->end == n)
+          side_codes(conn->left_edge);
+        if (conn->right_edge && conn->right_edge->end == n)
+          side_codes(conn->right_edge);
+      }
+      for (plexa_adjacency_edge *c = n->pred; c; c = c->next)
+        if (is_side_edge(c->edge))
+          side_codes(c->edge);
+      port_run_codes(n->succ, 1);
+      port_run_codes(n->pred, 0);
+      if (n->anchor_dummy && n->connection) {
+        const plexa_edge *left = n->connection->left_edge;
+        const int code = left && left->start_x_loc < left->end_x_loc ? PLEXA_DIR_RIGHT : PLEXA_DIR_LEFT;
+        for (plexa_adjacency_edge *c = n->succ; c; c = c->next)
+          c->edge->orientation[1] = code;
+        for (plexa_adjacency_edge *c = n->pred; c; c = c->next)
+          c->edge->orientation[0] = code;
+        if (n->connection->right_edge)
+          n->connection->right_edge->orientation[1] = code;
+      }
+    }
+}
+
+void plexa_compute_graph_size(plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int skip_clusters =
+      g->layoutalgorithm == PLEXA_LAYOUT_TREE || g->layoutalgorithm == PLEXA_LAYOUT_FORCEDIR;
+  int64_t w = 5, h = 5;
+  plexa_node *lists[3] = {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes};
+  for (int k = 0; k < 3; k++)
+    for (const plexa_node *n = lists[k]; n; n = n->next) {
+      if (skip_clusters && k != 1 && is_cluster_node(n))
+        continue;
+      if (static_cast<int64_t>(n->x_loc) + n->width > w)
+        w = static_cast<int64_t>(n->x_loc) + n->width;
+      if (static_cast<int64_t>(n->y_loc) + n->height > h)
+        h = static_cast<int64_t>(n->y_loc) + n->height;
+    }
+  ctx->graph_width = plexa_clamp_int(w + g->xbase);
+  ctx->graph_height = plexa_clamp_int(h + g->ybase);
+}
+
+// ---------------------------------------------------------------------------
+// The phase.
+
+int plexa_finish_edges(plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  if (!plexa_progress(ctx, PLEXA_PHASE_EDGES, 0))
+    return 0;
+  if (!plexa_level_index_build(ctx))
+    return 0;
+  int width = 0;
+  for (int l = 0; l < plexa_level_total(ctx); l++)
+    if (plexa_level_count(ctx, l) > width)
+      width = plexa_level_count(ctx, l);
+  std::free(ctx->upper_cells);
+  std::free(ctx->lower_cells);
+  ctx->upper_cells = static_cast<plexa_node_list **>(std::calloc(width + 2, sizeof(plexa_node_list *)));
+  ctx->lower_cells = static_cast<plexa_node_list **>(std::calloc(width + 2, sizeof(plexa_node_list *)));
+  if (!ctx->upper_cells || !ctx->lower_cells)
+    return 0;
+
+  plexa_place_edge_ends(ctx);
+  if (g->manhattan) {
+    plexa_separate_ports(ctx);
+    plexa_straighten_edges(ctx);
+    if (!plexa_space_edge_channels(1, ctx))
+      return 0;
+    plexa_place_uturn_dummies(ctx);
+  } else {
+    plexa_straighten_edges(ctx);
+    if (!g->equidistant_y) {
+      if (!plexa_space_edge_channels(0, ctx))
+        return 0;
+      plexa_place_edge_ends(ctx);
+    }
+    if (g->priority_phase) {
+      plexa_separate_ports(ctx);
+      plexa_straighten_edges(ctx);
+    } else {
+      plexa_straighten_bends(ctx);
+    }
+    for (int round = 1; round <= 6; round++) {
+      plexa_place_bends(ctx);
+      for (int l = 0; l < plexa_level_total(ctx); l++)
+        plexa_remove_kinks(l, ctx);
+      if (round == 6)
+        break;
+      if (g->priority_phase) {
+        plexa_separate_ports(ctx);
+        plexa_straighten_edges(ctx);
+        break;
+      }
+      if (!plexa_straighten_bends(ctx))
+        break;
+    }
+    for (plexa_node *n = ctx->node_list; n; n = n->next) {
+      const int kind = kind_of(n);
+      if (kind == PLEXA_SHAPE_RHOMB || kind == PLEXA_SHAPE_CIRCLE || kind == PLEXA_SHAPE_ELLIPSE ||
+          kind == PLEXA_SHAPE_TRIANGLE)
+        plexa_fit_ports_to_shape(n, n->x_loc, n->y_loc, n->width, n->height);
+    }
+    plexa_merge_dummy_runs(ctx);
+  }
+  plexa_compute_edge_orientations(ctx);
+  plexa_orient_layout(ctx);
+  plexa_compute_graph_size(ctx);
+  return 1;
+}
+
+int plexa_finish_edges_free(plexa_context *ctx) {
+  std::free(ctx->upper_cells);
+  std::free(ctx->lower_cells);
+  std::free(ctx->coord_nodes);
+  ctx->upper_cells = ctx->lower_cells = nullptr;
+  ctx->coord_nodes = nullptr;
+  if (ctx->manhattan_pool)
+    plexa_cluster_clear(ctx->manhattan_pool);
+  return 1;
+}

@@ -1,0 +1,592 @@
+// Manhattan edges and edge channels.
+#include "layout/manhattan.h"
+
+#include "gdl/context.h"
+#include "layout/coords.h"
+#include "layout/edge_finish.h"
+
+// ---------------------------------------------------------------------------
+// Conflicts and obstacles.
+
+namespace {
+
+// Calls visit(node) for the nodes of a level whose box may hold the x (the
+// nodes of a level stand left to right without overlapping). Answers 1 as
+// soon as visit does.
+template <typename Visit> int nodes_at_x(plexa_context *ctx, int level, int64_t x, Visit visit) {
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int n = plexa_level_count(ctx, level);
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (static_cast<int64_t>(row[mid]->x_loc) + row[mid]->width < x)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  for (int i = lo; i < n && row[i]->x_loc <= x; i++)
+    if (visit(row[i]))
+      return 1;
+  return 0;
+}
+
+} // namespace
+
+int plexa_port_conflict(const plexa_edge *e, int level, int side, plexa_context *ctx) {
+  if (side == 1) {
+    if (!(e->start_x_loc < e->end_x_loc) || level + 1 > ctx->last_level + 1)
+      return 0;
+    return nodes_at_x(ctx, level + 1, e->start_x_loc, [&](const plexa_node *m) {
+      for (const plexa_adjacency_edge *c = m->pred; c; c = c->next) {
+        const plexa_edge *f = c->edge;
+        if (f != e && f->start_x_loc > f->end_x_loc && f->end_x_loc == e->start_x_loc)
+          return 1;
+      }
+      return 0;
+    });
+  }
+  if (!(e->start_x_loc > e->end_x_loc) || level < 1)
+    return 0;
+  return nodes_at_x(ctx, level - 1, e->end_x_loc, [&](const plexa_node *m) {
+    for (const plexa_adjacency_edge *c = m->succ; c; c = c->next) {
+      const plexa_edge *f = c->edge;
+      if (f != e && f->start_x_loc < f->end_x_loc && f->start_x_loc == e->end_x_loc)
+        return 1;
+    }
+    return 0;
+  });
+}
+
+namespace {
+
+int stops_moves(const plexa_node *n, int in_straighten) {
+  const int cluster = n->graph_attributes && n->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
+  if (n->node_attributes && !(in_straighten && cluster))
+    return 1;
+  return n->anchor_dummy || n->border_mark != 0 || plexa_node_first_neighbor(n) != nullptr;
+}
+
+} // namespace
+
+const plexa_node *plexa_left_obstacle(const plexa_node *u, int in_straighten, plexa_context *ctx) {
+  plexa_node **row = plexa_level_row(ctx, u->depth);
+  for (int i = u->position - 1; i >= 0; i--)
+    if (stops_moves(row[i], in_straighten))
+      return row[i];
+  return nullptr;
+}
+
+const plexa_node *plexa_right_obstacle(const plexa_node *u, int in_straighten, plexa_context *ctx) {
+  plexa_node **row = plexa_level_row(ctx, u->depth);
+  const int n = plexa_level_count(ctx, u->depth);
+  for (int i = u->position + 1; i < n; i++)
+    if (stops_moves(row[i], in_straighten))
+      return row[i];
+  return u->position + 1 < n ? row[n - 1] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Moves.
+
+namespace {
+
+// The edge beside e in the list (the next one, or the previous one).
+const plexa_edge *list_neighbour(const plexa_adjacency_edge *list, const plexa_edge *e, int next) {
+  const plexa_edge *previous = nullptr;
+  for (const plexa_adjacency_edge *c = list; c; c = c->next) {
+    if (c->edge == e)
+      return next ? (c->next ? c->next->edge : nullptr) : previous;
+    previous = c->edge;
+  }
+  return nullptr;
+}
+
+int node_conflicts(const plexa_node *u, plexa_context *ctx) {
+  for (const plexa_adjacency_edge *c = u->succ; c; c = c->next)
+    if (plexa_port_conflict(c->edge, u->depth, 1, ctx))
+      return 1;
+  for (const plexa_adjacency_edge *c = u->pred; c; c = c->next)
+    if (plexa_port_conflict(c->edge, u->depth, 0, ctx))
+      return 1;
+  return 0;
+}
+
+int move_end(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster, int at_start,
+             int right, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int xl = plexa_raster_value(g->xlraster);
+  int64_t dist = d;
+  if (raster)
+    dist = plexa_round_down(dist, xl);
+  if (dist < 1)
+    return 0;
+  plexa_node *u = at_start ? e->start : e->end;
+  int *end_x = at_start ? &e->start_x_loc : &e->end_x_loc;
+  const int64_t x0 = *end_x;
+  const int sign = right ? 1 : -1;
+  int64_t x1 = x0 + sign * dist;
+  const int node_moves = !u->anchor_dummy && (!u->node_attributes || u->dummy_node);
+  if (node_moves) {
+    if (obstacle) {
+      if (!strict) {
+        const int64_t room = right ? static_cast<int64_t>(obstacle->x_loc) - u->x_loc - g->xlspace
+                                   : static_cast<int64_t>(u->x_loc) - obstacle->x_loc - obstacle->width - g->xlspace;
+        if (dist > room)
+          dist = room;
+        if (raster)
+          dist = plexa_round_down(dist, xl);
+        if (dist < 1)
+          return 0;
+        x1 = x0 + sign * dist;
+      } else if (right ? x1 > static_cast<int64_t>(obstacle->x_loc) - g->xlspace
+                       : x1 < static_cast<int64_t>(obstacle->x_loc) + obstacle->width + g->xlspace) {
+        return 0;
+      }
+    }
+  } else {
+    if (right ? !(x1 < static_cast<int64_t>(u->x_loc) + u->width - 3) : !(x1 >= static_cast<int64_t>(u->x_loc) + 3))
+      return 0;
+    if (!g->f_straight)
+      return 0;
+    const plexa_edge *f = list_neighbour(at_start ? u->succ : u->pred, e, right);
+    if (f) {
+      const int64_t fx = at_start ? f->start_x_loc : f->end_x_loc;
+      const int share = plexa_edges_share_port(u, e, f, !at_start, ctx);
+      if (!strict) {
+        if (!(x1 == fx && share)) {
+          const int64_t limit = right ? fx - x0 - 6 : x0 - fx - 6;
+          if (dist > limit)
+            dist = limit;
+          if (raster)
+            dist = plexa_round_down(dist, xl);
+          if (dist < 1)
+            return 0;
+          x1 = x0 + sign * dist;
+        }
+      } else if (right ? x1 > fx : x1 < fx) {
+        return 0;
+      } else if (x1 == fx) {
+        if (!share)
+          return 0;
+      } else if (right ? !(x1 < fx - 6) : !(x1 > fx + 6)) {
+        return 0;
+      }
+    }
+  }
+  *end_x = plexa_clamp_int(x1);
+  if (plexa_port_conflict(e, u->depth, at_start ? 1 : 0, ctx)) {
+    *end_x = static_cast<int>(x0);
+    return 0;
+  }
+  if (at_start)
+    e->bend_top_x_loc = *end_x;
+  else
+    e->bend_bot_x_loc = *end_x;
+  if (node_moves) {
+    const int old_x = u->x_loc;
+    u->x_loc = plexa_clamp_int(u->x_loc + sign * dist);
+    plexa_place_node_ports(u, 1, 0, ctx);
+    if (node_conflicts(u, ctx)) {
+      u->x_loc = old_x;
+      plexa_place_node_ports(u, 1, 0, ctx);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+} // namespace
+
+int plexa_move_start_right(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster,
+                           plexa_context *ctx) {
+  return move_end(e, obstacle, d, strict, raster, 1, 1, ctx);
+}
+
+int plexa_move_start_left(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster,
+                          plexa_context *ctx) {
+  return move_end(e, obstacle, d, strict, raster, 1, 0, ctx);
+}
+
+int plexa_move_end_right(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster,
+                         plexa_context *ctx) {
+  return move_end(e, obstacle, d, strict, raster, 0, 1, ctx);
+}
+
+int plexa_move_end_left(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster,
+                        plexa_context *ctx) {
+  return move_end(e, obstacle, d, strict, raster, 0, 0, ctx);
+}
+
+// ---------------------------------------------------------------------------
+// Sideways passes.
+
+void plexa_separate_ports(plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  if (!g->manhattan)
+    return;
+  const int step = g->xlraster > 3 ? g->xlraster : 3;
+  int64_t previous = INT64_MAX;
+  for (;;) {
+    int64_t count = 0;
+    for (int l = 0; l < plexa_level_total(ctx); l++) {
+      plexa_node **row = plexa_level_row(ctx, l);
+      for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+        plexa_node *u = row[i];
+        for (plexa_adjacency_edge *c = u->succ; c; c = c->next)
+          if (plexa_port_conflict(c->edge, l, 1, ctx)) {
+            count++;
+            if (!plexa_move_start_right(c->edge, plexa_right_obstacle(u, 0, ctx), step, 1, 1, ctx))
+              plexa_move_start_left(c->edge, plexa_left_obstacle(u, 0, ctx), step, 1, 1, ctx);
+          }
+        for (plexa_adjacency_edge *c = u->pred; c; c = c->next)
+          if (plexa_port_conflict(c->edge, l, 0, ctx)) {
+            count++;
+            if (!plexa_move_end_right(c->edge, plexa_right_obstacle(u, 0, ctx), step, 1, 1, ctx))
+              plexa_move_end_left(c->edge, plexa_left_obstacle(u, 0, ctx), step, 1, 1, ctx);
+          }
+      }
+    }
+    if (count == 0 || count >= previous)
+      return;
+    previous = count;
+  }
+}
+
+void plexa_straighten_edges(plexa_context *ctx) {
+  int64_t previous = INT64_MAX;
+  for (int pass = 1;; pass++) {
+    int64_t count = 0;
+    auto handled = [&](const plexa_node *u) { return pass > 2 || (u->dummy_node && !u->anchor_dummy); };
+    for (int l = 1; l < plexa_level_total(ctx); l++) {
+      plexa_node **row = plexa_level_row(ctx, l);
+      for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+        plexa_node *u = row[i];
+        if (!handled(u))
+          continue;
+        for (plexa_adjacency_edge *c = u->pred; c; c = c->next) {
+          plexa_edge *e = c->edge;
+          const int64_t d = static_cast<int64_t>(e->start_x_loc) - e->end_x_loc;
+          if (d == 0)
+            continue;
+          count++;
+          if (d < 0)
+            plexa_move_end_left(e, plexa_left_obstacle(u, 1, ctx), plexa_clamp_int(-d), 1, 1, ctx);
+          else
+            plexa_move_end_right(e, plexa_right_obstacle(u, 1, ctx), plexa_clamp_int(d), 1, 1, ctx);
+        }
+      }
+    }
+    for (int l = ctx->last_level; l >= 0; l--) {
+      plexa_node **row = plexa_level_row(ctx, l);
+      for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+        plexa_node *u = row[i];
+        if (!handled(u))
+          continue;
+        for (plexa_adjacency_edge *c = u->succ; c; c = c->next) {
+          plexa_edge *e = c->edge;
+          const int64_t d = static_cast<int64_t>(e->start_x_loc) - e->end_x_loc;
+          if (d == 0)
+            continue;
+          count++;
+          if (d < 0)
+            plexa_move_start_right(e, plexa_right_obstacle(u, 1, ctx), plexa_clamp_int(-d), 1, 1, ctx);
+          else
+            plexa_move_start_left(e, plexa_left_obstacle(u, 1, ctx), plexa_clamp_int(d), 1, 1, ctx);
+        }
+      }
+    }
+    if (pass > 2 && (count == 0 || count >= previous))
+      return;
+    previous = count;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Channels.
+
+namespace {
+
+int update_max_tracks(plexa_context *ctx) {
+  const int in_use = ctx->left_track_max + ctx->right_track_max;
+  if (in_use > ctx->max_tracks)
+    ctx->max_tracks = in_use;
+  return 1;
+}
+
+int append_track(plexa_dllist **head, plexa_dllist **tail, int *count, plexa_node *node, int track,
+                 int until_x, plexa_context *ctx) {
+  plexa_dllist *cell = static_cast<plexa_dllist *>(plexa_cluster_alloc(ctx->manhattan_pool));
+  if (!cell)
+    return 0;
+  cell->node = node;
+  cell->track = track;
+  cell->until_x = until_x;
+  cell->next = nullptr;
+  cell->prev = *tail;
+  if (*tail)
+    (*tail)->next = cell;
+  else
+    *head = cell;
+  *tail = cell;
+  (*count)++;
+  return 1;
+}
+
+int expire_list(plexa_dllist **head, plexa_dllist **tail, int *count, int *max, int x,
+                plexa_context *ctx) {
+  int largest = 0;
+  for (plexa_dllist *cell = *head; cell;) {
+    plexa_dllist *next = cell->next;
+    if (cell->until_x < x) {
+      if (cell->prev)
+        cell->prev->next = cell->next;
+      else
+        *head = cell->next;
+      if (cell->next)
+        cell->next->prev = cell->prev;
+      else
+        *tail = cell->prev;
+      (*count)--;
+      if (!plexa_cluster_release(ctx->manhattan_pool, cell, nullptr))
+        return 0;
+    } else if (cell->track > largest) {
+      largest = cell->track;
+    }
+    cell = next;
+  }
+  *max = largest;
+  return 1;
+}
+
+} // namespace
+
+int plexa_tracks_expire(int x, plexa_context *ctx) {
+  return expire_list(&ctx->right_tracks, &ctx->right_tracks_tail, &ctx->right_track_count,
+                     &ctx->right_track_max, x, ctx) &&
+         expire_list(&ctx->left_tracks, &ctx->left_tracks_tail, &ctx->left_track_count,
+                     &ctx->left_track_max, x, ctx);
+}
+
+int plexa_tracks_open_right(plexa_node *u, int x, plexa_context *ctx) {
+  update_max_tracks(ctx);
+  if (x <= ctx->last_start_x)
+    return 1;
+  ctx->last_start_x = x;
+  if (!plexa_tracks_expire(x, ctx))
+    return 0;
+  for (plexa_adjacency_edge *c = u->succ; c; c = c->next) {
+    plexa_edge *e = c->edge;
+    if (e->start_x_loc != x || !(x < e->end_x_loc))
+      continue;
+    const int track = ctx->right_track_max + 1;
+    if (!append_track(&ctx->right_tracks, &ctx->right_tracks_tail, &ctx->right_track_count, e->end,
+                      track, plexa_clamp_int(static_cast<int64_t>(e->end_x_loc) + 4), ctx))
+      return 0;
+    ctx->right_track_max = track;
+    e->bend_top_y_loc = track;
+  }
+  return update_max_tracks(ctx);
+}
+
+int plexa_tracks_open_left(plexa_node *w, int x, plexa_context *ctx) {
+  update_max_tracks(ctx);
+  if (x <= ctx->last_end_x)
+    return 1;
+  ctx->last_end_x = x;
+  if (!plexa_tracks_expire(x, ctx))
+    return 0;
+  for (plexa_adjacency_edge *c = w->pred; c; c = c->next) {
+    plexa_edge *e = c->edge;
+    if (e->end_x_loc != x)
+      continue;
+    if (x < e->start_x_loc) {
+      const int track = ctx->left_track_max + 1;
+      if (!append_track(&ctx->left_tracks, &ctx->left_tracks_tail, &ctx->left_track_count, e->start,
+                        track, plexa_clamp_int(static_cast<int64_t>(e->start_x_loc) + 4), ctx))
+        return 0;
+      ctx->left_track_max = track;
+      e->bend_top_y_loc = track;
+    } else if (x == e->start_x_loc) {
+      e->bend_top_y_loc = -1;
+    }
+  }
+  return update_max_tracks(ctx);
+}
+
+void plexa_near_edge_bends(plexa_edge *e) {
+  if (e->start_y_loc == e->end_y_loc)
+    return;
+  const int x = plexa_clamp_int(e->start_x_loc + (static_cast<int64_t>(e->end_x_loc) - e->start_x_loc) / 2);
+  e->bend_top_x_loc = e->bend_bot_x_loc = x;
+  e->bend_top_y_loc = e->start_y_loc;
+  e->bend_bot_y_loc = e->end_y_loc;
+}
+
+void plexa_tracks_to_y(int level, int n, int ytop, int ybot, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int count = plexa_level_count(ctx, level);
+  const int64_t band = static_cast<int64_t>(ybot) - ytop;
+  for (int i = 0; i < count; i++) {
+    for (plexa_adjacency_edge *c = row[i]->succ; c; c = c->next) {
+      plexa_edge *e = c->edge;
+      const int t = e->bend_top_y_loc;
+      if (t < 1) {
+        e->bend_top_y_loc = e->start_y_loc;
+        e->bend_bot_y_loc = e->end_y_loc;
+        continue;
+      }
+      int64_t y;
+      if (g->s_manhattan == 1) {
+        y = ybot - band / 2;
+        if (g->directional_s_manhattan == 1)
+          y = e->edge_type == 'R' ? ybot - band / 3 : ytop + band / 3;
+      } else if (e->start_x_loc < e->end_x_loc) {
+        y = ytop + (static_cast<int64_t>(n - t + 1) * band) / (n + 1);
+      } else {
+        y = ybot - (static_cast<int64_t>(n - t + 1) * band) / (n + 1);
+      }
+      if (y == e->start_y_loc || y == e->end_y_loc) {
+        e->bend_top_y_loc = e->start_y_loc;
+        e->bend_bot_y_loc = e->end_y_loc;
+      } else {
+        e->bend_top_y_loc = e->bend_bot_y_loc = plexa_clamp_int(y);
+      }
+    }
+  }
+  for (int i = 0; i < count; i++) {
+    const plexa_connection *c = row[i]->connection;
+    if (!c)
+      continue;
+    if (c->left_edge && c->left_node && c->left_edge->end == c->left_node)
+      plexa_near_edge_bends(c->left_edge);
+    if (c->right_edge && c->right_node && c->right_edge->end == c->right_node)
+      plexa_near_edge_bends(c->right_edge);
+  }
+  for (int i = 0; i < count; i++) {
+    plexa_node *d = row[i];
+    if (!d->dummy_node || d->anchor_dummy)
+      continue;
+    const plexa_adjacency_edge *out = d->succ, *in = d->pred;
+    if (!in && out && out->next && !out->next->next) {
+      plexa_edge *a = out->edge, *b = out->next->edge;
+      const int y = a->bend_top_y_loc < b->bend_top_y_loc ? a->bend_top_y_loc : b->bend_top_y_loc;
+      d->y_loc = a->start_y_loc = b->start_y_loc = y;
+    } else if (!out && in && in->next && !in->next->next) {
+      plexa_edge *a = in->edge, *b = in->next->edge;
+      const int y = a->bend_bot_y_loc > b->bend_bot_y_loc ? a->bend_bot_y_loc : b->bend_bot_y_loc;
+      d->y_loc = a->end_y_loc = b->end_y_loc = y;
+    }
+  }
+}
+
+namespace {
+
+// One gap: the channel sweep, the gap sizing and (with heights) the segment
+// heights. 0 when a cell cannot be taken or given back.
+int space_gap(int level, int heights, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int lower_level = level + 1;
+  plexa_node **upper = plexa_level_row(ctx, level);
+  plexa_node **lower = plexa_level_row(ctx, lower_level);
+  const int nu = plexa_level_count(ctx, level), nl = plexa_level_count(ctx, lower_level);
+  int i = 0;
+  for (plexa_node_list *c = ctx->levels[level].leaders; c; c = c->next)
+    ctx->upper_cells[c->node->position] = c;
+  for (plexa_node_list *c = ctx->levels[lower_level].leaders; c; c = c->next)
+    ctx->lower_cells[c->node->position] = c;
+  int64_t ytop = 0, ybot = INT_MAX;
+  for (i = 0; i < nu; i++) {
+    const int64_t b = static_cast<int64_t>(upper[i]->y_loc) + upper[i]->height;
+    if (i == 0 || b > ytop)
+      ytop = b;
+  }
+  for (i = 0; i < nl; i++)
+    if (lower[i]->y_loc < ybot)
+      ybot = lower[i]->y_loc;
+
+  ctx->right_tracks = ctx->right_tracks_tail = nullptr;
+  ctx->left_tracks = ctx->left_tracks_tail = nullptr;
+  ctx->right_track_count = ctx->left_track_count = 0;
+  ctx->right_track_max = ctx->left_track_max = 0;
+  ctx->max_tracks = 0;
+  ctx->last_start_x = ctx->last_end_x = -1;
+  for (i = 0; i < nu; i++)
+    for (plexa_adjacency_edge *c = upper[i]->succ; c; c = c->next)
+      c->edge->bend_top_y_loc = -1;
+
+  // The sweep over the edge starts of the upper level and the edge ends of
+  // the lower level, by x.
+  int ui = 0, li = 0;
+  plexa_adjacency_edge *uc = nullptr, *lc = nullptr;
+  auto next_upper = [&]() {
+    if (uc)
+      uc = uc->next;
+    while (!uc && ui < nu)
+      uc = upper[ui++]->succ;
+  };
+  auto next_lower = [&]() {
+    if (lc)
+      lc = lc->next;
+    while (!lc && li < nl)
+      lc = lower[li++]->pred;
+  };
+  next_upper();
+  next_lower();
+  int ok = 1;
+  while (ok && (uc || lc)) {
+    if (uc && lc) {
+      if (uc->edge->start_x_loc >= lc->edge->end_x_loc) {
+        ok = plexa_tracks_open_left(lc->edge->end, lc->edge->end_x_loc, ctx);
+        next_lower();
+      } else {
+        ok = plexa_tracks_open_right(uc->edge->start, uc->edge->start_x_loc, ctx);
+        next_upper();
+      }
+    } else if (uc) {
+      ok = plexa_tracks_open_right(uc->edge->start, uc->edge->start_x_loc, ctx);
+      next_upper();
+    } else {
+      ok = plexa_tracks_open_left(lc->edge->end, lc->edge->end_x_loc, ctx);
+      next_lower();
+    }
+  }
+  plexa_cluster_reset(ctx->manhattan_pool);
+  ctx->right_tracks = ctx->right_tracks_tail = nullptr;
+  ctx->left_tracks = ctx->left_tracks_tail = nullptr;
+  if (!ok)
+    return 0;
+
+  const int n = ctx->max_tracks;
+  if (g->equidistant_y != 1) {
+    const int64_t top = ytop + (static_cast<int64_t>(n + 1) * g->yspace) / 5;
+    if (nl > 0) {
+      const int64_t dy = top - ybot;
+      for (plexa_node_list *c = ctx->levels[lower_level].leaders; c; c = c->next) {
+        plexa_node *m = c->node;
+        if (dy != 0) {
+          m->y_loc = plexa_clamp_int(m->y_loc + dy);
+          plexa_place_node_ports(m, 0, 1, ctx);
+          if (g->node_alignment == 1 && m->shape.kind == PLEXA_SHAPE_RHOMB && m->node_attributes)
+            plexa_level_near_edge_ends(m);
+        }
+      }
+    }
+    ybot = top;
+  } else if (ybot - ytop > 40) {
+    ytop += 5;
+    ybot -= 5;
+  }
+  if (heights)
+    plexa_tracks_to_y(level, n, plexa_clamp_int(ytop), plexa_clamp_int(ybot), ctx);
+  return 1;
+}
+
+} // namespace
+
+int plexa_space_edge_channels(int heights, plexa_context *ctx) {
+  for (int l = 0; l <= ctx->last_level; l++)
+    if (!space_gap(l, heights, ctx))
+      return 0;
+  return 1;
+}

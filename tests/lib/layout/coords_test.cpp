@@ -1,0 +1,201 @@
+// Coordinate assignment: initial placement, pendulum, rubberband and the
+// whole phase on hand-built levelled graphs.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "layout/check_coords.h"
+#include "lib/layout/coord_fixture.h"
+#include "layout/coords.h"
+#include "layout/ports.h"
+
+using coord_test::level_graph;
+
+namespace {
+
+std::string coords_violation(plexa_context *ctx) {
+  plexa_vector_char_t *why = plexa_vector_char_new(64);
+  std::string text = plexa_check_coords(ctx, why) ? "" : plexa_vector_char_cstr(why);
+  plexa_vector_char_delete(why);
+  return text;
+}
+
+TEST(InitialPositions, LevelsOfHeightZeroAreNotRastered) {
+  level_graph lg(3);
+  plexa_node *a = lg.node(0, 20, 26);
+  plexa_node *d = lg.dummy(1);
+  plexa_node *c = lg.node(2, 20, 26);
+  lg.finish();
+  lg.g->yraster = 10;
+  lg.g->xraster = 10;
+  ASSERT_TRUE(plexa_coord_prepare(lg.ctx));
+  plexa_initial_positions(lg.ctx);
+  EXPECT_EQ(a->y_loc, 10);         // ybase 5 rounded up to yraster
+  EXPECT_EQ(d->y_loc, 36 + 70 / 3); // the bottom of level 0 plus yspace / 3
+  EXPECT_EQ(c->y_loc, 130);        // 59 + yspace rounded up
+  EXPECT_EQ(a->x_loc + a->width / 2, 40); // xbase + xspace + half the width, on xraster
+  EXPECT_EQ(d->x_loc, 5 + 20);
+}
+
+TEST(InitialPositions, NodeAlignment) {
+  struct row {
+    int alignment;
+    int small_y, bent_y;
+  } rows[] = {
+      {1, 3, 10}, // centre: the even height 10 is made odd first; bent-near nodes too
+      {2, 6, 0},  // bottom: bent-near nodes follow their neighbour
+      {0, 0, 0},  // top
+  };
+  for (const row &r : rows) {
+    level_graph lg(1);
+    plexa_node *big = lg.node(0, 20, 10);
+    plexa_node *small = lg.node(0, 20, 4);
+    plexa_node *bent = lg.node(0, 10, 0);
+    bent->bent_near_node = 1;
+    lg.near_edge(small, bent);
+    lg.finish();
+    lg.g->node_alignment = r.alignment;
+    ASSERT_TRUE(plexa_coord_prepare(lg.ctx));
+    plexa_initial_positions(lg.ctx);
+    const int top = big->y_loc;
+    EXPECT_EQ(small->y_loc - top, r.small_y) << r.alignment;
+    if (r.alignment == 1)
+      EXPECT_EQ(bent->y_loc - top, 5) << r.alignment;
+    else
+      EXPECT_EQ(bent->y_loc, small->y_loc + 2) << r.alignment; // (4 - 0 + 1) / 2
+  }
+}
+
+TEST(AssignCoordinates, SmallSpacingsAreRaised) {
+  struct row {
+    int xspace, xlspace, spline, want_xspace, want_xlspace;
+  } rows[] = {{20, 0, 0, 20, 10}, {20, 0, 1, 20, 16}, {3, -4, 0, 5, 2}, {20, 7, 0, 20, 7}};
+  for (const row &r : rows) {
+    level_graph lg(2);
+    plexa_node *a = lg.node(0, 20, 20);
+    lg.edge(a, lg.node(1, 20, 20));
+    lg.finish();
+    lg.g->xspace = r.xspace;
+    lg.g->xlspace = r.xlspace;
+    lg.g->yspace = 1;
+    lg.g->draw_as_spline = r.spline;
+    ASSERT_EQ(plexa_assign_coordinates(lg.ctx), 1);
+    EXPECT_EQ(lg.g->xspace, r.want_xspace);
+    EXPECT_EQ(lg.g->xlspace, r.want_xlspace);
+    EXPECT_EQ(lg.g->yspace, 5);
+    plexa_assign_coordinates_free(lg.ctx);
+  }
+}
+
+TEST(AssignCoordinates, ParentIsCentredOverItsChildren) {
+  for (int raster : {1, 4, 10}) {
+    level_graph lg(2);
+    plexa_node *r = lg.node(0, 40, 20);
+    plexa_node *c[3];
+    for (plexa_node *&child : c) {
+      child = lg.node(1, 20, 20);
+      lg.edge(r, child);
+    }
+    lg.finish();
+    lg.g->xraster = lg.g->yraster = lg.g->xlraster = raster;
+    ASSERT_EQ(plexa_assign_coordinates(lg.ctx), 1);
+    const int middle = c[1]->x_loc + c[1]->width / 2;
+    EXPECT_LE(std::abs(r->x_loc + r->width / 2 - middle), raster) << raster;
+    EXPECT_EQ(coords_violation(lg.ctx), "") << raster;
+    plexa_assign_coordinates_free(lg.ctx);
+  }
+}
+
+// A long edge whose ends stand far apart: with equal downfactor and upfactor
+// the rubberband pulls its dummies onto the line between the two ports.
+TEST(Rubberband, PullsADummyChainOntoTheStraightLine) {
+  level_graph lg(4);
+  plexa_node *a = lg.node(0, 20, 20);
+  plexa_node *d1 = lg.dummy(1), *d2 = lg.dummy(2);
+  plexa_node *b = lg.node(3, 20, 20);
+  lg.edge(a, d1);
+  lg.edge(d1, d2);
+  lg.edge(d2, b);
+  lg.finish();
+  ASSERT_TRUE(plexa_coord_prepare(lg.ctx));
+  plexa_number_ports(0, lg.ctx);
+  plexa_initial_positions(lg.ctx);
+  a->x_loc = 0;
+  b->x_loc = 300;
+  for (int round = 0; round < 60; round++)
+    for (int l = 1; l <= 2; l++)
+      plexa_rubberband_level(l, lg.ctx);
+  const double x0 = 10, y0 = a->y_loc + 10, x1 = 310, y1 = b->y_loc + 10;
+  for (plexa_node *d : {d1, d2}) {
+    const double on_line = x0 + (x1 - x0) * (d->y_loc - y0) / (y1 - y0);
+    EXPECT_NEAR(d->x_loc, on_line, 2.0); // each step truncates
+  }
+}
+
+TEST(Pendulum, DeviationBookkeeping) {
+  level_graph lg(2);
+  plexa_node *a = lg.node(0, 20, 20);
+  plexa_node *b = lg.node(1, 20, 20);
+  lg.edge(a, b);
+  lg.finish();
+  ASSERT_TRUE(plexa_coord_prepare(lg.ctx));
+  plexa_number_ports(0, lg.ctx);
+  a->x_loc = 0;
+  b->x_loc = 50;
+  lg.ctx->best_deviation = lg.ctx->last_deviation = INT_MAX;
+  lg.ctx->deviation_stalled = 0;
+  EXPECT_TRUE(plexa_deviation_improved(lg.ctx)); // a new best
+  EXPECT_EQ(lg.ctx->best_deviation, 100);        // |50| at a and at b
+  EXPECT_FALSE(plexa_deviation_improved(lg.ctx)); // stalls once
+  EXPECT_EQ(lg.ctx->deviation_stalled, 1);
+  b->x_loc = 40;
+  EXPECT_TRUE(plexa_deviation_improved(lg.ctx));
+  EXPECT_FALSE(plexa_deviation_improved(lg.ctx)); // stalled already
+}
+
+TEST(Pendulum, RoundsAlignAChainAndKeepTheSpacing) {
+  level_graph lg(2);
+  plexa_node *a = lg.node(0, 20, 20), *b = lg.node(0, 20, 20);
+  plexa_node *c = lg.node(1, 20, 20), *d = lg.node(1, 20, 20);
+  lg.edge(a, d); // both upper nodes want to go right, b is in a's way
+  lg.edge(b, d);
+  lg.edge(a, c);
+  lg.finish();
+  ASSERT_TRUE(plexa_coord_prepare(lg.ctx));
+  plexa_number_ports(0, lg.ctx);
+  plexa_initial_positions(lg.ctx);
+  for (int r = 0; r < 10 && (plexa_pendulum_round(0, lg.ctx) | plexa_pendulum_round(1, lg.ctx)); r++) {
+  }
+  EXPECT_GE(b->x_loc, a->x_loc + a->width + lg.g->xspace);
+  EXPECT_GE(d->x_loc, c->x_loc + c->width + lg.g->xspace);
+  EXPECT_EQ(coords_violation(lg.ctx), "");
+}
+
+TEST(AssignCoordinates, RasterBelowOneDividesNothing) {
+  level_graph lg(2);
+  plexa_node *a = lg.node(0, 20, 20);
+  lg.edge(a, lg.node(1, 20, 20));
+  lg.finish();
+  lg.g->yraster = 0;
+  lg.g->xraster = -2;
+  lg.g->xlraster = 0;
+  ASSERT_EQ(plexa_assign_coordinates(lg.ctx), 1);
+  EXPECT_EQ(coords_violation(lg.ctx), "");
+  plexa_assign_coordinates_free(lg.ctx);
+}
+
+TEST(AssignCoordinates, SidewaysOrientationsSwapSizes) {
+  for (int orientation : {0, 1, 2, 3, 4, 5}) {
+    level_graph lg(1);
+    plexa_node *a = lg.node(0, 40, 20);
+    lg.finish();
+    lg.g->orientation = orientation;
+    ASSERT_EQ(plexa_assign_coordinates(lg.ctx), 1);
+    const bool sideways = orientation >= 2 && orientation <= 4;
+    EXPECT_EQ(a->width, sideways ? 20 : 40) << orientation;
+    plexa_assign_coordinates_free(lg.ctx);
+  }
+}
+
+} // namespace

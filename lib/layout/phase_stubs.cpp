@@ -5,11 +5,3 @@
 
 #define PLEXA_PHASE_STUB __attribute__((weak))
 
-PLEXA_PHASE_STUB int plexa_tree_layout(plexa_context *) { return 1; }
-PLEXA_PHASE_STUB int plexa_forcedir_layout(plexa_context *) { return 1; }
-PLEXA_PHASE_STUB int plexa_prepare_drawing(plexa_node **, plexa_node **, plexa_node *,
-                                           int *has_wrapped_nodes, plexa_graph_attrib *,
-                                           plexa_context *) {
-  *has_wrapped_nodes = 0;
-  return 1;
-}

@@ -1,0 +1,264 @@
+// Edge finishing: edge ends, shape fits, bends, straight dummy runs,
+// direction codes, graph size; and the coordinate and edge invariants on
+// generated graphs under the settings that change the phases' paths.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "layout/coords.h"
+#include "layout/edge_finish.h"
+#include "layout/ports.h"
+#include "lib/layout/coord_fixture.h"
+#include "lib/layout/coord_runs.h"
+
+using coord_test::level_graph;
+
+namespace {
+
+void place(plexa_node *n, int x, int y) {
+  n->x_loc = x;
+  n->y_loc = y;
+}
+
+TEST(EdgeEnds, PortsAtTheBottomAndTopOnTheDummyRaster) {
+  level_graph lg(2);
+  plexa_node *a = lg.node(0, 30, 20);
+  plexa_node *b = lg.node(1, 20, 20), *c = lg.node(1, 20, 20);
+  plexa_edge *e1 = lg.edge(a, b), *e2 = lg.edge(a, c);
+  lg.finish();
+  place(a, 0, 0);
+  place(b, 0, 100);
+  place(c, 40, 100);
+  plexa_number_ports(0, lg.ctx);
+  plexa_place_node_ports(a, 1, 1, lg.ctx);
+  plexa_place_node_ports(b, 1, 1, lg.ctx);
+  EXPECT_EQ(e1->start_x_loc, 10);
+  EXPECT_EQ(e2->start_x_loc, 20);
+  EXPECT_EQ(e1->start_y_loc, 20);
+  EXPECT_EQ(e1->bend_top_y_loc, 20);
+  EXPECT_EQ(e1->end_x_loc, 10);
+  EXPECT_EQ(e1->end_y_loc, 100);
+  EXPECT_EQ(e1->bend_bot_x_loc, 10);
+
+  // On xlraster 4 a slot moves to the nearer multiple inside the node (the
+  // higher one on a tie); a multiple already stays.
+  lg.g->xlraster = 4;
+  plexa_place_node_ports(a, 1, 0, lg.ctx);
+  EXPECT_EQ(e1->start_x_loc, 12);
+  EXPECT_EQ(e2->start_x_loc, 20);
+  EXPECT_EQ(e1->start_y_loc, 20);
+}
+
+TEST(EdgeEnds, FittedToRoundAndPointedOutlines) {
+  struct row {
+    int kind, dx, in_y, out_y;
+  } rows[] = {
+      {PLEXA_SHAPE_ELLIPSE, 20, 0, 20}, // straight through the middle
+      {PLEXA_SHAPE_ELLIPSE, 0, 10, 10}, // at the side: mid height
+      {PLEXA_SHAPE_RHOMB, 0, 10, 10},   {PLEXA_SHAPE_RHOMB, 20, 0, 20},
+      {PLEXA_SHAPE_TRIANGLE, 0, 20, 20}, // the flat bottom keeps its y
+      {PLEXA_SHAPE_TRIANGLE, 20, 0, 20}, {PLEXA_SHAPE_BOX, 0, 0, 20},
+  };
+  for (const row &r : rows) {
+    level_graph lg(3);
+    plexa_node *top = lg.node(0, 10, 10), *n = lg.node(1, 40, 20, r.kind), *bottom = lg.node(2, 10, 10);
+    plexa_edge *in = lg.edge(top, n), *out = lg.edge(n, bottom);
+    lg.finish();
+    in->end_x_loc = out->start_x_loc = r.dx;
+    in->end_y_loc = out->start_y_loc = -1;
+    plexa_fit_ports_to_shape(n, 0, 0, 40, 20);
+    if (r.kind == PLEXA_SHAPE_BOX) {
+      EXPECT_EQ(in->end_y_loc, -1); // not a fitted shape
+      continue;
+    }
+    EXPECT_EQ(in->end_y_loc, r.in_y) << r.kind << " " << r.dx;
+    EXPECT_EQ(in->bend_bot_y_loc, r.in_y) << r.kind << " " << r.dx;
+    if (r.kind != PLEXA_SHAPE_TRIANGLE) {
+      EXPECT_EQ(out->start_y_loc, r.out_y) << r.kind << " " << r.dx;
+    }
+  }
+}
+
+// A node of width or height 0 keeps its ends where they are (no division by
+// its width, no NaN from an oval).
+TEST(EdgeEnds, ShapesWithoutExtentAreNotFitted) {
+  for (int kind : {PLEXA_SHAPE_RHOMB, PLEXA_SHAPE_TRIANGLE, PLEXA_SHAPE_CIRCLE, PLEXA_SHAPE_ELLIPSE})
+    for (int w : {0, 40}) {
+      level_graph lg(2);
+      plexa_node *n = lg.node(0, w, 40 - w, kind), *b = lg.node(1, 10, 10);
+      plexa_edge *e = lg.edge(n, b);
+      lg.finish();
+      e->start_x_loc = 3;
+      e->start_y_loc = 7;
+      plexa_fit_ports_to_shape(n, 0, 0, w, 40 - w);
+      EXPECT_EQ(e->start_y_loc, 7) << kind << " " << w;
+    }
+}
+
+TEST(Bends, UnconstrainedAndBlockedLines) {
+  level_graph lg(2);
+  plexa_node *a = lg.node(0, 20, 20), *b = lg.node(1, 20, 20);
+  plexa_edge *e = lg.edge(a, b);
+  lg.finish();
+  ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+  place(a, 0, 0);
+  place(b, 0, 100);
+  plexa_place_edge_ends(lg.ctx);
+  EXPECT_EQ(plexa_lowest_upper_bend(e, lg.ctx), INT_MIN);
+  EXPECT_EQ(plexa_highest_lower_bend(e, lg.ctx), INT_MAX);
+  // A vertical line passes between the nodes of any level.
+  EXPECT_EQ(plexa_segment_blocked(b, 10, 0, 100, 10, 1, 1, lg.ctx), 0);
+}
+
+struct gap_graph {
+  level_graph lg{2};
+  plexa_node *a, *tall, *c;
+  plexa_edge *e;
+  gap_graph() {
+    a = lg.node(0, 20, 20);
+    tall = lg.node(0, 20, 40);
+    c = lg.node(1, 20, 20);
+    e = lg.edge(a, c);
+    lg.finish();
+    place(a, 0, 0);
+    place(tall, 100, 0);
+    place(c, 200, 100);
+    lg.g->equidistant_y = 1;
+    plexa_number_ports(1, lg.ctx);
+  }
+};
+
+TEST(Bends, BendMaxOneSendsEveryBendToTheLevelBorders) {
+  gap_graph gg;
+  gg.lg.g->bend_max = 1;
+  ASSERT_EQ(plexa_finish_edges(gg.lg.ctx), 1);
+  EXPECT_EQ(gg.e->bend_top_y_loc, 40); // the bottom of the tall node's level
+  EXPECT_EQ(gg.e->bend_bot_y_loc, 100);
+  plexa_finish_edges_free(gg.lg.ctx);
+}
+
+TEST(Bends, ASlantedLineThatClearsTheLevelKeepsItsBendsAtItsEnds) {
+  gap_graph gg;
+  ASSERT_EQ(plexa_finish_edges(gg.lg.ctx), 1);
+  EXPECT_EQ(gg.e->bend_top_y_loc, gg.e->start_y_loc);
+  EXPECT_EQ(gg.e->bend_bot_y_loc, gg.e->end_y_loc);
+  // Moved under the tall node's corner, the line must start lower.
+  place(gg.c, 110, 100);
+  place(gg.tall, 20 + 5, 0);
+  ASSERT_EQ(plexa_finish_edges(gg.lg.ctx), 1);
+  EXPECT_GT(gg.e->bend_top_y_loc, gg.e->start_y_loc);
+  EXPECT_LE(gg.e->bend_top_y_loc, gg.e->bend_bot_y_loc);
+  plexa_finish_edges_free(gg.lg.ctx);
+}
+
+TEST(DummyRuns, AStraightRunBecomesOneEdge) {
+  level_graph lg(4);
+  plexa_node *a = lg.node(0, 20, 20), *d1 = lg.dummy(1), *d2 = lg.dummy(2), *b = lg.node(3, 20, 20);
+  plexa_edge *e = lg.edge(a, d1), *m = lg.edge(d1, d2), *f = lg.edge(d2, b);
+  e->arrow_style[0] = m->arrow_style[0] = 0; // no arrowheads at the dummies
+  lg.finish();
+  place(a, 0, 0);
+  place(d1, 11, 50); // within 3 units of the line
+  place(d2, 10, 100);
+  place(b, 0, 150);
+  lg.g->equidistant_y = 1;
+  plexa_number_ports(1, lg.ctx);
+  ASSERT_EQ(plexa_finish_edges(lg.ctx), 1);
+  EXPECT_EQ(e->end, b);
+  EXPECT_EQ(e->end_y_loc, 150);
+  EXPECT_EQ(e->end_x_loc, 10);
+  EXPECT_EQ(b->pred->edge, e);
+  EXPECT_EQ(m->is_invisible, PLEXA_EDGE_NOT_DRAWN);
+  EXPECT_EQ(f->is_invisible, PLEXA_EDGE_NOT_DRAWN);
+  EXPECT_EQ(d1->x_loc, 0);
+  EXPECT_EQ(d1->y_loc, 0);
+  EXPECT_EQ(d2->x_loc, 0);
+  plexa_finish_edges_free(lg.ctx);
+}
+
+TEST(DirectionCodes, NearEdgesAndSlantedRuns) {
+  level_graph lg(2);
+  plexa_node *a = lg.node(0, 20, 20), *b = lg.node(0, 20, 20);
+  plexa_node *c = lg.node(1, 20, 20), *d = lg.node(1, 20, 20);
+  plexa_edge *near = lg.near_edge(a, b);
+  plexa_edge *down = lg.edge(a, c), *slant = lg.edge(b, d);
+  lg.finish();
+  near->start_x_loc = 20;
+  near->end_x_loc = 100;
+  near->start_y_loc = near->end_y_loc = 10;
+  auto set = [](plexa_edge *e, int x0, int y0, int x1, int y1) {
+    e->start_x_loc = e->bend_top_x_loc = x0;
+    e->start_y_loc = e->bend_top_y_loc = y0;
+    e->end_x_loc = e->bend_bot_x_loc = x1;
+    e->end_y_loc = e->bend_bot_y_loc = y1;
+  };
+  set(down, 10, 20, 12, 100);  // steep: straight down
+  set(slant, 110, 20, 300, 100); // slope 2.4 to the right
+  plexa_compute_edge_orientations(lg.ctx);
+  EXPECT_EQ(near->orientation[0], PLEXA_DIR_LEFT);
+  EXPECT_EQ(near->orientation[1], PLEXA_DIR_RIGHT);
+  EXPECT_EQ(down->orientation[1], PLEXA_DIR_DOWN);
+  EXPECT_EQ(down->orientation[0], PLEXA_DIR_UP);
+  EXPECT_EQ(slant->orientation[1], PLEXA_DIR_DOWN_RIGHT);
+  EXPECT_EQ(slant->orientation[0], PLEXA_DIR_UP_LEFT);
+}
+
+TEST(GraphSize, EmptyGraphMeasuresTheBorders) {
+  level_graph lg(1);
+  lg.finish();
+  lg.g->xbase = 7;
+  lg.g->ybase = 9;
+  plexa_compute_graph_size(lg.ctx);
+  EXPECT_EQ(lg.ctx->graph_width, 5 + 7);
+  EXPECT_EQ(lg.ctx->graph_height, 5 + 9);
+}
+
+// The coordinate and edge invariants on generated graphs, under the
+// settings that change the paths of coordinate assignment and edge
+// finishing.
+TEST(GeneratedGraphs, KeepTheCoordinateAndEdgeInvariants) {
+  const char *const settings[] = {
+      "",
+      "nodealignment: top",
+      "nodealignment: bottom",
+      "xraster: 4 yraster: 4 xlraster: 4",
+      "xraster: 10 yraster: 10 xlraster: 5",
+      "linearsegments: yes",
+      "linearsegments: yes xraster: 10 xlraster: 5",
+      "manhattanedges: yes",
+      "smanhattanedges: yes",
+      "manhattanedges: yes xraster: 8 xlraster: 4",
+      "orientation: bottomtotop",
+      "orientation: lefttoright",
+      "orientation: righttoleft",
+      "orientation: rotate 90",
+      "orientation: rotate 180",
+      "yraster: 0 xlspace: -3",
+      "priorityphase: yes",
+      "splines: yes",
+      "cedges: yes",
+      "equalydist: yes",
+      "xlspace: 40",
+      "interleave: yes portsharing: yes",
+  };
+  const plexa_gen::shape shapes[] = {plexa_gen::shape::dag, plexa_gen::shape::cyclic,
+                                     plexa_gen::shape::tree, plexa_gen::shape::nested};
+  for (plexa_gen::shape kind : shapes)
+    for (uint64_t seed : {1u, 2u}) {
+      plexa_gen::options o;
+      o.kind = kind;
+      o.seed = seed;
+      o.nodes = 30;
+      o.edges = 45;
+      o.labels = seed == 2;
+      o.near_edges = true;
+      o.anchors = seed == 1;
+      const std::string text = plexa_gen::generator(o).text();
+      for (const char *s : settings)
+        EXPECT_EQ(coord_test::layout_and_check(coord_test::with_settings(text, s)), "")
+            << "shape " << static_cast<int>(kind) << " seed " << seed << " settings '" << s << "'";
+    }
+}
+
+} // namespace

@@ -170,19 +170,32 @@ chain_keys keys_of_chain(plexa_node *n) {
   return k;
 }
 
+// True when nothing of the frame is left to visit: its path is empty and
+// every node from its cursor on is visited.
+bool frame_done(frame *f) {
+  if (plexa_vnode_tp_size(f->stack) > 0)
+    return false;
+  int count = plexa_vnode_tp_size(f->nodes);
+  while (f->cursor < count && plexa_vnode_tp_get(f->nodes, f->cursor)->marked)
+    f->cursor++;
+  return f->cursor >= count;
+}
+
 // Breaks the cycles of a component: the cheapest near-edge chain loses its
 // edges into the component (they are reversed), and the component is worked
-// again in a frame of its own.
-int break_component(frame_stack_t *frames, plexa_vnode_tp_t *comp, int from, int to,
-                    plexa_context *ctx) {
-  for (int i = from; i < to; i++) {
+// again in a frame of its own, which takes the node vector over. A frame
+// with nothing left after the component makes room for it first, so that
+// breaking a large component link by link keeps one frame, not one per link.
+int break_component(frame_stack_t *frames, plexa_vnode_tp_t *comp, plexa_context *ctx) {
+  const int count = plexa_vnode_tp_size(comp);
+  for (int i = 0; i < count; i++) {
     plexa_node *n = plexa_vnode_tp_get(comp, i);
     n->depth = PLEXA_LEVEL_OPEN;
     n->weight_successor = 0;
   }
   plexa_node *choice = nullptr;
   long long min_s1 = 0, best_s2 = 0, best_s3 = 0;
-  for (int i = from; i < to; i++) {
+  for (int i = 0; i < count; i++) {
     plexa_node *n = plexa_vnode_tp_get(comp, i);
     if (n->weight_successor)
       continue;
@@ -217,17 +230,17 @@ int break_component(frame_stack_t *frames, plexa_vnode_tp_t *comp, int from, int
     }
     return ok;
   });
-  if (!ok)
+  if (!ok) {
+    plexa_vnode_tp_delete(comp);
     return 0;
-  plexa_vnode_tp_t *nodes = plexa_vnode_tp_new(to - from);
-  if (!nodes)
-    return 0;
-  for (int i = from; i < to; i++)
-    if (plexa_vnode_tp_append(nodes, plexa_vnode_tp_get(comp, i)) != VAKTA_OK) {
-      plexa_vnode_tp_delete(nodes);
-      return 0;
-    }
-  return push_frame(frames, nodes, ctx);
+  }
+  frame *top_frame = frame_stack_last_ptr(frames);
+  if (top_frame && frame_done(top_frame)) {
+    ctx->level_dfs_counter = top_frame->saved_counter;
+    free_frame(top_frame);
+    frame_stack_remove_last(frames, 1);
+  }
+  return push_frame(frames, comp, ctx);
 }
 
 // Closes the component whose root is n: levels it, or breaks its cycles.
@@ -244,20 +257,19 @@ int close_component(frame_stack_t *frames, frame *f, plexa_node *root, plexa_con
     if (!given(n))
       all_given = false;
   }
-  int ok = 1;
   // The nodes leave the component list before a new frame may be pushed
-  // (which can move the frame records); the list keeps them meanwhile.
+  // (which can move the frame records).
   plexa_vnode_tp_t *taken = plexa_vnode_tp_slice(comp, from, to - from, 0);
   if (!taken)
     return 0;
   plexa_vnode_tp_remove_range_flags(comp, from, to - from, 0, 0);
   int count = to - from;
-  if (all_given || count == 1 || one_chain(taken, 0, count))
+  if (all_given || count == 1 || one_chain(taken, 0, count)) {
     level_component(taken, 0, count, ctx);
-  else
-    ok = break_component(frames, taken, 0, count, ctx);
-  plexa_vnode_tp_delete(taken);
-  return ok;
+    plexa_vnode_tp_delete(taken);
+    return 1;
+  }
+  return break_component(frames, taken, ctx);
 }
 
 } // namespace
@@ -277,9 +289,12 @@ int plexa_levels_normal(plexa_context *ctx) {
   });
   ctx->last_level = 1;
   ctx->level_dfs_counter = 0;
-  if (!ok || !push_frame(frames, all, ctx)) {
-    if (ok)
-      plexa_vnode_tp_delete(all);
+  if (!ok) {
+    plexa_vnode_tp_delete(all);
+    frame_stack_delete(frames);
+    return 0;
+  }
+  if (!push_frame(frames, all, ctx)) { // the frame took the vector over
     frame_stack_delete(frames);
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdarg>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "gdl/context.h"
@@ -246,23 +247,69 @@ void json_nodes_and_edges(std::string &nodes, std::string &edges, plexa_context 
 
 } // namespace
 
+namespace {
+
+// The places of layout-time nodes in their lists, built once per state of the
+// lists (a dump names every node, and a walk per name would be quadratic).
+// Only looked up, never iterated, so its order reaches no output.
+struct layout_node_places {
+  const plexa_context *ctx = nullptr;
+  const plexa_node *heads[2] = {nullptr, nullptr};
+  const plexa_node *tails[2] = {nullptr, nullptr};
+  int counts[2] = {-1, -1};
+  std::unordered_map<const plexa_node *, int> place[2];
+
+  bool current(const plexa_context *c) const {
+    return c == ctx && heads[0] == c->layout_nodes && heads[1] == c->dummy_nodes &&
+           tails[0] == c->layout_nodes_tail && tails[1] == c->dummy_nodes_tail &&
+           counts[0] == c->layout_node_count && counts[1] == c->dummy_node_count;
+  }
+
+  void build(const plexa_context *c) {
+    ctx = c;
+    heads[0] = c->layout_nodes;
+    heads[1] = c->dummy_nodes;
+    tails[0] = c->layout_nodes_tail;
+    tails[1] = c->dummy_nodes_tail;
+    counts[0] = c->layout_node_count;
+    counts[1] = c->dummy_node_count;
+    for (int list = 0; list < 2; list++) {
+      place[list].clear();
+      int i = 1;
+      for (const plexa_node *n = heads[list]; n; n = n->next)
+        place[list].emplace(n, i++);
+    }
+  }
+};
+
+layout_node_places &places() {
+  static layout_node_places p;
+  return p;
+}
+
+} // namespace
+
+void plexa_cli_names_reset() { places().ctx = nullptr; }
+
 std::string plexa_cli_node_name(const plexa_context *ctx, const plexa_node *node) {
   if (!node)
     return "-";
   if (node->node_attributes && node->node_attributes->title && node->node_attributes->title[0])
     return quoted(node->node_attributes->title, '\'');
-  int i = 1;
-  for (const plexa_node *n = ctx->layout_nodes; n; n = n->next, i++)
-    if (n == node)
-      return "label#" + std::to_string(i);
-  i = 1;
-  for (const plexa_node *n = ctx->dummy_nodes; n; n = n->next, i++)
-    if (n == node)
-      return "dummy#" + std::to_string(i);
+  layout_node_places &p = places();
+  if (!p.current(ctx))
+    p.build(ctx);
+  static const char *const kinds[2] = {"label#", "dummy#"};
+  for (int list = 0; list < 2; list++) {
+    auto it = p.place[list].find(node);
+    if (it != p.place[list].end())
+      return kinds[list] + std::to_string(it->second);
+  }
   return node->label_node ? "label" : node->dummy_node ? "dummy" : "node";
 }
 
 std::string plexa_cli_dump_graph(plexa_context *ctx, int stage, const plexa_node *summary) {
+  plexa_cli_names_reset();
   std::string out;
   const plexa_graph_attrib *g = ctx->top_graph;
   add(out, "== graph %s (%s)\n", summary ? plexa_cli_node_name(ctx, summary).c_str() : "top",
@@ -305,6 +352,7 @@ std::string plexa_cli_dump_graph(plexa_context *ctx, int stage, const plexa_node
 }
 
 std::string plexa_cli_dump_result(plexa_context *ctx, int stage) {
+  plexa_cli_names_reset();
   std::string out = "== result\n";
   if (ctx->focus_subgraph)
     add(out, "focus %s\n", plexa_cli_node_name(ctx, ctx->focus_subgraph).c_str());
@@ -349,6 +397,7 @@ std::string plexa_cli_dump_result(plexa_context *ctx, int stage) {
 }
 
 std::string plexa_cli_layout_json(plexa_context *ctx) {
+  plexa_cli_names_reset();
   std::string nodes, edges;
   bool first_node = true, first_edge = true;
   json_nodes_and_edges(nodes, edges, ctx, ctx->node_list, ctx->dummy_nodes, first_node,

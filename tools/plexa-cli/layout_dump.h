@@ -29,3 +29,6 @@ std::string plexa_cli_layout_json(plexa_context *ctx);
 
 // The name of a node in dumps (see above).
 std::string plexa_cli_node_name(const plexa_context *ctx, const plexa_node *node);
+// Forgets the places of layout-time nodes that the names above remember;
+// every dump starts with it, since the lists change between stages.
+void plexa_cli_names_reset();

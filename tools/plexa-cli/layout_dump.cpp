@@ -178,6 +178,14 @@ void json_number_pair(std::string &out, int x, int y, bool &first) {
 
 std::string json_string(const char *text) { return quoted(text ? text : "", '"'); }
 
+// A node's id in the JSON output: its title, or its dump name when it has
+// none.
+std::string json_id(const plexa_context *ctx, const plexa_node *n) {
+  if (n && n->node_attributes && n->node_attributes->title && n->node_attributes->title[0])
+    return json_string(n->node_attributes->title);
+  return json_string(plexa_cli_node_name(ctx, n).c_str());
+}
+
 void json_edges_from(std::string &out, plexa_context *ctx, plexa_node *n, bool &first_edge) {
   for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
     // One chain: its segments in layout order.
@@ -201,8 +209,7 @@ void json_edges_from(std::string &out, plexa_context *ctx, plexa_node *n, bool &
       dst = x;
     }
     add(out, "%s{\"src\":%s,\"dst\":%s,\"points\":[", first_edge ? "" : ",",
-        json_string(plexa_cli_node_name(ctx, src).c_str()).c_str(),
-        json_string(plexa_cli_node_name(ctx, dst).c_str()).c_str());
+        json_id(ctx, src).c_str(), json_id(ctx, dst).c_str());
     first_edge = false;
     // Points in drawing order, without repeats.
     std::vector<int> xs, ys;
@@ -235,7 +242,7 @@ void json_nodes_and_edges(std::string &nodes, std::string &edges, plexa_context 
     int x = boxed ? g->box_x : n->x_loc, y = boxed ? g->box_y : n->y_loc;
     int w = boxed ? g->box_width : n->width, h = boxed ? g->box_height : n->height;
     add(nodes, "%s{\"id\":%s,\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d}", first_node ? "" : ",",
-        json_string(plexa_cli_node_name(ctx, n).c_str()).c_str(), x + w / 2, y + h / 2, w, h);
+        json_id(ctx, n).c_str(), x + w / 2, y + h / 2, w, h);
     first_node = false;
     json_edges_from(edges, ctx, n, first_edge);
     if (g && g->state == PLEXA_SUBGRAPH_BOXED)

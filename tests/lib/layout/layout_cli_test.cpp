@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "graph_gen.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,6 +86,27 @@ TEST(LayoutCli, EveryStageOfEveryFixtureRunsChecked) {
       result r = run(layout_command(file, (std::string("--check --stop=") + stage).c_str()));
       EXPECT_EQ(r.status, 0) << file << " " << stage << "\n" << r.out;
     }
+}
+
+// Generated graphs of every shape through the tool, under every level
+// algorithm (the in-process families are in levels_generated_test).
+TEST(LayoutCli, GeneratedGraphsPassTheLevelChecks) {
+  const fs::path file = fs::temp_directory_path() / "plexa_layout_cli_generated.gdl";
+  for (plexa_gen::shape kind : {plexa_gen::shape::dag, plexa_gen::shape::cyclic,
+                                plexa_gen::shape::tree, plexa_gen::shape::nested}) {
+    for (int algorithm = 0; algorithm <= 12; algorithm++) {
+      plexa_gen::options o;
+      o.kind = kind;
+      o.algorithm = algorithm;
+      o.seed = 17 + static_cast<uint64_t>(algorithm);
+      o.near_edges = o.labels = o.given_levels = true;
+      std::ofstream(file, std::ios::binary) << plexa_gen::make_graph(o);
+      result r = run(layout_command(file, "--stop=levels --check"));
+      EXPECT_EQ(r.status, 0) << static_cast<int>(kind) << " " << algorithm << "\n"
+                             << r.out.substr(0, 2000);
+    }
+  }
+  fs::remove(file);
 }
 
 TEST(LayoutCli, RejectsUnknownOptions) {

@@ -869,25 +869,29 @@ int plexa_rubberband_level(int level, plexa_context *ctx) {
     return 0;
   plexa_node **row = plexa_level_row(ctx, level);
   const int base = ctx->levels[level].work_a;
+  int *shift = ctx->coord_shift + base;
+  int *weight = ctx->coord_weight + base;
+  auto anchors_the_line = [](const plexa_node *m) { return !plexa_is_dummy(m) || m->anchor_dummy; };
+  // The nearest real node (or anchor node) right of every position, kept in
+  // the weight slots until the shift of the position is set.
+  for (int i = n - 1, right = -1; i >= 0; i--) {
+    weight[i] = right;
+    if (anchors_the_line(row[i]))
+      right = i;
+  }
   int64_t sum = 0;
-  for (int i = 0; i < n; i++) {
+  for (int i = 0, left = -1; i < n; i++) {
     plexa_node *node = row[i];
     int64_t s;
-    if (!plexa_is_dummy(node) || node->anchor_dummy) {
+    if (anchors_the_line(node))
       s = plexa_rubber_shift(node, ctx);
-    } else {
-      const plexa_node *left = nullptr, *right = nullptr;
-      for (int k = i - 1; k >= 0 && !left; k--)
-        if (!plexa_is_dummy(row[k]) || row[k]->anchor_dummy)
-          left = row[k];
-      for (int k = i + 1; k < n && !right; k++)
-        if (!plexa_is_dummy(row[k]) || row[k]->anchor_dummy)
-          right = row[k];
-      s = plexa_rubber_shift_dummy(node, left, right, ctx);
-    }
-    ctx->coord_shift[base + i] = plexa_clamp_int(s);
-    ctx->coord_weight[base + i] = 1;
-    sum += ctx->coord_shift[base + i];
+    else
+      s = plexa_rubber_shift_dummy(node, left < 0 ? nullptr : row[left], weight[i] < 0 ? nullptr : row[weight[i]], ctx);
+    if (anchors_the_line(node))
+      left = i;
+    shift[i] = plexa_clamp_int(s);
+    weight[i] = 1;
+    sum += shift[i];
   }
   int passes;
   if (sum < 0) {

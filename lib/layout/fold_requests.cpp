@@ -77,7 +77,7 @@ int request(plexa_node *node, plexa_vnode_tp_t *queue) { return plexa_queue_fold
 
 // Post-order walk of the recursive requests: the nested subgraphs whose
 // state is `nested_a` or `nested_b` (each with its own nested ones first),
-// then the node, which the outermost call skips when its state is `skip`.
+// then the node, skipped at every depth when its state is already `skip`.
 int request_recursive(plexa_node *node, plexa_vnode_tp_t *queue, int nested_a, int nested_b,
                       int skip) {
   plexa_graph_attrib *g = ga(node);
@@ -85,7 +85,7 @@ int request_recursive(plexa_node *node, plexa_vnode_tp_t *queue, int nested_a, i
     return 0;
   for (plexa_node *m = g->node_list; m; m = m->next)
     if (is_subgraph_in(m, nested_a, nested_b))
-      if (!request_recursive(m, queue, nested_a, nested_b, -1))
+      if (!request_recursive(m, queue, nested_a, nested_b, skip))
         return 0;
   if (static_cast<int>(g->state) == skip)
     return 1;

@@ -74,19 +74,19 @@ TEST(FoldRequests, RecursiveRequestsQueueNestedSubgraphsFirst) {
   ASSERT_EQ(plexa_subgraph_collapse_folded(outer, g.ctx), 1);
   EXPECT_EQ(titles(outer->graph_attributes->node_list),
             (std::vector<std::string>{"o1", "inner", "inner2"}));
+  // The nested boxed subgraph is already boxed and is left out: only the
+  // folded one and the node itself are queued.
   EXPECT_EQ(plexa_request_box_recursive(outer, g.ctx), 1);
-  EXPECT_EQ(queue_titles(g.ctx->box_requests),
-            (std::vector<std::string>{"inner", "inner2", "outer"}));
+  EXPECT_EQ(queue_titles(g.ctx->box_requests), (std::vector<std::string>{"inner", "outer"}));
   EXPECT_EQ(plexa_request_unfold_recursive(outer, g.ctx), 1);
   EXPECT_EQ(queue_titles(g.ctx->unfold_requests), (std::vector<std::string>{"inner", "outer"}));
   EXPECT_EQ(plexa_request_cluster_recursive(outer, g.ctx), 1);
   EXPECT_EQ(queue_titles(g.ctx->cluster_requests), (std::vector<std::string>{"inner", "outer"}));
-  // A boxed node is skipped by the box form; nested boxed ones still come,
-  // each after its own nested ones.
+  // A boxed node is skipped by the box form, at every depth.
   plexa_clear_fold_requests(g.ctx);
   ASSERT_EQ(plexa_subgraph_folded_to_boxed(outer), 1);
   EXPECT_EQ(plexa_request_box_recursive(outer, g.ctx), 1);
-  EXPECT_EQ(queue_titles(g.ctx->box_requests), (std::vector<std::string>{"inner", "inner2"}));
+  EXPECT_EQ(queue_titles(g.ctx->box_requests), (std::vector<std::string>{"inner"}));
   EXPECT_EQ(plexa_request_box_recursive(g.node("top"), g.ctx), 0);
 }
 

@@ -697,7 +697,11 @@ void join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_contex
     horizontal->bend_bot_x_loc = horizontal->end_x_loc = d->x_loc;
     horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->end_y_loc = y;
   } else {
+    // e2 comes straight down: it ends at e1's height, and so do its bends
+    // (as e1's do in the first case), so that it does not run past the
+    // meeting point.
     meet(y1);
+    e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;
   }
   d->root = nullptr;
 }
@@ -726,6 +730,7 @@ void join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_contex
     horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->start_y_loc = y;
   } else {
     meet(y1);
+    e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;
   }
   d->root = nullptr;
 }

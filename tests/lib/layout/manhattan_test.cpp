@@ -10,6 +10,7 @@
 #include "layout/manhattan.h"
 #include "layout/ports.h"
 #include "lib/layout/coord_fixture.h"
+#include "lib/layout/coord_runs.h"
 
 using coord_test::level_graph;
 
@@ -162,6 +163,27 @@ TEST(Conflicts, RightGoingStartOverALeftGoingEnd) {
   left->end_x_loc = 12;
   EXPECT_EQ(plexa_port_conflict(right, 0, 1, lg.ctx), 0);
   EXPECT_EQ(plexa_port_conflict(left, 1, 0, lg.ctx), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A same-level edge becomes a detour through a dummy node below; under
+// Manhattan routing the two halves meet at the dummy without running past
+// the meeting point.
+TEST(Detours, BothHalvesMeetAtTheDummy) {
+  const char *const texts[] = {
+      R"(graph: { nearedges: no manhattanedges: yes
+           node: { title: "a" } node: { title: "b" } node: { title: "c" }
+           edge: { source: "a" target: "b" } edge: { source: "a" target: "c" }
+           edge: { source: "b" target: "c" } })",
+      R"(graph: { nearedges: no manhattanedges: yes
+           node: { title: "a" level: 0 } node: { title: "b" level: 0 } node: { title: "c" level: 0 }
+           edge: { source: "a" target: "b" } edge: { source: "c" target: "a" } })",
+  };
+  for (const char *text : texts)
+    EXPECT_EQ(coord_test::layout_and_check(text), "") << text;
 }
 
 } // namespace

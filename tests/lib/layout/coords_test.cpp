@@ -172,6 +172,29 @@ TEST(Pendulum, RoundsAlignAChainAndKeepTheSpacing) {
   EXPECT_EQ(coords_violation(lg.ctx), "");
 }
 
+// Without pendulum and rubberband rounds the levels stay as the start
+// placement centred them; with them an edge to the second node of a level
+// is pulled straight.
+TEST(AssignCoordinates, PendelMaxZeroRunsNoPendulumRound) {
+  struct row {
+    int pendel_max, rubber_max;
+    bool straight;
+  } rows[] = {{0, 0, false}, {0, 1, false}, {100, 0, true}, {100, 100, true}};
+  for (const row &r : rows) {
+    level_graph lg(2);
+    plexa_node *a = lg.node(0, 20, 20);
+    lg.node(1, 20, 20);
+    plexa_node *b = lg.node(1, 20, 20);
+    lg.edge(a, b);
+    lg.finish();
+    lg.g->pendel_max = r.pendel_max;
+    lg.g->rubber_max = r.rubber_max;
+    ASSERT_EQ(plexa_assign_coordinates(lg.ctx), 1);
+    EXPECT_EQ(a->x_loc == b->x_loc, r.straight) << r.pendel_max << " " << r.rubber_max;
+    plexa_assign_coordinates_free(lg.ctx);
+  }
+}
+
 TEST(AssignCoordinates, RasterBelowOneDividesNothing) {
   level_graph lg(2);
   plexa_node *a = lg.node(0, 20, 20);

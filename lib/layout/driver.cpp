@@ -127,6 +127,12 @@ void consistent_settings(plexa_context *ctx) {
   // by zero there.
   if (g->yraster < 1)
     g->yraster = 1;
+  // Every layout algorithm (not only the coordinate phase) spaces dummy nodes
+  // by xlspace; a value below 1 takes the coordinate phase's replacement.
+  if (g->xlspace < 1) {
+    const int xs = g->xspace < 5 ? 5 : g->xspace;
+    g->xlspace = g->draw_as_spline == 1 ? xs * 4 / 5 : xs / 2;
+  }
   if (g->xraster % g->xlraster != 0) {
     int x = (g->xraster / g->xlraster) * g->xlraster;
     g->xraster = x < g->xlraster ? g->xlraster : x;

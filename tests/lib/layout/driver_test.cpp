@@ -116,6 +116,27 @@ TEST(Driver, TheSettingsStepMakesRastersAndPhasesConsistent) {
   }
 }
 
+TEST(Driver, TheSettingsStepReplacesAnXlspaceBelowOne) {
+  struct space_case {
+    const char *settings;
+    int xlspace, expected;
+  };
+  for (space_case c : {space_case{"xspace: 30", -7, 15}, space_case{"xspace: 30 splines: yes", 0, 24},
+                       space_case{"xspace: 2", -1, 2}, space_case{"xspace: 30", 9, 9}}) {
+    loaded l(std::string("graph: { ") + c.settings + " node: { title: \"a\" } }");
+    ASSERT_TRUE(l.ok) << c.settings;
+    l.ctx->top_graph->xlspace = c.xlspace;
+    checked_run run;
+    int xlspace = 0;
+    run.inspect = [&](plexa_context *ctx, int stage, plexa_node *) {
+      if (stage == PLEXA_STAGE_VISIBLE)
+        xlspace = ctx->top_graph->xlspace;
+    };
+    ASSERT_EQ(layout_checked(l.ctx, PLEXA_STAGE_FULL, &run), 1) << c.settings;
+    EXPECT_EQ(xlspace, c.expected) << c.settings << " xlspace " << c.xlspace;
+  }
+}
+
 TEST(Driver, VisibilityFlagsFollowEdgesClassesAndFolding) {
   loaded l("graph: { hidden: 2 node: { title: \"a\" } node: { title: \"b\" }"
            " node: { title: \"only-hidden\" } node: { title: \"lonely\" }"

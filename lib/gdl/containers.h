@@ -38,6 +38,8 @@ VAKTA_MAP_DECLARE_WORD(plexa_map_charp_plexa_node_tp_t, plexa_map_charp_plexa_no
 // Ordered pair of visible nodes to the substitution edge made for the pair.
 VAKTA_MAP_DECLARE_PAIR(plexa_mnodetuple_t_edge_tp_t, plexa_mnodetuple_t_edge_tp, plexa_node *,
                        plexa_node *, plexa_edge *, nullptr)
+// Edge to a float, for the viewer (e.g. a per-edge position along its path).
+VAKTA_MAP_DECLARE_WORD(plexa_medge_tp_float_t, plexa_medge_tp_float, plexa_edge *, float, 0.0f)
 
 // Sets the zero elements of the record instances that are not constants.
 // Part of library start-up, before any container of those types is made.

@@ -14,6 +14,7 @@
 // Exit status 1 also when loading or the layout fails.
 
 #include "cli.h"
+#include "cli_input.h"
 #include "cli_services.h"
 #include "layout_dump.h"
 
@@ -176,19 +177,12 @@ int run_layout(int argc, char **argv) {
     std::fprintf(stderr, "plexa-cli: --json needs coordinates (--stop=coords or later)\n");
     return 2;
   }
-  char *data = nullptr;
-  long size = 0;
-  if (!plexa_cli_read_file(path, &data, &size))
+  plexa_cli_input in;
+  if (!plexa_cli_open(&argc, &argv, path, &in))
     return 1;
-  plexa_context *ctx = plexa_context_create();
-  if (!ctx) {
-    std::free(data);
-    std::fprintf(stderr, "plexa-cli: out of memory\n");
-    return 1;
-  }
-  plexa_cli_clear_messages();
+  plexa_context *ctx = in.ctx;
   int status = 0;
-  if (!plexa_load_buffer(ctx, path, data, size, 0)) {
+  if (!plexa_load_buffer(ctx, path, in.data, in.size, 0)) {
     std::printf("load failed\n");
     plexa_cli_print_messages(stdout);
     status = 1;
@@ -214,8 +208,6 @@ int run_layout(int argc, char **argv) {
       }
     }
   }
-  plexa_context_destroy(ctx);
-  std::free(data);
   return status;
 }
 

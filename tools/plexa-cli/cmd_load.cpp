@@ -15,6 +15,7 @@
 // failure).
 
 #include "cli.h"
+#include "cli_input.h"
 #include "cli_services.h"
 
 #include <cstdio>
@@ -345,38 +346,24 @@ int run_load(int argc, char **argv) {
     std::fprintf(stderr, "usage: plexa-cli load [--sizes] FILE\n");
     return 2;
   }
-  if (!plexa_init(&argc, &argv)) {
-    std::fprintf(stderr, "plexa-cli: failed to initialize libplexa\n");
+  plexa_cli_input in;
+  if (!plexa_cli_open(&argc, &argv, path, &in))
     return 1;
-  }
-  char *data = nullptr;
-  long size = 0;
-  if (!plexa_cli_read_file(path, &data, &size))
-    return 1;
-  plexa_context *ctx = plexa_context_create();
-  if (!ctx) {
-    std::fprintf(stderr, "plexa-cli: out of memory\n");
-    std::free(data);
-    return 1;
-  }
-  plexa_cli_clear_messages();
-  const int ok = plexa_load_buffer(ctx, path, data, static_cast<size_t>(size), 0);
+  plexa_context *ctx = in.ctx;
+  const int ok = plexa_load_buffer(ctx, path, in.data, static_cast<size_t>(in.size), 0);
   print_graph(ctx);
   if (ok && sizes) {
     // Sized as the layout sizes them: width, height, label and icon offsets.
     plexa_vector_char_t *out = plexa_vector_char_new(4096);
     if (out) {
       plexa_node_sizes_describe(ctx, out);
-      std::fwrite(plexa_vector_char_table(out), 1, static_cast<size_t>(plexa_vector_char_size(out)),
-                  stdout);
+      plexa_cli_write(out, stdout);
       plexa_vector_char_delete(out);
     }
   }
   plexa_cli_print_messages(stdout);
   if (!ok)
     std::printf("load failed\n");
-  plexa_context_destroy(ctx);
-  std::free(data);
   return ok ? 0 : 1;
 }
 

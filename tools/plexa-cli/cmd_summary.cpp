@@ -8,6 +8,7 @@
 // Exit status 1 when loading or the layout fails.
 
 #include "cli.h"
+#include "cli_input.h"
 #include "cli_services.h"
 
 #include <sys/resource.h>
@@ -89,23 +90,16 @@ int run_summary(int argc, char **argv) {
     return 2;
   }
   const char *path = argv[1];
-  char *data = nullptr;
-  long size = 0;
-  if (!plexa_cli_read_file(path, &data, &size))
+  plexa_cli_input in;
+  if (!plexa_cli_open(&argc, &argv, path, &in))
     return 1;
-  plexa_context *ctx = plexa_context_create();
-  if (!ctx) {
-    std::free(data);
-    std::fprintf(stderr, "plexa-cli: out of memory\n");
-    return 1;
-  }
-  plexa_cli_clear_messages();
+  plexa_context *ctx = in.ctx;
   int status = 0;
   account a;
   a.last = clock_type::now();
-  const int loaded = plexa_load_buffer(ctx, path, data, size, 0);
+  const int loaded = plexa_load_buffer(ctx, path, in.data, in.size, 0);
   const double load_seconds = since(a.last);
-  std::printf("file %s (%ld bytes)\n", path, size);
+  std::printf("file %s (%ld bytes)\n", path, in.size);
   if (!loaded) {
     std::printf("load failed\n");
     status = 1;
@@ -135,8 +129,6 @@ int run_summary(int argc, char **argv) {
     std::printf("messages:\n");
     plexa_cli_print_messages(stdout);
   }
-  plexa_context_destroy(ctx);
-  std::free(data);
   return status;
 }
 

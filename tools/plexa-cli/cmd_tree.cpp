@@ -9,6 +9,7 @@
 // 0 automatic by default). Exit status 1 when the parse fails.
 
 #include "cli.h"
+#include "cli_input.h"
 #include "cli_services.h"
 
 #include <cstdio>
@@ -42,38 +43,24 @@ int run_tree(int argc, char **argv) {
     std::fprintf(stderr, "usage: plexa-cli tree [--encoding N] [--no-line-markers] FILE\n");
     return 2;
   }
-  if (!plexa_init(&argc, &argv)) {
-    std::fprintf(stderr, "plexa-cli: failed to initialize libplexa\n");
+  plexa_cli_input in;
+  if (!plexa_cli_open(&argc, &argv, path, &in))
     return 1;
-  }
-  char *data = nullptr;
-  long size = 0;
-  if (!plexa_cli_read_file(path, &data, &size))
-    return 1;
-  const size_t length = static_cast<size_t>(size);
-  plexa_context *ctx = plexa_context_create();
-  if (!ctx) {
-    std::fprintf(stderr, "plexa-cli: out of memory\n");
-    std::free(data);
-    return 1;
-  }
-  plexa_cli_clear_messages();
-  ctx->encoding = plexa_detect_encoding(data, length, encoding);
-  const int ok = gdl_parse_buffer(ctx, path, data, length, ignore_line_markers);
+  plexa_context *ctx = in.ctx;
+  const size_t length = static_cast<size_t>(in.size);
+  ctx->encoding = plexa_detect_encoding(in.data, length, encoding);
+  const int ok = gdl_parse_buffer(ctx, path, in.data, length, ignore_line_markers);
   if (ok) {
     plexa_vector_char_t *out = plexa_vector_char_new(4096);
     if (out) {
       gdl_stree_print(ctx, ctx->tree_root, out);
-      std::fwrite(plexa_vector_char_table(out), 1, static_cast<size_t>(plexa_vector_char_size(out)),
-                  stdout);
+      plexa_cli_write(out, stdout);
       plexa_vector_char_delete(out);
     }
   }
   plexa_cli_print_messages(stdout);
   if (!ok)
     std::printf("parse failed\n");
-  plexa_context_destroy(ctx);
-  std::free(data);
   return ok ? 0 : 1;
 }
 

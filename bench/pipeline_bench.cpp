@@ -1,0 +1,652 @@
+// The whole pipeline, from GDL text to a drawing ready for a renderer: load,
+// then every stage of the layout, on
+//   - generated layered graphs with long edges (BM_Layered, 1,000 to 50,000
+//     nodes with five edges a node: 50,000 nodes have 250,000 edges; the
+//     sizes between show how the time grows),
+//   - a generated call graph (BM_CallGraph, 15,000 functions and 80,000
+//     calls, many of them repeated, some recursive, many long), with two
+//     smaller ones of the same shape to show how the time grows; once
+//     without cycles but the recursive calls (cyclic:0), once with callbacks
+//     to callers (cyclic:1),
+//   - the example graphs of the repository (BM_Example/NAME, every
+//     examples/*.gdl), and any other graph named on the command line
+//     (BM_File/NAME).
+//
+// Per case the counters give the time of each stage in milliseconds (load,
+// fold, visible, levels, crossings, coords, edges, drawing; a stage's time is
+// summed over every graph laid out: boxed subgraphs, passes), the layout's
+// figures (nodes, edges, levels, dummy nodes, layout-time nodes, crossings of the
+// layered layout after crossing reduction, summed over the graphs laid out),
+// the heap peak of load and layout (heap_peak_MB, above what was held
+// before loading) and what the laid-out context keeps (heap_kept_MB), and
+// the process's peak resident size so far (rss_peak_MB: meaningful for the
+// largest case run in a process). The time column is load + layout, measured
+// by the benchmark itself; counting the crossings is left out of it.
+//
+//   bench_pipeline_bench --benchmark_filter=Layered/nodes:10000/
+//   bench_pipeline_bench --benchmark_filter=-nodes:50000     (all but the largest)
+//   bench_pipeline_bench --gdl_dir=DIR --gdl_file=FILE --benchmark_filter=File
+//
+// --examples_dir=DIR reads the example graphs from DIR instead of the
+// source tree's examples/ folder; --dump_gdl=DIR writes the generated graphs
+// there; --trace_stages writes the end of every stage to stderr. Cases of 10,000 nodes and more run one iteration. The library's
+// messages go to the recording services of the tests (messages counter).
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gdl/context.h"
+#include "gdl/entry.h"
+#include "init/init.h"
+#include "layout/crossing_count.h"
+#include "layout/driver.h"
+#include "support/services.h"
+
+// ---------------------------------------------------------------------------
+// Heap peak. The program replaces malloc and its relatives by glibc's own
+// functions plus a count of the bytes held (malloc_usable_size of every
+// block), so the peak of a load and layout is exact and costs two atomic
+// adds a call. Under AddressSanitizer, which brings its own allocator, the
+// heap counters are left out.
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                    \
+    __has_feature(memory_sanitizer)
+#define PIPELINE_FOREIGN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PIPELINE_FOREIGN_ALLOCATOR 1
+#endif
+
+namespace heap {
+
+std::atomic<long long> held{0};
+std::atomic<long long> peak{0};
+
+#ifndef PIPELINE_FOREIGN_ALLOCATOR
+constexpr bool tracked = true;
+
+inline void grew(void *p) {
+  if (!p)
+    return;
+  const long long size = static_cast<long long>(malloc_usable_size(p));
+  const long long now = held.fetch_add(size, std::memory_order_relaxed) + size;
+  long long old = peak.load(std::memory_order_relaxed);
+  while (now > old && !peak.compare_exchange_weak(old, now, std::memory_order_relaxed)) {
+  }
+}
+
+inline void shrinks(void *p) {
+  if (p)
+    held.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+}
+#else
+constexpr bool tracked = false;
+#endif
+
+// Starts a new peak at what is held now; answers that.
+long long restart_peak() {
+  const long long now = held.load(std::memory_order_relaxed);
+  peak.store(now, std::memory_order_relaxed);
+  return now;
+}
+
+} // namespace heap
+
+#ifndef PIPELINE_FOREIGN_ALLOCATOR
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *p, size_t size);
+void *__libc_memalign(size_t alignment, size_t size);
+void __libc_free(void *p);
+
+void *malloc(size_t size) noexcept {
+  void *p = __libc_malloc(size);
+  heap::grew(p);
+  return p;
+}
+
+void *calloc(size_t count, size_t size) noexcept {
+  void *p = __libc_calloc(count, size);
+  heap::grew(p);
+  return p;
+}
+
+void *realloc(void *old, size_t size) noexcept {
+  // A failed realloc keeps the old block, so count it out only on success.
+  const long long before = old ? static_cast<long long>(malloc_usable_size(old)) : 0;
+  void *p = __libc_realloc(old, size);
+  if (p || size == 0) {
+    heap::held.fetch_sub(before, std::memory_order_relaxed);
+    heap::grew(p);
+  }
+  return p;
+}
+
+void free(void *p) noexcept {
+  heap::shrinks(p);
+  __libc_free(p);
+}
+
+void *memalign(size_t alignment, size_t size) noexcept {
+  void *p = __libc_memalign(alignment, size);
+  heap::grew(p);
+  return p;
+}
+
+void *aligned_alloc(size_t alignment, size_t size) noexcept {
+  return memalign(alignment, size);
+}
+
+int posix_memalign(void **out, size_t alignment, size_t size) noexcept {
+  if (alignment < sizeof(void *) || (alignment & (alignment - 1)) != 0)
+    return 22; // EINVAL
+  void *p = memalign(alignment, size);
+  if (!p)
+    return 12; // ENOMEM
+  *out = p;
+  return 0;
+}
+}
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Generated graphs.
+
+// A fixed 64-bit generator (splitmix64), so that every run and every
+// standard library writes the same text.
+struct generator {
+  uint64_t state;
+  uint64_t next() {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+  // 0 <= answer < n, for n > 0.
+  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+  // a <= answer <= b.
+  int between(int a, int b) { return a + below(b - a + 1); }
+};
+
+template <typename... T> void append(std::string &text, const char *format, T... values) {
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, format, values...);
+  if (n > 0)
+    text.append(line, static_cast<size_t>(std::min(n, static_cast<int>(sizeof line) - 1)));
+}
+
+// PLEXA_BENCH_GRAPH_ATTRIBUTES adds graph attributes to every generated
+// graph ("layoutalgorithm: minbackward", "crossingphase2: no", ...).
+std::string extra_graph_attributes() {
+  const char *extra = std::getenv("PLEXA_BENCH_GRAPH_ATTRIBUTES");
+  return extra ? "  " + std::string(extra) + "\n" : std::string();
+}
+
+// Rows of about 1.2 sqrt(nodes) nodes, declared in shuffled order. Every node
+// outside the last row has an edge to the row below near its own place;
+// the other edges start anywhere: 70% go one row down, 18% two to four rows,
+// 10% five to twelve rows (long edges), 2% one to three rows up. Every edge
+// ends near the place of its source, so a good order without many crossings
+// exists; the declaration order hides it.
+std::string layered_text(int nodes, int edges, uint64_t seed) {
+  generator rnd{seed};
+  const int width = std::max(8, static_cast<int>(std::lround(std::sqrt(nodes) * 1.2)));
+  const int rows = (nodes + width - 1) / width;
+  auto row_size = [&](int row) { return std::min(width, nodes - row * width); };
+  std::vector<int> order(static_cast<size_t>(nodes));
+  for (int i = 0; i < nodes; i++)
+    order[static_cast<size_t>(i)] = i;
+  for (int i = nodes - 1; i > 0; i--)
+    std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(rnd.below(i + 1))]);
+
+  std::string text;
+  text.reserve(static_cast<size_t>(nodes) * 24 + static_cast<size_t>(edges) * 40 + 64);
+  append(text, "graph: {\n  title: \"layered %d\"\n%s", nodes, extra_graph_attributes().c_str());
+  for (int id : order)
+    append(text, "  node: { title: \"r%d_%d\" }\n", id / width, id % width);
+
+  auto edge = [&](int row, int place, int to_row) {
+    const int count = row_size(row), to_count = row_size(to_row);
+    const long near = static_cast<long>(place) * to_count / count + rnd.between(-5, 5);
+    const int to = static_cast<int>(std::clamp(near, 0L, static_cast<long>(to_count) - 1));
+    append(text, "  edge: { source: \"r%d_%d\" target: \"r%d_%d\" }\n", row, place, to_row, to);
+  };
+  int written = 0;
+  for (int row = 0; row + 1 < rows && written < edges; row++)
+    for (int place = 0; place < row_size(row) && written < edges; place++, written++)
+      edge(row, place, row + 1);
+  for (; written < edges && rows > 1; written++) {
+    const int row = rnd.below(rows - 1);
+    const int place = rnd.below(row_size(row));
+    const int kind = rnd.below(100);
+    int to_row;
+    if (kind < 70)
+      to_row = row + 1;
+    else if (kind < 88)
+      to_row = row + rnd.between(2, 4);
+    else if (kind < 98)
+      to_row = row + rnd.between(5, 12);
+    else
+      to_row = row > 0 ? std::max(0, row - rnd.between(1, 3)) : 1;
+    edge(row, place, std::min(rows - 1, to_row));
+  }
+  text += "}\n";
+  return text;
+}
+
+// A call graph as a compiler's dump of a large program shows it: functions
+// in ten call depths, the deeper ones more numerous, grouped in modules of
+// 40, the last 2% small utilities that everybody calls. A call repeats an
+// earlier call (same caller, same callee) four times in ten, and one in 70
+// is a recursive call of the function itself. The others go to a function
+// near the caller's place one depth down (48%), two to nine depths down
+// (16%, long edges), to a utility (14%, long edges), to the caller's own
+// depth (10%), one to three depths up (6%, callbacks that close cycles) or
+// anywhere (6%). The deepest depth calls only utilities (and itself). Not
+// cyclic: every call that would go back to an earlier function is turned
+// round, so only the recursive calls make cycles.
+std::string call_graph_text(int functions, int calls, bool cyclic, uint64_t seed) {
+  generator rnd{seed};
+  constexpr int depths = 10;
+  // Depth d holds the functions f with depth_start[d] <= f < depth_start[d + 1]:
+  // f's depth is floor(depths * sqrt(f / functions)).
+  int depth_start[depths + 1];
+  for (int d = 0; d <= depths; d++)
+    depth_start[d] = static_cast<int>(static_cast<long long>(functions) * d * d / (depths * depths));
+  auto depth_of = [&](int f) {
+    int d = 0;
+    while (d + 1 < depths && f >= depth_start[d + 1])
+      d++;
+    return d;
+  };
+  auto near_in = [&](int f, int d) {
+    const int from = depth_of(f);
+    const int size = std::max(1, depth_start[d + 1] - depth_start[d]);
+    const int from_size = std::max(1, depth_start[from + 1] - depth_start[from]);
+    const long place = static_cast<long>(f - depth_start[from]) * size / from_size + rnd.between(-30, 30);
+    return depth_start[d] + static_cast<int>(std::clamp(place, 0L, static_cast<long>(size) - 1));
+  };
+  const int utilities = std::max(1, functions / 50);
+
+  std::string text;
+  text.reserve(static_cast<size_t>(functions) * 60 + static_cast<size_t>(calls) * 44 + 256);
+  append(text,
+         "graph: {\n  title: \"call graph %d\"\n  node.shape: box\n  node.color: lightyellow\n"
+         "  edge.color: darkgrey\n%s",
+         functions, extra_graph_attributes().c_str());
+  for (int f = 0; f < functions; f++)
+    append(text, "  node: { title: \"f%d\" label: \"m%d::fn_%d()\" }\n", f, f / 40, f);
+
+  std::vector<std::pair<int, int>> written;
+  written.reserve(static_cast<size_t>(calls));
+  while (static_cast<int>(written.size()) < calls) {
+    int from, to;
+    const int repeat = rnd.below(100);
+    if (repeat < 40 && !written.empty()) {
+      const auto &earlier = written[static_cast<size_t>(rnd.below(static_cast<int>(written.size())))];
+      from = earlier.first;
+      to = earlier.second;
+    } else if (rnd.below(70) == 0) {
+      from = to = rnd.below(functions);
+    } else {
+      const int kind = rnd.below(100);
+      // The functions of the deepest depth call nobody but the utilities.
+      from = rnd.below(kind < 78 ? depth_start[depths - 1] : functions - utilities);
+      const int d = depth_of(from);
+      if (kind < 48)
+        to = near_in(from, d + 1);
+      else if (kind < 64)
+        to = near_in(from, std::min(depths - 1, d + rnd.between(2, depths - 1)));
+      else if (kind < 78)
+        to = functions - utilities + rnd.below(utilities);
+      else if (kind < 88)
+        to = near_in(from, d);
+      else if (kind < 94)
+        to = near_in(from, std::max(0, d - rnd.between(1, 3)));
+      else
+        to = rnd.below(functions);
+      // Without cycles every call goes to a later function (a deeper one, or
+      // one further on in the same depth).
+      if (!cyclic && to < from)
+        std::swap(from, to);
+    }
+    written.push_back({from, to});
+    append(text, "  edge: { source: \"f%d\" target: \"f%d\" }\n", from, to);
+  }
+  text += "}\n";
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// One load and layout.
+
+using clock_type = std::chrono::steady_clock;
+
+const char *const stage_names[] = {"pass",   "fold",  "visible", "levels",
+                                   "crossings", "coords", "edges", "drawing"};
+constexpr int stage_count = PLEXA_STAGE_FULL + 1;
+
+// What the observer sees of one layout.
+struct watch {
+  clock_type::time_point last;
+  double seconds[stage_count] = {};
+  double not_timed = 0; // counting crossings
+  // The crossings each graph's layered layout left, by summary node (NULL
+  // for the top graph); a later pass replaces a graph's count.
+  std::map<const plexa_node *, int64_t> crossings;
+  bool crossings_failed = false;
+  int levels = 0; // of the top graph
+};
+
+double since(clock_type::time_point &last) {
+  const clock_type::time_point now = clock_type::now();
+  const double s = std::chrono::duration<double>(now - last).count();
+  last = now;
+  return s;
+}
+
+// --trace_stages: every stage's end is written to stderr as it happens, so
+// that a case stopped from outside shows how far it came.
+bool trace_stages = false;
+
+int after_stage(plexa_context *ctx, int stage, plexa_node *summary, void *data) {
+  auto *w = static_cast<watch *>(data);
+  const double s = since(w->last);
+  if (stage < 0 || stage >= stage_count)
+    return 1;
+  if (trace_stages) {
+    std::fprintf(stderr, "  stage %d (%s) of %s: %.3f s\n", stage,
+                 stage_names[stage],
+                 summary ? "a subgraph" : "the top graph", s);
+    w->last = clock_type::now();
+  }
+  // Starting a pass (resetting the layout nodes) is counted with folding.
+  w->seconds[stage == PLEXA_STAGE_PASS ? PLEXA_STAGE_FOLD : stage] += s;
+  if (stage == PLEXA_STAGE_LEVELS && !summary)
+    w->levels = ctx->last_level + 1;
+  if (stage == PLEXA_STAGE_CROSSINGS) {
+    int64_t total = 0;
+    for (int l = 0; ctx->levels && l < ctx->last_level; l++) {
+      const int64_t c = plexa_count_table_crossings(ctx->levels, l, -1, 0, ctx);
+      if (c < 0) {
+        w->crossings_failed = true;
+        break;
+      }
+      total += c;
+    }
+    w->crossings[summary] = total;
+    w->not_timed += since(w->last);
+  }
+  return 1;
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void run_pipeline(benchmark::State &state, const std::string &name, const std::string &text) {
+  double load_seconds = 0, total_seconds = 0;
+  double stage_seconds[stage_count] = {};
+  long long heap_peak = 0, heap_kept = 0;
+  int64_t crossings = -1;
+  int nodes = 0, edges = 0, dummies = 0, layout_nodes = 0, levels = 0;
+  size_t messages = 0;
+  for (auto _ : state) {
+    plexa_test::reset_services();
+    const long long heap_before = heap::restart_peak();
+    const clock_type::time_point start = clock_type::now();
+    plexa_context *ctx = plexa_context_create();
+    if (!ctx) {
+      state.SkipWithError("out of memory");
+      break;
+    }
+    watch w;
+    w.last = start;
+    const int loaded = plexa_load_buffer(ctx, name.c_str(), text.data(), static_cast<long>(text.size()), 0);
+    const double load = since(w.last);
+    if (!loaded) {
+      const auto m = plexa_test::messages();
+      const std::string why = "loading failed" + (m.empty() ? std::string() : ": " + m.front().text);
+      plexa_context_destroy(ctx);
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    plexa_layout_observer observer{PLEXA_STAGE_FULL, after_stage, &w};
+    const int laid_out = plexa_layout_observed(ctx, &observer);
+    w.seconds[PLEXA_STAGE_FULL] += since(w.last); // the end-of-layout hook
+    const double total = std::chrono::duration<double>(clock_type::now() - start).count() - w.not_timed;
+    state.SetIterationTime(total);
+    if (!laid_out) {
+      plexa_context_destroy(ctx);
+      state.SkipWithError("layout failed");
+      break;
+    }
+    heap_peak = heap::peak.load() - heap_before;
+    heap_kept = heap::held.load() - heap_before;
+    load_seconds += load;
+    total_seconds += total;
+    for (int s = 0; s < stage_count; s++)
+      stage_seconds[s] += w.seconds[s];
+    crossings = -1;
+    if (!w.crossings.empty() && !w.crossings_failed) {
+      crossings = 0;
+      for (const auto &[graph, c] : w.crossings)
+        crossings += c;
+    }
+    nodes = ctx->node_count;
+    edges = static_cast<int>(ctx->edges ? ctx->edges->m_nentries : 0);
+    dummies = ctx->dummy_node_count;
+    layout_nodes = ctx->layout_node_count;
+    levels = w.levels;
+    messages = plexa_test::messages().size();
+    plexa_context_destroy(ctx);
+  }
+  const double n = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["load_ms"] = load_seconds * 1000 / n;
+  for (int s = PLEXA_STAGE_FOLD; s < stage_count; s++)
+    state.counters[std::string(stage_names[s]) + "_ms"] = stage_seconds[s] * 1000 / n;
+  state.counters["total_ms"] = total_seconds * 1000 / n;
+  state.counters["nodes"] = nodes;
+  state.counters["edges"] = edges;
+  state.counters["dummies"] = dummies;
+  state.counters["layout_nodes"] = layout_nodes;
+  if (levels > 0)
+    state.counters["levels"] = levels;
+  state.counters["messages"] = static_cast<double>(messages);
+  if (crossings >= 0)
+    state.counters["crossings"] = static_cast<double>(crossings);
+  if (heap::tracked) {
+    state.counters["heap_peak_MB"] = static_cast<double>(heap_peak) / (1024.0 * 1024.0);
+    state.counters["heap_kept_MB"] = static_cast<double>(heap_kept) / (1024.0 * 1024.0);
+  }
+  state.counters["rss_peak_MB"] = static_cast<double>(peak_rss_kib()) / 1024.0;
+}
+
+// --dump_gdl=DIR: every generated graph is also written to DIR, named after
+// its case, for a closer look with plexa-cli.
+std::string dump_dir;
+
+void dump(const std::string &name, const std::string &text) {
+  if (dump_dir.empty())
+    return;
+  const std::string path = dump_dir + "/" + name;
+  if (FILE *f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}
+
+void BM_Layered(benchmark::State &state) {
+  const int nodes = static_cast<int>(state.range(0)), edges = static_cast<int>(state.range(1));
+  const std::string name = "layered-" + std::to_string(nodes) + ".gdl";
+  const std::string text = layered_text(nodes, edges, 0x1a7e4ed);
+  dump(name, text);
+  run_pipeline(state, name, text);
+}
+
+void BM_CallGraph(benchmark::State &state) {
+  const int nodes = static_cast<int>(state.range(0)), edges = static_cast<int>(state.range(1));
+  const bool cyclic = state.range(2) != 0;
+  const std::string name =
+      std::string(cyclic ? "callgraph-cyclic-" : "callgraph-") + std::to_string(nodes) + ".gdl";
+  const std::string text = call_graph_text(nodes, edges, cyclic, 0xca11);
+  dump(name, text);
+  run_pipeline(state, name, text);
+}
+
+// Cases of 10,000 nodes and more run once: one run takes seconds to minutes.
+void sizes(benchmark::internal::Benchmark *b, std::initializer_list<std::pair<int, int>> cases) {
+  b->ArgNames({"nodes", "edges"})->Unit(benchmark::kMillisecond)->UseManualTime();
+  for (auto [nodes, edges] : cases)
+    b->Args({nodes, edges});
+}
+
+BENCHMARK(BM_Layered)->Apply([](benchmark::internal::Benchmark *b) {
+  sizes(b, {{1000, 5000}, {2000, 10000}, {5000, 25000}});
+});
+BENCHMARK(BM_Layered)->Iterations(1)->Apply([](benchmark::internal::Benchmark *b) {
+  sizes(b, {{10000, 50000}, {20000, 100000}, {50000, 250000}});
+});
+// Call graphs without cycles but recursion, then with callbacks.
+BENCHMARK(BM_CallGraph)->Iterations(1)->Apply([](benchmark::internal::Benchmark *b) {
+  b->ArgNames({"nodes", "edges", "cyclic"})->Unit(benchmark::kMillisecond)->UseManualTime();
+  for (int cyclic = 0; cyclic <= 1; cyclic++)
+    for (auto [nodes, edges] : {std::pair{3750, 20000}, {7500, 40000}, {15000, 80000}})
+      b->Args({nodes, edges, cyclic});
+});
+
+// ---------------------------------------------------------------------------
+// Graphs from files.
+
+bool read_text(const std::string &path, std::string *text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return true;
+}
+
+std::string base_name(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gdl") == 0)
+    name.resize(name.size() - 4);
+  return name;
+}
+
+// The .gdl files of a folder, sorted by name.
+std::vector<std::string> gdl_files(const std::string &dir) {
+  std::vector<std::string> files;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (const dirent *e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gdl") == 0)
+        files.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void register_file(const std::string &family, const std::string &path) {
+  benchmark::RegisterBenchmark((family + "/" + base_name(path)).c_str(),
+                               [path](benchmark::State &state) {
+                                 std::string text;
+                                 if (!read_text(path, &text)) {
+                                   state.SkipWithError(("cannot read " + path).c_str());
+                                   return;
+                                 }
+                                 run_pipeline(state, path, text);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime();
+}
+
+// The examples folder of the source tree this file was compiled from.
+std::string default_examples_dir() {
+  std::string here = __FILE__;
+  const size_t slash = here.find_last_of('/');
+  if (slash == std::string::npos)
+    return "examples";
+  here.resize(slash); // .../bench
+  const size_t up = here.find_last_of('/');
+  return up == std::string::npos ? "examples" : here.substr(0, up) + "/examples";
+}
+
+// Takes the options of this program out of the arguments.
+bool take_option(const char *arg, const char *option, std::string *value) {
+  const size_t n = std::strlen(option);
+  if (std::strncmp(arg, option, n) != 0 || arg[n] != '=')
+    return false;
+  *value = arg + n + 1;
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::string examples_dir = default_examples_dir();
+  std::vector<std::string> dirs, files;
+  int kept = 1;
+  for (int i = 1; i < argc; i++) {
+    std::string value;
+    if (take_option(argv[i], "--examples_dir", &value))
+      examples_dir = value;
+    else if (take_option(argv[i], "--gdl_dir", &value))
+      dirs.push_back(value);
+    else if (take_option(argv[i], "--gdl_file", &value))
+      files.push_back(value);
+    else if (take_option(argv[i], "--dump_gdl", &value))
+      dump_dir = value;
+    else if (std::strcmp(argv[i], "--trace_stages") == 0)
+      trace_stages = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  if (!plexa_init(&argc, &argv)) {
+    std::fprintf(stderr, "bench_pipeline_bench: the library failed to start\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  for (const std::string &path : gdl_files(examples_dir))
+    register_file("BM_Example", path);
+  for (const std::string &dir : dirs)
+    for (const std::string &path : gdl_files(dir))
+      register_file("BM_File", path);
+  for (const std::string &path : files)
+    register_file("BM_File", path);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

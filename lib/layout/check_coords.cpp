@@ -202,7 +202,10 @@ int direction_of(const plexa_edge *e, const axis &ax) {
 
 int plexa_check_edges(plexa_context *ctx, plexa_vector_char_t *why) {
   const plexa_graph_attrib *g = ctx->top_graph;
-  const int exact = ctx->exact_clipping != 0;
+  // Clipped ends (exact clipping, and every end of a force-directed or
+  // located layout) lie on the node's outline, anywhere inside its box.
+  const int exact = ctx->exact_clipping != 0 || g->nodes_located == 1 ||
+                    g->layoutalgorithm == PLEXA_LAYOUT_FORCEDIR;
   plexa_node *lists[3] = {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes};
   for (plexa_node *first : lists)
     for (plexa_node *n = first; n; n = n->next)

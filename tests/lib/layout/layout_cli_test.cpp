@@ -109,6 +109,21 @@ TEST(LayoutCli, GeneratedGraphsPassTheLevelChecks) {
   fs::remove(file);
 }
 
+// The example graphs that scripts/run and the benchmarks use (layered, tree,
+// force-directed, nested subgraphs) lay out completely and pass every check.
+TEST(LayoutCli, ExampleGraphsPassEveryCheck) {
+  const fs::path examples = fs::path(PLEXA_TEST_DATA_DIR).parent_path() / "examples";
+  int seen = 0;
+  for (const auto &e : fs::directory_iterator(examples)) {
+    if (e.path().extension() != ".gdl")
+      continue;
+    seen++;
+    const result r = run(layout_command(e.path(), "--stop=full --check"));
+    EXPECT_EQ(r.status, 0) << e.path() << "\n" << r.out.substr(0, 2000);
+  }
+  EXPECT_GT(seen, 0);
+}
+
 TEST(LayoutCli, RejectsUnknownOptions) {
   result r = run(std::string("'") + PLEXA_CLI_PATH + "' layout x.gdl --stop=nowhere 2>&1");
   EXPECT_EQ(r.status, 2);

@@ -207,9 +207,10 @@ std::string extra_graph_attributes() {
 // Rows of about 1.2 sqrt(nodes) nodes, declared in shuffled order. Every node
 // outside the last row has an edge to the row below near its own place;
 // the other edges start anywhere: 70% go one row down, 18% two to four rows,
-// 10% five to twelve rows (long edges), 2% one to three rows up. Every edge
-// ends near the place of its source, so a good order without many crossings
-// exists; the declaration order hides it.
+// 10% five to twelve rows (long edges), 2% one to three rows up, declared as
+// back edges (so the graph stays acyclic and its levels are its rows). Every
+// edge ends near the place of its source, so a good order without many
+// crossings exists; the declaration order hides it.
 std::string layered_text(int nodes, int edges, uint64_t seed) {
   generator rnd{seed};
   const int width = std::max(8, static_cast<int>(std::lround(std::sqrt(nodes) * 1.2)));
@@ -223,7 +224,8 @@ std::string layered_text(int nodes, int edges, uint64_t seed) {
 
   std::string text;
   text.reserve(static_cast<size_t>(nodes) * 24 + static_cast<size_t>(edges) * 40 + 64);
-  append(text, "graph: {\n  title: \"layered %d\"\n%s", nodes, extra_graph_attributes().c_str());
+  append(text, "graph: {\n  title: \"layered %d\"\n", nodes);
+  text += extra_graph_attributes();
   for (int id : order)
     append(text, "  node: { title: \"r%d_%d\" }\n", id / width, id % width);
 
@@ -231,7 +233,8 @@ std::string layered_text(int nodes, int edges, uint64_t seed) {
     const int count = row_size(row), to_count = row_size(to_row);
     const long near = static_cast<long>(place) * to_count / count + rnd.between(-5, 5);
     const int to = static_cast<int>(std::clamp(near, 0L, static_cast<long>(to_count) - 1));
-    append(text, "  edge: { source: \"r%d_%d\" target: \"r%d_%d\" }\n", row, place, to_row, to);
+    append(text, "  %s: { source: \"r%d_%d\" target: \"r%d_%d\" }\n",
+           to_row < row ? "backedge" : "edge", row, place, to_row, to);
   };
   int written = 0;
   for (int row = 0; row + 1 < rows && written < edges; row++)
@@ -294,8 +297,9 @@ std::string call_graph_text(int functions, int calls, bool cyclic, uint64_t seed
   text.reserve(static_cast<size_t>(functions) * 60 + static_cast<size_t>(calls) * 44 + 256);
   append(text,
          "graph: {\n  title: \"call graph %d\"\n  node.shape: box\n  node.color: lightyellow\n"
-         "  edge.color: darkgrey\n%s",
-         functions, extra_graph_attributes().c_str());
+         "  edge.color: darkgrey\n",
+         functions);
+  text += extra_graph_attributes();
   for (int f = 0; f < functions; f++)
     append(text, "  node: { title: \"f%d\" label: \"m%d::fn_%d()\" }\n", f, f / 40, f);
 

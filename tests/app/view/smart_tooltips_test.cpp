@@ -166,7 +166,7 @@ TEST_F(SmartTooltips, InitialisesOnce) {
   EXPECT_EQ(no_smart_tooltip->reserved[1], -1);
 }
 
-TEST(SmartTooltipWords, FindWordNear) {
+TEST(SmartTooltipsWords, FindWordNear) {
   const struct {
     const char *text;
     long position;
@@ -194,7 +194,7 @@ TEST(SmartTooltipWords, FindWordNear) {
   EXPECT_EQ(end, 2);
 }
 
-TEST(SmartTooltipBits, SignedBitLength) {
+TEST(SmartTooltipsBits, SignedBitLength) {
   const struct {
     int32_t v;
     int bits, both;
@@ -208,7 +208,7 @@ TEST(SmartTooltipBits, SignedBitLength) {
   }
 }
 
-TEST(SmartTooltipInstructions, TableIsSortedAndComplete) {
+TEST(SmartTooltipsInstructions, TableIsSortedAndComplete) {
   ASSERT_EQ(mnemonic_count(), 271);
   ASSERT_EQ(described_mnemonic_count(), 127);
   EXPECT_STREQ(mnemonic_name(0), "aba");
@@ -240,7 +240,7 @@ TEST(SmartTooltipInstructions, TableIsSortedAndComplete) {
   EXPECT_EQ(lookup_mnemonic("adddd", 4), 7);  // only the given bytes count
 }
 
-TEST(SmartTooltipWords, IntList) {
+TEST(SmartTooltipsWords, IntList) {
   int count = 0;
   int *array = nullptr;
   const int three[] = {2, 0, 1};
@@ -255,7 +255,7 @@ TEST(SmartTooltipWords, IntList) {
   std::free(array);
 }
 
-TEST(SmartTooltipWords, CodePointOffsets) {
+TEST(SmartTooltipsWords, CodePointOffsets) {
   // "é" decomposed: e + U+0301 (two code points, three bytes).
   const char text[] = "e\xcc\x81 42\xe2\x82\xac";
   const size_t n = std::strlen(text);
@@ -278,7 +278,7 @@ std::string cli_output(const char *text, const char *position) {
   return s;
 }
 
-TEST(SmartTooltipCli, PrintsTheAnswer) {
+TEST(SmartTooltipsCli, PrintsTheAnswer) {
   EXPECT_EQ(cli_output("bsr loop", "6"), std::string("Branch to Subroutine\n") + bsr_operation + "\n");
   EXPECT_EQ(cli_output("42", "0"),
             "decimal       +42\nhexadecimal    0x2a\nbinary         0...0010.1010\n"

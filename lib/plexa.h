@@ -33,3 +33,7 @@
 
 #include "layout/driver.h"
 #include "layout/fold_requests.h"
+
+#include "query/node_hit.h"
+#include "query/fuzzy_score.h"
+#include "query/edge_data.h"

@@ -34,6 +34,8 @@
 #include "layout/driver.h"
 #include "layout/fold_requests.h"
 
+#include "query/arrowheads.h"
+#include "query/edge_walk.h"
 #include "query/node_hit.h"
 #include "query/fuzzy_score.h"
 #include "query/edge_data.h"

@@ -39,3 +39,5 @@
 #include "query/node_hit.h"
 #include "query/fuzzy_score.h"
 #include "query/edge_data.h"
+#include "query/edge_geometry.h"
+#include "query/edge_pick.h"

@@ -41,3 +41,4 @@
 #include "query/edge_data.h"
 #include "query/edge_geometry.h"
 #include "query/edge_pick.h"
+#include "query/transition_path.h"

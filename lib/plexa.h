@@ -42,3 +42,4 @@
 #include "query/edge_geometry.h"
 #include "query/edge_pick.h"
 #include "query/transition_path.h"
+#include "query/text_pick.h"

@@ -310,6 +310,11 @@ int smart_tooltips_set_order(int n, ...) {
   return set_int_list(&s.order_count, &s.order, n, kinds.data());
 }
 
+std::vector<int> smart_tooltips_order() {
+  const module_state &s = state();
+  return std::vector<int>(s.order, s.order + s.order_count);
+}
+
 const smart_tooltip *smart_tooltip_at(const char *text, long position) {
   if (!text) return no_smart_tooltip;
   const module_state &s = state();

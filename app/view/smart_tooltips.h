@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Provider kinds.
 enum {
@@ -43,6 +44,9 @@ int smart_tooltips_init(int argc, char **argv);
 // Replaces the order in which providers are tried by the n kinds that follow;
 // n < 1 changes nothing and answers 0. Answers n.
 int smart_tooltips_set_order(int n, ...);
+
+// The order last set (empty before the first set).
+std::vector<int> smart_tooltips_order();
 
 // The first answer of the providers in the current order for the word at the
 // byte position of text, or no_smart_tooltip. A negative position, one at or

@@ -433,6 +433,14 @@ TEST_F(LineSocket, ListenerPausesWithoutDescriptors) {
     return listener->localPort();
   });
   const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Everything the test asks while no descriptor is left goes through calls
+  // made once before: the sanitizers' first look at a new type needs a pipe.
+  const std::function<bool()> failed = [&] { return listener->acceptFailures() > 0; };
+  const std::function<bool()> accepted = [&] { return events.count("new connected") == 1; };
+  const std::function<int()> failures = [&] { return listener->acceptFailures(); };
+  EXPECT_FALSE(thread.run(failed));
+  EXPECT_FALSE(thread.run(accepted));
+  EXPECT_EQ(thread.run(failures), 0);
 
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -450,15 +458,18 @@ TEST_F(LineSocket, ListenerPausesWithoutDescriptors) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(static_cast<uint16_t>(port));
   ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  EXPECT_TRUE(thread.wait_for([&] { return listener->acceptFailures() > 0; }));
+  EXPECT_TRUE(thread.wait_for(failed));
   std::this_thread::sleep_for(300ms);
   // Paused: a few attempts, one per pause, not thousands.
-  EXPECT_LE(thread.run([&] { return listener->acceptFailures(); }), 10);
-  EXPECT_EQ(thread.run([&] { return events.count("new connected"); }), 0);
+  EXPECT_LE(thread.run(failures), 10);
+  EXPECT_FALSE(thread.run(accepted));
 
-  ::close(filler.back());
-  filler.pop_back();
-  EXPECT_TRUE(thread.wait_for([&] { return events.count("new connected") == 1; }));
+  // Free descriptors again (a few: the sanitizers' own checks need some too).
+  for (int i = 0; i < 4 && !filler.empty(); i++) {
+    ::close(filler.back());
+    filler.pop_back();
+  }
+  EXPECT_TRUE(thread.wait_for(accepted));
   for (int fd : filler) ::close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
   ::close(peer);

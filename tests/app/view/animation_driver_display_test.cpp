@@ -20,7 +20,13 @@ struct recording_view : PlexaAnimationMethods {
 
 class AnimationDriverDisplay : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+  static void SetUpTestSuite() {
+    // Nothing here draws with GL or needs the accessibility bus; under the
+    // sanitizers Mesa's driver set-up can hang and the bus client leaks.
+    g_setenv("GDK_GL", "disable", FALSE);
+    g_setenv("NO_AT_BRIDGE", "1", FALSE);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  }
   void SetUp() override {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 100, 100);

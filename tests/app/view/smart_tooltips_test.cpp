@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "view/smart_tooltips.h"
 
@@ -141,7 +142,9 @@ TEST_F(SmartTooltips, ValuesStartInTheSixteenthColumn) {
 }
 
 TEST_F(SmartTooltips, OrderDecidesWhoAnswers) {
+  EXPECT_EQ(smart_tooltips_order(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(smart_tooltips_set_order(1, 2), 1);
+  EXPECT_EQ(smart_tooltips_order(), std::vector<int>{2});
   const smart_tooltip *t = smart_tooltip_at("aba", 1);
   EXPECT_EQ(t->kind, SMART_TOOLTIP_INSTRUCTION);
   EXPECT_STREQ(t->text, "Add Accumulator B to Accumulator A");

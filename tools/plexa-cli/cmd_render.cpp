@@ -163,7 +163,7 @@ int run_render(int argc, char **argv) {
   if (!plexa_cli_open(&argc, &argv, path, &in))
     return 1;
   plexa_context *ctx = in.ctx;
-  plexa_cli_render_document doc(ctx);
+  plexa_cli_render_document doc(ctx, path);
   if (!plexa_load_buffer(ctx, path, in.data, in.size, 0)) {
     plexa_cli_print_messages(stderr);
     return 1;

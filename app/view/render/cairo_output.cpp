@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <mutex>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "view/render/render_label_text.h"
 
 cairo_output::cairo_output(cairo_t *cr) : cr_(cr) {
@@ -142,21 +146,69 @@ void cairo_output::scale(float sx, float sy) {
     cairo_scale(cr_, sx, sy);
 }
 
+namespace {
+
+// A cairo image of a pixbuf (premultiplied ARGB32), made once and kept on
+// the pixbuf, which the icon cache keeps for the document's life. Answers a
+// new reference, or NULL.
+cairo_surface_t *surface_of_pixbuf(GdkPixbuf *pixbuf) {
+  static std::mutex lock;
+  static const GQuark key = g_quark_from_static_string("plexa-render-surface");
+  std::lock_guard<std::mutex> hold(lock);
+  auto *surface = static_cast<cairo_surface_t *>(g_object_get_qdata(G_OBJECT(pixbuf), key));
+  if (!surface) {
+    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3 || w <= 0 || h <= 0)
+      return nullptr;
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return nullptr;
+    }
+    const guchar *src = gdk_pixbuf_read_pixels(pixbuf);
+    unsigned char *dst = cairo_image_surface_get_data(surface);
+    const int dst_stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; y++) {
+      const guchar *p = src + (size_t)y * stride;
+      uint32_t *q = reinterpret_cast<uint32_t *>(dst + (size_t)y * dst_stride);
+      for (int x = 0; x < w; x++, p += channels) {
+        unsigned a = alpha ? p[3] : 255;
+        unsigned r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
+        q[x] = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+    }
+    cairo_surface_mark_dirty(surface);
+    g_object_set_qdata_full(G_OBJECT(pixbuf), key, surface,
+                            reinterpret_cast<GDestroyNotify>(cairo_surface_destroy));
+  }
+  return cairo_surface_reference(surface);
+}
+
+} // namespace
+
+// The icon cache's images are GdkPixbufs.
 void cairo_output::draw_image(void *image, int width, int height, float x, float y, float w,
                               float h) {
   if (!image || width <= 0 || height <= 0 || w <= 0 || h <= 0)
     return;
-  cairo_surface_t *surface = static_cast<cairo_surface_t *>(image);
+  cairo_surface_t *surface = surface_of_pixbuf(static_cast<GdkPixbuf *>(image));
+  if (!surface)
+    return;
+  const int pw = cairo_image_surface_get_width(surface), ph = cairo_image_surface_get_height(surface);
   cairo_save(cr_);
   cairo_new_path(cr_);
   cairo_rectangle(cr_, x, y, w, h);
   cairo_clip(cr_);
   cairo_translate(cr_, x, y);
-  cairo_scale(cr_, w / width, h / height);
+  cairo_scale(cr_, w / pw, h / ph);
   cairo_set_source_surface(cr_, surface, 0, 0);
   cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
   cairo_paint(cr_);
   cairo_restore(cr_);
+  cairo_surface_destroy(surface);
 }
 
 namespace {

@@ -4,6 +4,9 @@
 
 #include <pango/pangocairo.h>
 
+#include <cstring>
+
+#include "document/user_data.h"
 #include "gdl/records.h"
 
 void render_layout_lines(const render_label_request &rq, cairo_t *cr, PangoLayout *layout,
@@ -15,6 +18,8 @@ void render_layout_lines(const render_label_request &rq, cairo_t *cr, PangoLayou
   if (!iter)
     return;
   const float fs = (float)font_size;
+  const char *text = pango_layout_get_text(layout);
+  const int text_length = text ? (int)strlen(text) : 0;
   float y = rq.y;
   // Text without a colour attribute takes the label colour.
   cairo_set_source_rgb(cr, ((rq.color >> 24) & 255) / 255.0, ((rq.color >> 16) & 255) / 255.0,
@@ -33,8 +38,14 @@ void render_layout_lines(const render_label_request &rq, cairo_t *cr, PangoLayou
       pango_cairo_show_layout_line(cr, line);
       cairo_new_path(cr);
     }
-    if (!rq.no_rules && rq.node && line && line->length > 0 && has_rule &&
-        has_rule(line->start_index + line->length - 1, rule_data)) {
+    // The line's last character: Pango keeps a paragraph's line feed out of
+    // the line's range, so it is the byte just after it when there is one.
+    int last = -1;
+    if (line) {
+      int end = line->start_index + line->length;
+      last = end < text_length && text[end] == '\n' ? end : end - 1;
+    }
+    if (!rq.no_rules && rq.node && last >= 0 && has_rule && has_rule(last, rule_data)) {
       float r = (float)(bottom + fs * 0.5 - 0.5);
       y += fs;
       const plexa_node *n = rq.node;
@@ -53,6 +64,24 @@ void render_layout_lines(const render_label_request &rq, cairo_t *cr, PangoLayou
   pango_layout_iter_free(iter);
 }
 
-void render_label_text(const render_label_request & /*request*/, cairo_t * /*cr*/) {
-  // Filled in with the label cache of the document's user data.
+namespace {
+
+bool storage_rule_at(int byte_index, void *data) {
+  const PlexaTextStorage *ts = static_cast<const PlexaTextStorage *>(data);
+  return ts->hlineAt(ts->utf16Index(byte_index));
+}
+
+} // namespace
+
+void render_label_text(const render_label_request &rq, cairo_t *cr) {
+  PlexaUserData *ud = plexa_user_data(rq.ctx);
+  if (!ud || !rq.label || !cr)
+    return;
+  // The calling thread's cache: the storage stays valid until its next call.
+  PlexaTextStorage *ts = ud->labelCache().tsForLabel(
+      rq.label, rq.font, (plexa_color)rq.color, rq.text_mode, (char)(rq.ignore_colors ? 1 : 0),
+      rq.ctx, rq.first_line_only ? PLEXA_LABEL_FIRST_LINE : 0u);
+  if (!ts)
+    return;
+  render_layout_lines(rq, cr, ts->layout(), ts->fontsize(), storage_rule_at, ts);
 }

@@ -165,9 +165,14 @@ void render_node(render_state &st, plexa_node *node, const plexa_graph_attrib *g
         H = render_round(st, h);
   plexa_color fill = set_node_colors(st, node, revert, ctx);
 
-  int invisible = 0;
-  if (!node->wrap_root &&
-      (node->label_node || node->border_width == 0 || node->border_style == PLEXA_LINE_INVISIBLE))
+  // A node without a border of its own that has the colour of what lies
+  // behind it costs no outline. An edge-label node takes its edge's colour
+  // as fill and its label colour as text colour (both black by default), so
+  // its box would hide its text: it shows only its label, on the background
+  // it lies on, as a label box does.
+  int invisible = node->label_node;
+  if (!invisible && !node->wrap_root &&
+      (node->border_width == 0 || node->border_style == PLEXA_LINE_INVISIBLE))
     invisible = background_of(st, node, ctx) == (long)(uint32_t)fill;
   int orientation = graph ? graph->orientation : 0;
   int kind = node->shape.kind;

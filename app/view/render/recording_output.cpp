@@ -20,6 +20,8 @@ std::string rgba(const float c[4]) {
 
 } // namespace
 
+std::string recording_output::calls_number(float v) { return n(v); }
+
 void recording_output::begin_path() { add("begin"); }
 void recording_output::move_to(float x, float y) { add("move " + pt(x, y)); }
 void recording_output::line_to(float x, float y) { add("line " + pt(x, y)); }
@@ -80,6 +82,12 @@ std::vector<std::string> recording_output::all(const std::string &prefix) const 
   return out;
 }
 int recording_output::count(const std::string &prefix) const { return (int)all(prefix).size(); }
+int recording_output::count_exact(const std::string &call) const {
+  int n = 0;
+  for (const std::string &c : calls)
+    n += c == call;
+  return n;
+}
 std::string recording_output::first(const std::string &prefix) const {
   for (const std::string &c : calls)
     if (c.rfind(prefix, 0) == 0)

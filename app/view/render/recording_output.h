@@ -38,7 +38,10 @@ public:
   // Calls that start with the prefix, in order; their number; the first.
   std::vector<std::string> all(const std::string &prefix) const;
   int count(const std::string &prefix) const;
+  int count_exact(const std::string &call) const;
   std::string first(const std::string &prefix) const;
+  // A number as the calls print it.
+  static std::string calls_number(float v);
   int depth = 0; // saves minus restores
   std::vector<render_label_request> labels;
   void clear();

@@ -33,3 +33,6 @@
 
 #include "layout/driver.h"
 #include "layout/fold_requests.h"
+
+#include "query/arrowheads.h"
+#include "query/edge_walk.h"

@@ -1,6 +1,9 @@
 #include "base/do_server.h"
 
+#include <glib-unix.h>
 #include <glib.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -83,7 +86,7 @@ WakeQueue &wake_queue() {
   return *q;
 }
 
-gboolean drain_ready(gpointer) {
+void drain_ready() {
   std::vector<std::shared_ptr<PlexaDOChannel>> ready;
   {
     WakeQueue &q = wake_queue();
@@ -93,7 +96,29 @@ gboolean drain_ready(gpointer) {
   }
   for (auto &channel : ready)
     channel->drain();
-  return G_SOURCE_REMOVE;
+}
+
+// The main loop is woken through an eventfd of our own that a source on the
+// default main context watches: a server thread only writes to the fd and
+// never calls into GLib, whose locks ThreadSanitizer cannot see.
+int g_wake_fd = -1;
+
+gboolean on_wake(gint fd, GIOCondition, gpointer) {
+  uint64_t count = 0;
+  while (read(fd, &count, sizeof count) > 0) {
+  }
+  drain_ready();
+  return G_SOURCE_CONTINUE;
+}
+
+// Main thread, before the first server thread starts.
+void ensure_wake_source() {
+  if (g_wake_fd >= 0)
+    return;
+  g_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (g_wake_fd < 0)
+    g_error("plexa: cannot make the thread servers' wake-up descriptor");
+  g_unix_fd_add_full(G_PRIORITY_DEFAULT, g_wake_fd, G_IO_IN, on_wake, nullptr, nullptr);
 }
 
 void list_ready(const std::shared_ptr<PlexaDOChannel> &channel) {
@@ -102,7 +127,9 @@ void list_ready(const std::shared_ptr<PlexaDOChannel> &channel) {
   q.ready.push_back(channel);
   if (!q.pending) {
     q.pending = true;
-    g_idle_add_full(G_PRIORITY_DEFAULT, drain_ready, nullptr, nullptr);
+    uint64_t one = 1;
+    ssize_t written = write(g_wake_fd, &one, sizeof one);
+    (void)written; // a full counter already wakes the loop
   }
 }
 
@@ -345,6 +372,7 @@ PlexaDOServerProxy PlexaDOConnection::server() const {
 
 std::unique_ptr<PlexaDOConnection> PlexaDOServer::startServerThread(int tag, PlexaDOControllerMethods &controller,
                                                                      Factory make) {
+  ensure_wake_source();
   auto channel = std::make_shared<PlexaDOChannel>();
   channel->controller = &controller;
   std::unique_ptr<PlexaDOConnection> connection(new PlexaDOConnection(channel));

@@ -455,15 +455,16 @@ int plexa_segment_blocked(const plexa_node *from, int x1, int y1, int y2, int x2
       return 0;
     if (beyond(s, x2)) {
       const int64_t y = line_y(s);
-      if (over ? k->y_loc - 2 <= y : static_cast<int64_t>(k->y_loc) + k->height + 2 >= y)
+      if (over ? static_cast<int64_t>(k->y_loc) - 2 <= y
+               : static_cast<int64_t>(k->y_loc) + k->height + 2 >= y)
         return 1;
     }
     const plexa_edge *f = over ? (rightward ? k->pred_left : k->pred_right)
                                : (rightward ? k->succ_left : k->succ_right);
     if (!f)
       continue;
-    const int bx = over ? f->bend_bot_x_loc : f->bend_top_x_loc;
-    const int by = over ? f->bend_bot_y_loc : f->bend_top_y_loc;
+    const int64_t bx = over ? f->bend_bot_x_loc : f->bend_top_x_loc;
+    const int64_t by = over ? f->bend_bot_y_loc : f->bend_top_y_loc;
     const int differs = over ? (bx != f->end_x_loc || by != f->end_y_loc)
                              : (bx != f->start_x_loc || by != f->start_y_loc);
     if (!differs)

@@ -111,6 +111,30 @@ TEST(Bends, UnconstrainedAndBlockedLines) {
   EXPECT_EQ(plexa_segment_blocked(b, 10, 0, 100, 10, 1, 1, lg.ctx), 0);
 }
 
+// The clearance of 2 around a node or a bend is added in 64 bits: a node at
+// the bottom of the int range still blocks a line that passes through it.
+TEST(Bends, BlockedLinesAtTheEndsOfTheIntRange) {
+  level_graph lg(2);
+  plexa_node *a = lg.node(0, 20, 20), *k = lg.node(0, 20, 20), *b = lg.node(1, 20, 20);
+  lg.edge(a, b);
+  plexa_edge *f = lg.edge(k, b);
+  lg.finish();
+  ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+  place(a, 0, INT_MIN);
+  place(k, 100, INT_MIN);
+  place(b, 0, INT_MAX - 20);
+  // Walking leftward from k toward x1 = 50; over = 1: the node's top - 2 lies
+  // above the level line at INT_MIN + 10.
+  EXPECT_EQ(plexa_segment_blocked(k, 50, INT_MIN + 10, INT_MIN + 10, 300, 1, 0, lg.ctx), 1);
+  // over = 0 with a successor bend at the top of the range.
+  f->start_x_loc = 110;
+  f->start_y_loc = INT_MAX - 40;
+  f->bend_top_x_loc = 115;
+  f->bend_top_y_loc = INT_MAX - 1;
+  place(k, 100, INT_MAX - 60);
+  EXPECT_EQ(plexa_segment_blocked(k, 50, INT_MAX - 1, INT_MAX - 1, 300, 0, 0, lg.ctx), 1);
+}
+
 struct gap_graph {
   level_graph lg{2};
   plexa_node *a, *tall, *c;

@@ -182,7 +182,10 @@ void plexa_coord_node_sizes(plexa_context *ctx) {
       continue;
     const int in = plexa_adjacency_length(n->pred), out = plexa_adjacency_length(n->succ);
     const int k = in > out ? in : out;
-    n->width = k < 2 && g->manhattan ? 0 : plexa_clamp_int(static_cast<int64_t>(k + 1) * g->xspace);
+    // (An xspace below 0, raised only after the sizes, gives no negative width.)
+    n->width = (k < 2 && g->manhattan) || g->xspace < 0
+                   ? 0
+                   : plexa_clamp_int(static_cast<int64_t>(k + 1) * g->xspace);
     if (n->connection && n->connection->left_node)
       n->height = n->connection->left_node->height;
   }

@@ -140,7 +140,8 @@ TEST(Driver, TheSettingsStepReplacesAnXlspaceBelowOne) {
 }
 
 // Settings that make coordinates are bounded, with a warning, so that their
-// sums stay inside the int range; the drawing then keeps every invariant.
+// sums stay inside the int range and the bases are margins; the drawing then
+// keeps every invariant.
 TEST(Driver, CoordinateSettingsAtTheIntLimitAreBoundedWithAWarning) {
   struct bound_case {
     const char *name;
@@ -148,7 +149,8 @@ TEST(Driver, CoordinateSettingsAtTheIntLimitAreBoundedWithAWarning) {
     int expected;
   };
   for (bound_case c : {bound_case{"xbase", 2147483647, 65536}, bound_case{"ybase", 2147483647, 65536},
-                       bound_case{"xbase", -2147483648LL, -65536}, bound_case{"ybase", -2147483647, -65536},
+                       // A negative base would put nodes outside the graph's size.
+                       bound_case{"xbase", -2147483648LL, 0}, bound_case{"ybase", -1, 0},
                        bound_case{"xspace", 2147483647, 65536}, bound_case{"yspace", 2147483647, 65536},
                        bound_case{"xlspace", 2147483647, 65536}, bound_case{"xraster", 2147483647, 65536},
                        bound_case{"yraster", 2147483647, 65536}, bound_case{"xlraster", 2147483647, 65536},
@@ -189,11 +191,7 @@ TEST(Driver, CoordinateSettingsAtTheIntLimitAreBoundedWithAWarning) {
       plexa_vector_char_delete(why);
     };
     ASSERT_EQ(layout_checked(l.ctx, PLEXA_STAGE_FULL, &run), 1) << setting;
-    // (A negative base puts nodes left of or above the measured graph size,
-    // whatever its magnitude; only the positive limits are checked here.)
-    if (c.value > 0) {
-      EXPECT_TRUE(run.failure.empty()) << setting << ": " << run.failure;
-    }
+    EXPECT_TRUE(run.failure.empty()) << setting << ": " << run.failure;
     EXPECT_EQ(value, c.expected) << setting;
     int warned = 0;
     for (const plexa_test::message &m : plexa_test::messages())

@@ -80,6 +80,23 @@ TEST(EdgeEnds, FittedToRoundAndPointedOutlines) {
   }
 }
 
+// At the middle of an odd width the end sits on the tip, not above it
+// (a tall triangle or rhomb would put it 2 * h / w outside the outline).
+TEST(EdgeEnds, TheMiddleOfAnOddWidthIsTheTip) {
+  for (int kind : {PLEXA_SHAPE_TRIANGLE, PLEXA_SHAPE_RHOMB}) {
+    level_graph lg(3);
+    plexa_node *top = lg.node(0, 10, 10), *n = lg.node(1, 21, 43, kind), *bottom = lg.node(2, 10, 10);
+    plexa_edge *in = lg.edge(top, n), *out = lg.edge(n, bottom);
+    lg.finish();
+    in->end_x_loc = out->start_x_loc = 110;
+    plexa_fit_ports_to_shape(n, 100, 200, 21, 43);
+    EXPECT_EQ(in->end_y_loc, 200) << kind;
+    if (kind == PLEXA_SHAPE_RHOMB) {
+      EXPECT_EQ(out->start_y_loc, 243);
+    }
+  }
+}
+
 // A node of width or height 0 keeps its ends where they are (no division by
 // its width, no NaN from an oval).
 TEST(EdgeEnds, ShapesWithoutExtentAreNotFitted) {
@@ -174,6 +191,24 @@ TEST(Bends, ASlantedLineThatClearsTheLevelKeepsItsBendsAtItsEnds) {
   EXPECT_GT(gg.e->bend_top_y_loc, gg.e->start_y_loc);
   EXPECT_LE(gg.e->bend_top_y_loc, gg.e->bend_bot_y_loc);
   plexa_finish_edges_free(gg.lg.ctx);
+}
+
+// Levels closer than the clearance of a slanted line: the bend rounds would
+// lower an upper bend past its edge's lower bend (and on to the end of the
+// int range); each bend stops at the other one. A negative xspace gives
+// anchor nodes no negative width.
+TEST(Bends, CloseLevelsKeepEveryBendBetweenItsEnds) {
+  const std::string text = "graph: { title: \"close\""
+                           " node: { title: \"a\" } node: { title: \"b\" } node: { title: \"c\" }"
+                           " node: { title: \"d\" } node: { title: \"g\" } node: { title: \"f\" level: 3 }"
+                           " edge: { source: \"a\" target: \"d\" } edge: { source: \"c\" target: \"g\" }"
+                           " nearedge: { source: \"a\" target: \"b\" }"
+                           " leftnearedge: { source: \"b\" target: \"c\" }"
+                           " bentnearedge: { source: \"d\" target: \"g\" }"
+                           " edge: { source: \"a\" target: \"f\" anchor: 2 } }";
+  for (const char *s : {"yspace: 5", "yspace: 0", "yspace: -1 nodealignment: center", "xspace: -1",
+                        "yspace: 5 splines: yes", "yspace: 5 priorityphase: yes"})
+    EXPECT_EQ(coord_test::layout_and_check(coord_test::with_settings(text, s)), "") << s;
 }
 
 TEST(DummyRuns, AStraightRunBecomesOneEdge) {

@@ -29,7 +29,8 @@
 //
 // --examples_dir=DIR reads the example graphs from DIR instead of the
 // source tree's examples/ folder; --dump_gdl=DIR writes the generated graphs
-// there; --trace_stages writes the end of every stage to stderr. Cases of 10,000 nodes and more run one iteration. The library's
+// there as their cases run; --write_gdl=DIR writes every generated graph
+// there and runs nothing; --trace_stages writes the end of every stage to stderr. Cases of 10,000 nodes and more run one iteration. The library's
 // messages go to the recording services of the tests (messages counter).
 
 #include <benchmark/benchmark.h>
@@ -504,10 +505,26 @@ void dump(const std::string &name, const std::string &text) {
   }
 }
 
+// The sizes of the generated graphs (nodes, edges). Cases of 10,000 nodes
+// and more run once: one run takes seconds to minutes.
+constexpr std::pair<int, int> small_layered[] = {{1000, 5000}, {2000, 10000}, {5000, 25000}};
+constexpr std::pair<int, int> large_layered[] = {{10000, 50000}, {20000, 100000}, {50000, 250000}};
+constexpr std::pair<int, int> call_graphs[] = {{3750, 20000}, {7500, 40000}, {15000, 80000}};
+
+std::string layered_name(int nodes) { return "layered-" + std::to_string(nodes) + ".gdl"; }
+std::string layered_graph(int nodes, int edges) { return layered_text(nodes, edges, 0x1a7e4ed); }
+
+std::string call_graph_name(int nodes, bool cyclic) {
+  return std::string(cyclic ? "callgraph-cyclic-" : "callgraph-") + std::to_string(nodes) + ".gdl";
+}
+std::string call_graph(int nodes, int edges, bool cyclic) {
+  return call_graph_text(nodes, edges, cyclic, 0xca11);
+}
+
 void BM_Layered(benchmark::State &state) {
   const int nodes = static_cast<int>(state.range(0)), edges = static_cast<int>(state.range(1));
-  const std::string name = "layered-" + std::to_string(nodes) + ".gdl";
-  const std::string text = layered_text(nodes, edges, 0x1a7e4ed);
+  const std::string name = layered_name(nodes);
+  const std::string text = layered_graph(nodes, edges);
   dump(name, text);
   run_pipeline(state, name, text);
 }
@@ -515,33 +532,54 @@ void BM_Layered(benchmark::State &state) {
 void BM_CallGraph(benchmark::State &state) {
   const int nodes = static_cast<int>(state.range(0)), edges = static_cast<int>(state.range(1));
   const bool cyclic = state.range(2) != 0;
-  const std::string name =
-      std::string(cyclic ? "callgraph-cyclic-" : "callgraph-") + std::to_string(nodes) + ".gdl";
-  const std::string text = call_graph_text(nodes, edges, cyclic, 0xca11);
+  const std::string name = call_graph_name(nodes, cyclic);
+  const std::string text = call_graph(nodes, edges, cyclic);
   dump(name, text);
   run_pipeline(state, name, text);
 }
 
-// Cases of 10,000 nodes and more run once: one run takes seconds to minutes.
-void sizes(benchmark::internal::Benchmark *b, std::initializer_list<std::pair<int, int>> cases) {
+template <size_t N>
+void sizes(benchmark::internal::Benchmark *b, const std::pair<int, int> (&cases)[N]) {
   b->ArgNames({"nodes", "edges"})->Unit(benchmark::kMillisecond)->UseManualTime();
   for (auto [nodes, edges] : cases)
     b->Args({nodes, edges});
 }
 
-BENCHMARK(BM_Layered)->Apply([](benchmark::internal::Benchmark *b) {
-  sizes(b, {{1000, 5000}, {2000, 10000}, {5000, 25000}});
-});
+BENCHMARK(BM_Layered)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, small_layered); });
 BENCHMARK(BM_Layered)->Iterations(1)->Apply([](benchmark::internal::Benchmark *b) {
-  sizes(b, {{10000, 50000}, {20000, 100000}, {50000, 250000}});
+  sizes(b, large_layered);
 });
 // Call graphs without cycles but recursion, then with callbacks.
 BENCHMARK(BM_CallGraph)->Iterations(1)->Apply([](benchmark::internal::Benchmark *b) {
   b->ArgNames({"nodes", "edges", "cyclic"})->Unit(benchmark::kMillisecond)->UseManualTime();
   for (int cyclic = 0; cyclic <= 1; cyclic++)
-    for (auto [nodes, edges] : {std::pair{3750, 20000}, {7500, 40000}, {15000, 80000}})
+    for (auto [nodes, edges] : call_graphs)
       b->Args({nodes, edges, cyclic});
 });
+
+// --write_gdl=DIR: writes every generated graph to DIR, named as its case,
+// and runs nothing (the layout digests of tools/layout-digests use them).
+bool write_generated(const std::string &dir) {
+  bool ok = true;
+  auto write = [&](const std::string &name, const std::string &text) {
+    const std::string path = dir + "/" + name;
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+      std::fprintf(stderr, "bench_pipeline_bench: cannot write %s\n", path.c_str());
+      ok = false;
+    }
+    if (f && std::fclose(f) != 0)
+      ok = false;
+  };
+  for (auto [nodes, edges] : small_layered)
+    write(layered_name(nodes), layered_graph(nodes, edges));
+  for (auto [nodes, edges] : large_layered)
+    write(layered_name(nodes), layered_graph(nodes, edges));
+  for (int cyclic = 0; cyclic <= 1; cyclic++)
+    for (auto [nodes, edges] : call_graphs)
+      write(call_graph_name(nodes, cyclic != 0), call_graph(nodes, edges, cyclic != 0));
+  return ok;
+}
 
 // ---------------------------------------------------------------------------
 // Graphs from files.
@@ -629,6 +667,8 @@ int main(int argc, char **argv) {
       files.push_back(value);
     else if (take_option(argv[i], "--dump_gdl", &value))
       dump_dir = value;
+    else if (take_option(argv[i], "--write_gdl", &value))
+      return write_generated(value) ? 0 : 1;
     else if (std::strcmp(argv[i], "--trace_stages") == 0)
       trace_stages = true;
     else

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +93,10 @@ TEST(LayoutCli, EveryStageOfEveryFixtureRunsChecked) {
 // Generated graphs of every shape through the tool, under every level
 // algorithm (the in-process families are in levels_generated_test).
 TEST(LayoutCli, GeneratedGraphsPassTheLevelChecks) {
-  const fs::path file = fs::temp_directory_path() / "plexa_layout_cli_generated.gdl";
+  // One file per test process: test runs of other build folders may run at
+  // the same time.
+  const fs::path file =
+      fs::temp_directory_path() / ("plexa_layout_cli_generated-" + std::to_string(getpid()) + ".gdl");
   for (plexa_gen::shape kind : {plexa_gen::shape::dag, plexa_gen::shape::cyclic,
                                 plexa_gen::shape::tree, plexa_gen::shape::nested}) {
     for (int algorithm = 0; algorithm <= 12; algorithm++) {

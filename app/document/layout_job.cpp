@@ -11,8 +11,8 @@ std::mutex &hook_mutex() {
   static std::mutex m;
   return m;
 }
-std::function<void(int, int)> &hook() {
-  static std::function<void(int, int)> h;
+PlexaLayoutWorkerCore::ReportHook &hook() {
+  static PlexaLayoutWorkerCore::ReportHook h;
   return h;
 }
 
@@ -22,7 +22,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-void PlexaLayoutWorkerCore::setReportHook(std::function<void(int, int)> h) {
+void PlexaLayoutWorkerCore::setReportHook(ReportHook h) {
   std::lock_guard<std::mutex> lock(hook_mutex());
   hook() = std::move(h);
 }
@@ -51,13 +51,13 @@ PlexaLayoutWorkerCore::~PlexaLayoutWorkerCore() {
 }
 
 bool PlexaLayoutWorkerCore::reportProgress(int progress, int step) {
-  std::function<void(int, int)> h;
+  ReportHook h;
   {
     std::lock_guard<std::mutex> lock(hook_mutex());
     h = hook();
   }
   if (h)
-    h(progress, step);
+    h(*this, progress, step);
   // A closed document's layout has no use: the library stops at its next
   // report.
   if (m_terminated && m_terminated())

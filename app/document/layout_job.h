@@ -78,7 +78,8 @@ public:
 
   // Tests: called on the worker thread with every progress report before it
   // is sent (a hook may hold the job there). Process-wide; nullptr: none.
-  static void setReportHook(std::function<void(int progress, int step)> hook);
+  using ReportHook = std::function<void(PlexaLayoutWorkerCore &core, int progress, int step)>;
+  static void setReportHook(ReportHook hook);
 
   // The base name of the context's file as the index names the graph: the
   // last path component without its extension ("" when there is none).

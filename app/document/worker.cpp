@@ -51,7 +51,8 @@ PlexaWorker::~PlexaWorker() { m_core.reset(); }
 bool PlexaWorker::initForParent(PlexaDOControllerProxy parent, int tag) {
   if (!PlexaDOServer::initForParent(std::move(parent), tag))
     return false;
-  m_core = std::make_unique<PlexaLayoutWorkerCore>(*this, settingsFromDefaults(),
+  PlexaWorkerParent &self = *this;
+  m_core = std::make_unique<PlexaLayoutWorkerCore>(self, settingsFromDefaults(),
                                                    [this] { return isTerminated(); });
   if (!m_core->valid()) {
     m_core.reset();

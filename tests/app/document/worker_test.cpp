@@ -211,7 +211,7 @@ TEST(Worker, StopsWhenTerminated) {
   doc.url = fixture_uri("good.gdl");
   bool terminated = false;
   PlexaLayoutWorkerCore worker(doc, settings(), [&] { return terminated; });
-  PlexaLayoutWorkerCore::setReportHook([&](int, int step) {
+  PlexaLayoutWorkerCore::setReportHook([&](PlexaLayoutWorkerCore &, int, int step) {
     if (step == 0)
       terminated = true;
   });

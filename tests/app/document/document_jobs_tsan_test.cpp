@@ -70,6 +70,14 @@ struct DocumentJobs : ::testing::Test {
     PlexaClock::setShared(&clock);
   }
   void TearDown() override {
+    // The worker threads end before the holds and the hook they use go.
+    for (auto &h : holds)
+      h->release();
+    if (doc) {
+      PlexaDOConnection *connection = doc->serverConnection();
+      doc->close();
+      EXPECT_TRUE(spin_until([&] { return connection->threadHasEnded(); }));
+    }
     doc.reset();
     PlexaLayoutWorkerCore::setReportHook(nullptr);
     PlexaWorker::setSettingsForTesting(nullptr);
@@ -97,6 +105,14 @@ struct DocumentJobs : ::testing::Test {
         hold->atReport(core, step);
     });
   }
+  // Results the windows have shown (the worker's setServerContext comes
+  // after its step 17, which counts the layout).
+  int results() { return log->count("graph"); }
+  // A hold that lives as long as the test's worker threads.
+  Hold &holdAt(int step) {
+    holds.push_back(std::make_unique<Hold>(step));
+    return *holds.back();
+  }
   std::vector<int> jobFlags() {
     std::lock_guard<std::mutex> l(flagsMutex);
     return flags;
@@ -108,17 +124,18 @@ struct DocumentJobs : ::testing::Test {
   std::unique_ptr<PlexaDocument> doc;
   std::mutex flagsMutex;
   std::vector<int> flags;
+  std::vector<std::unique_ptr<Hold>> holds;
 };
 
 TEST_F(DocumentJobs, RelayoutDuringAJobRunsAfterIt) {
-  Hold hold(0); // the first library phase of the first job
+  Hold &hold = holdAt(0); // the first library phase of the first job
   hook(&hold);
   open();
   ASSERT_TRUE(spin_until([&] { return hold.reached(); }));
   doc->PlexaRelayout(true);
   EXPECT_EQ(log->mode, 2);
   hold.release();
-  ASSERT_TRUE(spin_until([&] { return doc->layoutCounter() == 2; }));
+  ASSERT_TRUE(spin_until([&] { return results() == 2; }));
   ASSERT_EQ(jobFlags().size(), 2u);
   EXPECT_EQ(jobFlags()[1], 1); // the relayout's YES reached its own job
   EXPECT_EQ(log->count("graph"), 2);
@@ -128,12 +145,12 @@ TEST_F(DocumentJobs, RelayoutDuringAJobRunsAfterIt) {
   ASSERT_NE(doc->serverContext(), nullptr);
   EXPECT_EQ(doc->serverContext()->layout_done, 1);
   doc->PlexaRelayout(false);
-  ASSERT_TRUE(spin_until([&] { return doc->layoutCounter() == 3; }));
+  ASSERT_TRUE(spin_until([&] { return results() == 3; }));
   EXPECT_EQ(jobFlags().back(), 0);
 }
 
 TEST_F(DocumentJobs, CloseDuringAJobReturnsAtOnce) {
-  Hold hold(0);
+  Hold &hold = holdAt(0);
   hook(&hold);
   open();
   ASSERT_TRUE(spin_until([&] { return hold.reached(); }));
@@ -155,12 +172,12 @@ TEST_F(DocumentJobs, CloseDuringAJobReturnsAtOnce) {
 TEST_F(DocumentJobs, RelayoutWaitsForAReaderOfTheContext) {
   hook(nullptr);
   open();
-  ASSERT_TRUE(spin_until([&] { return doc->layoutCounter() == 1; }));
+  ASSERT_TRUE(spin_until([&] { return results() == 1; }));
   std::shared_ptr<PlexaDocumentGate> gate = doc->gate();
   ASSERT_NE(gate, nullptr);
   {
     PlexaReadLock reader(*gate); // an export drawing the context
-    Hold started(PLEXA_STEP_STARTED);
+    Hold &started = holdAt(PLEXA_STEP_STARTED);
     hook(&started);
     doc->PlexaRelayout(false);
     ASSERT_TRUE(spin_until([&] { return started.reached(); }));
@@ -176,14 +193,14 @@ TEST_F(DocumentJobs, RelayoutWaitsForAReaderOfTheContext) {
     EXPECT_EQ(doc->layoutCounter(), 1);
     EXPECT_FALSE(gate->writerInside());
   }
-  ASSERT_TRUE(spin_until([&] { return doc->layoutCounter() == 2; }));
+  ASSERT_TRUE(spin_until([&] { return results() == 2; }));
   EXPECT_EQ(log->mode, 1);
 }
 
 TEST_F(DocumentJobs, CloseFreesTheContextOnlyAfterTheReader) {
   hook(nullptr);
   open();
-  ASSERT_TRUE(spin_until([&] { return doc->layoutCounter() == 1; }));
+  ASSERT_TRUE(spin_until([&] { return results() == 1; }));
   std::shared_ptr<PlexaDocumentGate> gate = doc->gate();
   const int serial = doc->serverContext()->id;
   PlexaDOConnection *connection = doc->serverConnection();

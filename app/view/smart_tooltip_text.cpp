@@ -1,0 +1,69 @@
+// Turning a smart tooltip's answer into the tooltip window's attributed text.
+#include "view/smart_tooltip_text.h"
+
+#include <cstring>
+#include <utility>
+
+#include "view/smart_tooltips.h"
+
+smart_tooltip_text::smart_tooltip_text(smart_tooltip_text &&other) noexcept
+    : text(std::move(other.text)), attributes(std::exchange(other.attributes, nullptr)) {}
+
+smart_tooltip_text &smart_tooltip_text::operator=(smart_tooltip_text &&other) noexcept {
+  if (this != &other) {
+    if (attributes) pango_attr_list_unref(attributes);
+    text = std::move(other.text);
+    attributes = std::exchange(other.attributes, nullptr);
+  }
+  return *this;
+}
+
+smart_tooltip_text::~smart_tooltip_text() {
+  if (attributes) pango_attr_list_unref(attributes);
+}
+
+PangoFontDescription *smart_tooltip_font(const char *family, double size) {
+  if (!family || !*family || !(size > 0)) return pango_font_description_from_string("Monospace 11");
+  PangoFontDescription *font = pango_font_description_new();
+  pango_font_description_set_family(font, family);
+  pango_font_description_set_size(font, static_cast<gint>(size * PANGO_SCALE + 0.5));
+  return font;
+}
+
+smart_tooltip_text smart_tooltip_attributed(const smart_tooltip *tip, const char *font_family,
+                                            double font_size) {
+  smart_tooltip_text out;
+  if (!tip || !tip->text) return out;
+  out.text = tip->text;
+  const guint text_end = static_cast<guint>(out.text.size());
+  if (tip->detail) {
+    out.text += '\n';
+    out.text += tip->detail;
+  }
+  out.attributes = pango_attr_list_new();
+  PangoFontDescription *font = smart_tooltip_font(font_family, font_size);
+  PangoAttribute *font_attr = pango_attr_font_desc_new(font);
+  pango_font_description_free(font);
+  font_attr->start_index = 0;
+  font_attr->end_index = text_end;
+  pango_attr_list_insert(out.attributes, font_attr);
+  if (tip->detail) {
+    // Dark blue: red 0, green 0, blue 0.5 (Pango colours are 16-bit).
+    PangoAttribute *blue = pango_attr_foreground_new(0, 0, 0x8000);
+    blue->start_index = text_end;
+    blue->end_index = static_cast<guint>(out.text.size());
+    pango_attr_list_insert(out.attributes, blue);
+  }
+  return out;
+}
+
+smart_tooltip_text smart_tooltip_for_text(const char *plain_text, long character_index,
+                                          const char *font_family, double font_size) {
+  if (!plain_text || character_index < 0) return {};
+  const size_t length = std::strlen(plain_text);
+  const long position = utf8_offset_of_code_point(plain_text, length, character_index);
+  const smart_tooltip *tip = smart_tooltip_at(plain_text, position);
+  smart_tooltip_text out = smart_tooltip_attributed(tip, font_family, font_size);
+  smart_tooltip_free(tip);
+  return out;
+}

@@ -31,6 +31,7 @@ class SocketWorker : public PlexaDOServer, public CFSocketWrapperDelegate {
   // The job: nothing here.
   void work(std::any arg) override;
 
+  using CFSocketWrapperDelegate::socket;
   void socketConnected(CFSocketWrapper *) override;
   void socket(CFSocketWrapper *, unsigned length) override;
   void socketDataSent(CFSocketWrapper *) override;
@@ -42,6 +43,9 @@ class SocketWorker : public PlexaDOServer, public CFSocketWrapperDelegate {
 
   // Schedules work() with an empty argument on the socket thread.
   void start();
+
+  // The socket thread's context (NULL before initForParent).
+  GMainContext *socketContext() const { return m_socketContext; }
 
  protected:
   std::unique_ptr<CFSocketWrapper> m_sock;

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "gdl/label_text.h"
+#include "query/text_pick.h"
+#include "vakta/vector.h"
+#include "view/glyph_hit_test.h"
 #include "view/smart_tooltips.h"
 
 smart_tooltip_text::smart_tooltip_text(smart_tooltip_text &&other) noexcept
@@ -65,5 +69,21 @@ smart_tooltip_text smart_tooltip_for_text(const char *plain_text, long character
   const smart_tooltip *tip = smart_tooltip_at(plain_text, position);
   smart_tooltip_text out = smart_tooltip_attributed(tip, font_family, font_size);
   smart_tooltip_free(tip);
+  return out;
+}
+
+smart_tooltip_text smart_tooltip_for_point(plexa_context *ctx, float x, float y, float scale,
+                                           const char *font_family, double font_size) {
+  if (!ctx) return {};
+  const plexa_text_pick_result *pick = plexa_text_at_point(x, y, 0, scale, glyph_hit_test, ctx);
+  if (!pick || !pick->text) return {};
+  // The label as plain text: escapes removed, rules as line feeds, control
+  // codes kept, no length limit.
+  static plexa_vector_char_t *plain = plexa_vector_char_new(256);
+  if (!plain) return {};
+  plexa_label_to_text(pick->text, -1, 0, 0, 0, 0, 0, PLEXA_LABEL_ESCAPE_NONE, plain);
+  smart_tooltip_text out = smart_tooltip_for_text(plexa_vector_char_cstr(plain), pick->index,
+                                                  font_family, font_size);
+  plexa_vector_char_clear_noshrink(plain);
   return out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 struct smart_tooltip;
+struct plexa_context;
 
 struct smart_tooltip_text {
   std::string text;                // UTF-8; empty when there is nothing to show
@@ -38,3 +39,11 @@ smart_tooltip_text smart_tooltip_attributed(const smart_tooltip *tip, const char
 // is walked into the text, stopping at its end (where no word is found).
 smart_tooltip_text smart_tooltip_for_text(const char *plain_text, long character_index,
                                           const char *font_family, double font_size);
+
+// The smart tooltip for the label text under a point (graph units) of a
+// laid-out graph drawn at the scale: the text pick (labels with a font tested
+// by glyph_hit_test), the label as plain text, and its word at the pick's
+// character. Empty when no label text lies there or no provider explains it.
+// Main thread only (the pick and the label caches are the main thread's).
+smart_tooltip_text smart_tooltip_for_point(plexa_context *ctx, float x, float y, float scale,
+                                           const char *font_family, double font_size);

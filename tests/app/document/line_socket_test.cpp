@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "document/line_socket.h"
+#include "document/socket_worker.h"
 
 namespace {
 
@@ -478,6 +480,72 @@ TEST_F(LineSocket, ListenerPausesWithoutDescriptors) {
     listener.reset();
     return 0;
   });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SocketWorker: a thread server whose wrapper's events each schedule its job.
+
+namespace {
+
+std::atomic<int> g_jobs{0};
+std::atomic<bool> g_jobs_on_socket_thread{true};
+
+class counting_worker : public SocketWorker {
+ public:
+  void work(std::any) override {
+    if (g_main_context_get_thread_default() != socketContext()) g_jobs_on_socket_thread = false;
+    g_jobs++;
+  }
+};
+
+struct worker_controller : PlexaDOControllerMethods {
+  PlexaDOServerProxy server;
+  void setServer(PlexaDOServerProxy s, int) override { server = s; }
+  void setServerProgress(int, int) override {}
+};
+
+template <class P> bool spin_until(P pred) {
+  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  while (!pred()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(500);
+  }
+  return true;
+}
+
+TEST(LineSocketWorker, SchedulesItsJobPerEvent) {
+  g_jobs = 0;
+  int port = 0;
+  const int listener = peer_listener(&port);
+  worker_controller controller;
+  auto connection = PlexaDOServer::startServerThreadWithTag<counting_worker>(7, controller);
+  ASSERT_TRUE(spin_until([&] { return static_cast<bool>(controller.server); }));
+  std::atomic<bool> started{false};
+  controller.server.sendTo<counting_worker>([&](counting_worker &w) {
+    w.performOnSocketThread([&](CFSocketWrapper &sock) {
+      started = sock.connectToHost("127.0.0.1", port);
+    });
+  });
+  const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(peer, 0);
+  EXPECT_TRUE(spin_until([&] { return g_jobs.load() == 1; }));  // connected
+  EXPECT_TRUE(started);
+  peer_send(peer, "line\n");
+  EXPECT_TRUE(spin_until([&] { return g_jobs.load() == 2; }));  // data
+  controller.server.sendTo<counting_worker>([](counting_worker &w) {
+    w.performOnSocketThread([](CFSocketWrapper &sock) { sock.writeData("back\n"); });
+  });
+  char buffer[8];
+  EXPECT_EQ(::recv(peer, buffer, sizeof buffer, 0), 5);
+  EXPECT_TRUE(spin_until([&] { return g_jobs.load() == 3; }));  // sent
+  EXPECT_TRUE(g_jobs_on_socket_thread);
+  ::close(peer);
+  ::close(listener);
+  connection->invalidate();
+  EXPECT_TRUE(connection->waitForThreadEnd());
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/document/document_test_support.h"
+#include "layout/driver.h"
+#include "query/text_pick.h"
+#include "view/glyph_hit_test.h"
 #include "view/smart_tooltip_text.h"
 #include "view/smart_tooltips.h"
 
@@ -108,6 +112,66 @@ TEST_F(SmartTooltipsText, CharacterIndexCountsCodePoints) {
   EXPECT_FALSE(smart_tooltip_for_text(text, -1, "Monaco", 11.0));
   EXPECT_FALSE(smart_tooltip_for_text("unknown", 2, "Monaco", 11.0));
   EXPECT_EQ(smart_tooltip_for_text("unknown", 2, "Monaco", 11.0).attributes, nullptr);
+}
+
+// A laid-out graph: the tooltip under points of its labels, with a font and
+// with the stroke font. The points are found by asking the text pick itself
+// where each character lies.
+class SmartTooltipsAtPoint : public SmartTooltipsText {
+ protected:
+  TestContext tc;
+
+  void load(const std::string &gdl) {
+    const int loaded = tc.load(gdl);
+    for (const auto &m : tc.ud->messages.current()) ADD_FAILURE() << m.line << ": " << m.message;
+    ASSERT_EQ(loaded, 1);
+    ASSERT_EQ(plexa_layout(tc.ctx), 1);
+  }
+  // A point of the graph whose pick lands on the character `index` of the
+  // label of the node titled `title`.
+  bool point_on(const char *title, int index, float *px, float *py) {
+    for (plexa_node *n = tc.ctx->node_list; n; n = n->next) {
+      if (!n->node_attributes || std::strcmp(n->node_attributes->title, title) != 0) continue;
+      for (int y = n->y_loc; y < n->y_loc + n->height; y++)
+        for (int x = n->x_loc; x < n->x_loc + n->width; x++) {
+          const plexa_text_pick_result *r = plexa_text_at_point(
+              static_cast<float>(x), static_cast<float>(y), 0, 1.0f, glyph_hit_test, tc.ctx);
+          if (r && r->node == n && r->index == index) {
+            *px = static_cast<float>(x);
+            *py = static_cast<float>(y);
+            return true;
+          }
+        }
+    }
+    return false;
+  }
+};
+
+TEST_F(SmartTooltipsAtPoint, FontAndStrokeFontLabels) {
+  load("graph: { title: \"g\"\n"
+       "node: { title: \"f\" label: \"bsr loop\" fontname: \"DejaVu Sans\" }\n"
+       "node: { title: \"s\" label: \"x 42\" }\n"
+       "node: { title: \"u\" label: \"hello\" fontname: \"DejaVu Sans\" }\n"
+       "edge: { source: \"f\" target: \"s\" } }");
+  float x = 0, y = 0;
+  ASSERT_TRUE(point_on("f", 5, &x, &y));  // on "loop"
+  smart_tooltip_text t = smart_tooltip_for_point(tc.ctx, x, y, 1.0f, "Monaco", 11.0);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t.text.find("Branch to Subroutine\n"), 0u);
+  const auto runs = runs_of(t.attributes);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].font, "Monaco 11");
+  EXPECT_TRUE(runs[1].blue);
+
+  ASSERT_TRUE(point_on("s", 3, &x, &y));  // the 2 of 42, a stroke-font label
+  t = smart_tooltip_for_point(tc.ctx, x, y, 1.0f, "Monaco", 11.0);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t.text.find("decimal       +42\n"), 0u);
+
+  ASSERT_TRUE(point_on("u", 1, &x, &y));  // a word nobody explains
+  EXPECT_FALSE(smart_tooltip_for_point(tc.ctx, x, y, 1.0f, "Monaco", 11.0));
+  // Far from every label.
+  EXPECT_FALSE(smart_tooltip_for_point(tc.ctx, -500, -500, 1.0f, "Monaco", 11.0));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // overlay appears for a slow job and goes at its end.
 #include <gtest/gtest.h>
 
-#include <gtk/gtk.h>
+#include <gtkmm.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -39,6 +39,7 @@ struct DocumentWindow : ::testing::Test {
     // drivers under a virtual display only slows the test down.
     g_setenv("GDK_GL", "disable", TRUE);
     gtk_init(nullptr, nullptr);
+    Gtk::Main::init_gtkmm_internals(); // the window's graph view is a gtkmm widget
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
   }
   void SetUp() override {
@@ -92,12 +93,13 @@ TEST_F(DocumentWindow, OpensAndLaysOut) {
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(spin_until([&] { return controllerOf(d) && controllerOf(d)->displayMode() == 1; }));
   PlexaWindowController *wc = controllerOf(d);
-  EXPECT_STREQ(gtk_window_get_title(wc->window()), "hello.gdl");
+  EXPECT_STREQ(gtk_window_get_title(wc->window()), "hello.gdl - hello");
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(wc->progressOverlayShown());
   EXPECT_EQ(wc->graph(), d->serverContext());
   ASSERT_NE(d->serverContext(), nullptr);
-  EXPECT_EQ(d->serverContext()->layout_done, 1);
+  // The status bar has offered this layout's statistics.
+  EXPECT_EQ(d->serverContext()->layout_done, 2);
   EXPECT_EQ(d->layoutCounter(), 1);
   EXPECT_NE(d->getSearchIndexes(), nullptr);
 }

@@ -50,7 +50,7 @@ GBytes *PlexaDocument::dataRepresentationOfType(const std::string &) const { ret
 void PlexaDocument::makeWindowControllers() {
   if (!m_env.makeWindowController)
     return;
-  std::unique_ptr<PlexaDocumentWindow> controller = m_env.makeWindowController(*this);
+  std::unique_ptr<PlexaWindowControlling> controller = m_env.makeWindowController(*this);
   if (!controller)
     return;
   m_initialController = controller.get();
@@ -85,9 +85,19 @@ void PlexaDocument::showNoWorker() {
   }
 }
 
+void PlexaDocument::makeWindowsWhenAnnounced(const std::string &hint) {
+  m_deferredWindows = true;
+  m_deferredHint = hint;
+}
+
 void PlexaDocument::setServer(PlexaDOServerProxy server, int) {
   if (m_closed)
     return;
+  if (m_deferredWindows) {
+    m_deferredWindows = false;
+    makeWindowControllers();
+    showWindows(m_deferredHint);
+  }
   if (!server) {
     // No layout context could be made: no job will ever run.
     showNoWorker();

@@ -26,7 +26,7 @@
 #include "base/do_server.h"
 #include "base/document_base.h"
 #include "document/document_gate.h"
-#include "document/document_window.h"
+#include "document/window_controlling.h"
 #include "document/search_index.h"
 #include "document/user_data.h"
 
@@ -57,7 +57,7 @@ struct PlexaWorkerJob {
 // shared environment at start-up; tests give their own.
 struct PlexaDocumentEnvironment {
   // Makes the window controller of a document (window "PlexaDocument.ui").
-  std::function<std::unique_ptr<PlexaDocumentWindow>(PlexaDocument &)> makeWindowController;
+  std::function<std::unique_ptr<PlexaWindowControlling>(PlexaDocument &)> makeWindowController;
   // Shows the document's windows.
   std::function<void(PlexaDocument &)> showWindows;
   // The delegate's beepAfterLayout, the beep and the attention request.
@@ -83,6 +83,11 @@ public:
   void makeWindowControllers();
   // hint: the search text that came with the open request ("" none).
   void showWindows(const std::string &hint = "");
+  // For a document machinery that makes the windows after the document:
+  // the window controllers are made, and the windows shown with the hint,
+  // when the worker announces itself (always through the main loop, after
+  // the machinery is done), and only then is the first job sent.
+  void makeWindowsWhenAnnounced(const std::string &hint = "");
   // Nothing is written back: always nullptr.
   GBytes *dataRepresentationOfType(const std::string &type) const;
 
@@ -100,8 +105,8 @@ public:
 
   // Accessors.
   plexa_context *serverContext() const { return m_closed ? nullptr : m_serverContext; }
-  PlexaDocumentWindow *initialController() const { return m_initialController; }
-  const std::vector<std::unique_ptr<PlexaDocumentWindow>> &windowControllers() const {
+  PlexaWindowControlling *initialController() const { return m_initialController; }
+  const std::vector<std::unique_ptr<PlexaWindowControlling>> &windowControllers() const {
     return m_windowControllers;
   }
   GtkWindow *mainWindow() const;
@@ -132,8 +137,8 @@ private:
   PlexaDocumentEnvironment m_env;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   GBytes *m_datastream = nullptr;
-  PlexaDocumentWindow *m_initialController = nullptr;
-  std::vector<std::unique_ptr<PlexaDocumentWindow>> m_windowControllers;
+  PlexaWindowControlling *m_initialController = nullptr;
+  std::vector<std::unique_ptr<PlexaWindowControlling>> m_windowControllers;
   plexa_context *m_serverContext = nullptr;
   std::unique_ptr<PlexaDOConnection> m_serverConnection;
   PlexaDOServerProxy m_server;
@@ -148,6 +153,8 @@ private:
   bool m_layoutOK = false;
   bool m_closed = false;
   bool m_hadResult = false;
+  bool m_deferredWindows = false;
+  std::string m_deferredHint;
   std::shared_ptr<const PlexaMessageList> m_messages = std::make_shared<const PlexaMessageList>();
   std::shared_ptr<PlexaDocumentGate> m_gate;
 };

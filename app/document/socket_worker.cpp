@@ -4,38 +4,54 @@
 #include <glib.h>
 
 #include <future>
+#include <mutex>
 #include <utility>
 
-namespace {
+SocketWorker::SocketWorker() = default;
 
-// Attaches an idle source running fn to the context; fn runs on the thread
-// that iterates it.
-void run_later(GMainContext *context, std::function<void()> fn) {
+// Everything handed to the socket thread goes through the worker's own locked
+// queue; GLib only wakes the thread (an idle source that drains the queue).
+void SocketWorker::runLater(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    m_queue.push_back(std::move(fn));
+  }
   GSource *idle = g_idle_source_new();
   g_source_set_callback(
       idle,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()> *>(data))();
+        static_cast<SocketWorker *>(data)->drainQueue();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(fn)),
-      [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
-  g_source_attach(idle, context);
+      this, nullptr);
+  g_source_attach(idle, m_socketContext);
   g_source_unref(idle);
 }
 
-}  // namespace
-
-SocketWorker::SocketWorker() = default;
+void SocketWorker::drainQueue() {
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard<std::mutex> guard(m_queueLock);
+      if (m_queue.empty()) return;
+      fn = std::move(m_queue.front());
+      m_queue.pop_front();
+    }
+    fn();
+  }
+}
 
 SocketWorker::~SocketWorker() {
-  if (m_socketThread.joinable()) {
-    // The wrapper is freed on its own thread, after the loop's last event.
-    run_later(m_socketContext, [this] { g_main_loop_quit(m_socketLoop); });
-    m_socketThread.join();
-  }
+  stopSocketThread();
   if (m_socketLoop) g_main_loop_unref(m_socketLoop);
   if (m_socketContext) g_main_context_unref(m_socketContext);
+}
+
+void SocketWorker::stopSocketThread() {
+  if (!m_socketThread.joinable()) return;
+  // The wrapper is freed on its own thread, after the loop's last event.
+  runLater([this] { g_main_loop_quit(m_socketLoop); });
+  m_socketThread.join();
 }
 
 bool SocketWorker::initForParent(PlexaDOControllerProxy parent, int tag) {
@@ -60,12 +76,12 @@ void SocketWorker::work(std::any) {}
 
 void SocketWorker::start() {
   if (!m_socketContext) return;
-  run_later(m_socketContext, [this] { work(std::any()); });
+  runLater([this] { work(std::any()); });
 }
 
 void SocketWorker::performOnSocketThread(std::function<void(CFSocketWrapper &)> fn) {
   if (!m_socketContext) return;
-  run_later(m_socketContext, [this, fn = std::move(fn)] {
+  runLater([this, fn = std::move(fn)] {
     if (m_sock) fn(*m_sock);
   });
 }

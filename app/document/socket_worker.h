@@ -7,8 +7,10 @@
 // thread, once per event, and performOnSocketThread hands it anything else.
 
 #include <any>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "base/do_server.h"
@@ -44,6 +46,12 @@ class SocketWorker : public PlexaDOServer, public CFSocketWrapperDelegate {
   // Schedules work() with an empty argument on the socket thread.
   void start();
 
+  // Ends the socket thread: its loop stops after the event in progress and
+  // the wrapper is freed there. Idempotent. A subclass calls it first in its
+  // destructor: until it returns, the socket thread may call the subclass's
+  // work() and callbacks.
+  void stopSocketThread();
+
   // The socket thread's context (NULL before initForParent).
   GMainContext *socketContext() const { return m_socketContext; }
 
@@ -51,6 +59,11 @@ class SocketWorker : public PlexaDOServer, public CFSocketWrapperDelegate {
   std::unique_ptr<CFSocketWrapper> m_sock;
 
  private:
+  void runLater(std::function<void()> fn);
+  void drainQueue();
+
+  std::mutex m_queueLock;
+  std::deque<std::function<void()>> m_queue; // for the socket thread, under m_queueLock
   GMainContext *m_socketContext = nullptr;
   GMainLoop *m_socketLoop = nullptr;
   std::thread m_socketThread;

@@ -121,6 +121,14 @@ void PlexaAnimation::stopAnimation() {
   detach();
 }
 
+void PlexaAnimation::finishAnimation() {
+  if (!running_) return;
+  running_ = false;
+  progress_ = 1.0f;
+  detach();
+  view_->setAnimationProgress(1.0f);
+}
+
 bool PlexaAnimation::step() { return stepAt(now()); }
 
 bool PlexaAnimation::stepAt(int64_t now) {

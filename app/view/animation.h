@@ -78,6 +78,11 @@ class PlexaAnimation {
   // Stops at once: no further step and no last step.
   void stopAnimation();
 
+  // Ends at once with the last step (1.0), as if the time were up: what the
+  // view does at the end (a relayout transition's end steps) happens now.
+  // Nothing when the animation does not run.
+  void finishAnimation();
+
   bool isAnimating() const { return running_; }
   // The last progress handed to the view.
   float currentProgress() const { return progress_; }

@@ -125,6 +125,26 @@ TEST(AnimationDriver, StopGivesNoFurtherStep) {
   EXPECT_FALSE(a.isAnimating());
 }
 
+// Finishing now hands the last step at once, exactly once.
+TEST(AnimationDriver, FinishHandsTheLastStepNow) {
+  recording_view view;
+  fake_clock clock;
+  PlexaAnimation a(&view, 10.0, 0, clock.clock());
+  a.finishAnimation();  // not running: nothing
+  EXPECT_TRUE(view.steps.empty());
+  a.startAnimation();
+  clock.now += 1'000'000;
+  a.step();
+  a.finishAnimation();
+  a.finishAnimation();
+  clock.now += 20'000'000;
+  EXPECT_FALSE(a.step());
+  ASSERT_EQ(view.steps.size(), 2u);
+  EXPECT_LT(view.steps[0], 1.0f);
+  EXPECT_EQ(view.steps[1], 1.0f);
+  EXPECT_FALSE(a.isAnimating());
+}
+
 // The view may destroy its animation from a step, the last one or any other.
 TEST(AnimationDriver, ViewDestroysTheAnimationFromAStep) {
   for (bool at_end : {false, true}) {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/document/document_test_support.h"
 #include "gdl/context.h"
+#include "layout/driver.h"
 #include "gdl/records.h"
 #include "view/relayout_animation.h"
 
@@ -281,6 +283,46 @@ TEST(FollowEdgePath, PointsAreCopied) {
   EXPECT_EQ(y, 40);
   path.clear();
   EXPECT_FALSE(path.point_at(1.0f, &x, &y));
+}
+
+// A layered graph laid out twice in one context: the library keeps the
+// previous places and extent that the transition starts from.
+TEST(RelayoutAnimationMath, RealRelayoutWithMoreSpace) {
+  TestContext tc;
+  ASSERT_EQ(tc.load("graph: { title: \"g\" xspace: 20\n"
+                    "node: { title: \"a\" } node: { title: \"b\" } node: { title: \"c\" }\n"
+                    "node: { title: \"d\" }\n"
+                    "edge: { source: \"a\" target: \"b\" } edge: { source: \"a\" target: \"c\" }\n"
+                    "edge: { source: \"a\" target: \"d\" } }"),
+            1);
+  ASSERT_EQ(plexa_layout(tc.ctx), 1);
+  const int first_width = tc.ctx->graph_width;
+  const graph_area everything = graph_area_of(-1000, -1000, 10000, 10000);
+
+  // The same layout again: nothing moves, the skip test finds nothing to show.
+  ASSERT_EQ(plexa_layout(tc.ctx), 1);
+  transition_shift s = transition_shift_of(tc.ctx);
+  EXPECT_EQ(s.dx, 0);
+  EXPECT_FALSE(graph_moves_visibly(tc.ctx, s, 1.0f, everything));
+
+  // More space between the nodes of a level: the graph grows, its nodes move.
+  tc.ctx->top_graph->xspace = 120;
+  tc.ctx->relayout_all = 1;
+  ASSERT_EQ(plexa_layout(tc.ctx), 1);
+  EXPECT_EQ(tc.ctx->previous_graph_width, first_width);
+  ASSERT_GT(tc.ctx->graph_width, first_width);
+  s = transition_shift_of(tc.ctx);
+  EXPECT_EQ(s.dx, (tc.ctx->graph_width - first_width) / 2);
+  EXPECT_EQ(s.ax, 0);
+  EXPECT_TRUE(graph_moves_visibly(tc.ctx, s, 1.0f, everything));
+  // Seen through an area beside the graph, nothing moves.
+  EXPECT_FALSE(graph_moves_visibly(tc.ctx, s, 1.0f, graph_area_of(5000, 5000, 100, 100)));
+  // The outer nodes of the wide level move; the previous drawn place of each
+  // node is its previous place shifted by dx.
+  int moving = 0;
+  for (plexa_node *n = tc.ctx->node_list; n; n = n->next)
+    moving += node_moves_visibly(n, s, 1.0f, everything);
+  EXPECT_GE(moving, 2);
 }
 
 }  // namespace

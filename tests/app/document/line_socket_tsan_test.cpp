@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <future>
 #include <memory>
@@ -45,18 +47,24 @@ class socket_thread {
     g_main_context_unref(context_);
   }
 
-  // Runs fn on the thread, between its events, and answers its result.
+  // Runs fn on the thread, between its events, and answers its result. The
+  // task crosses in a locked queue of the test's own; GLib only wakes the
+  // thread.
   template <class F> auto run(F fn) -> decltype(fn()) {
     std::packaged_task<decltype(fn())()> task(std::move(fn));
     auto result = task.get_future();
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      queue_.push_back([&task] { task(); });
+    }
     GSource *idle = g_idle_source_new();
     g_source_set_callback(
         idle,
         [](gpointer data) -> gboolean {
-          (*static_cast<decltype(task) *>(data))();
+          static_cast<socket_thread *>(data)->drain();
           return G_SOURCE_REMOVE;
         },
-        &task, nullptr);
+        this, nullptr);
     g_source_attach(idle, context_);
     g_source_unref(idle);
     return result.get();
@@ -71,6 +79,21 @@ class socket_thread {
   }
 
  private:
+  void drain() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (queue_.empty()) return;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+  }
+
+  std::mutex lock_;
+  std::deque<std::function<void()>> queue_;
   GMainContext *context_;
   GMainLoop *loop_;
   std::thread thread_;
@@ -494,6 +517,7 @@ std::atomic<bool> g_jobs_on_socket_thread{true};
 
 class counting_worker : public SocketWorker {
  public:
+  ~counting_worker() override { stopSocketThread(); }
   void work(std::any) override {
     if (g_main_context_get_thread_default() != socketContext()) g_jobs_on_socket_thread = false;
     g_jobs++;

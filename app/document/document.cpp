@@ -24,6 +24,8 @@ PlexaDocumentEnvironment &PlexaDocumentEnvironment::shared() {
 
 PlexaDocument::PlexaDocument(GFile *file, const PlexaDocumentEnvironment &env)
     : PlexaDocumentBase(file), m_env(env) {
+  if (m_env.copySharedPrintInfo)
+    m_printInfo = m_env.copySharedPrintInfo();
   const int tag = g_worker_tag++;
   PlexaDOServer::Factory make = m_env.makeWorker;
   if (!make)

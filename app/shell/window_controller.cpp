@@ -158,8 +158,21 @@ bool any_window_active() {
 
 } // namespace
 
+PlexaPrintInfo &PlexaSharedPrintInfo() {
+  static PlexaPrintInfo shared{std::shared_ptr<GtkPageSetup>(gtk_page_setup_new(), g_object_unref),
+                               std::shared_ptr<GtkPrintSettings>(gtk_print_settings_new(), g_object_unref)};
+  return shared;
+}
+
 void PlexaInstallDocumentEnvironment() {
   PlexaDocumentEnvironment &env = PlexaDocumentEnvironment::shared();
+  env.copySharedPrintInfo = [] {
+    PlexaPrintInfo &shared = PlexaSharedPrintInfo();
+    return PlexaPrintInfo{
+        std::shared_ptr<GtkPageSetup>(gtk_page_setup_copy(shared.pageSetup.get()), g_object_unref),
+        std::shared_ptr<GtkPrintSettings>(gtk_print_settings_copy(shared.printSettings.get()),
+                                          g_object_unref)};
+  };
   env.makeWindowController = [](PlexaDocument &document) -> std::unique_ptr<PlexaWindowControlling> {
     std::vector<GtkWindow *> windows =
         PlexaDocumentController::sharedDocumentController().windowsOfDocument(&document);

@@ -61,6 +61,10 @@ private:
   int m_mode = PLEXA_DISPLAY_NONE;
 };
 
+// The application's shared page setup and print settings, which new
+// documents copy.
+PlexaPrintInfo &PlexaSharedPrintInfo();
+
 // Sets the shared document environment of the application: window
 // controllers on the documents' windows, the beep after a layout, the
 // attention request.

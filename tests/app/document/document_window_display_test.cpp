@@ -100,6 +100,11 @@ TEST_F(DocumentWindow, OpensAndLaysOut) {
   EXPECT_EQ(d->serverContext()->layout_done, 1);
   EXPECT_EQ(d->layoutCounter(), 1);
   EXPECT_NE(d->getSearchIndexes(), nullptr);
+  // The document's print information is a copy of the application's.
+  ASSERT_NE(d->printInfo().pageSetup, nullptr);
+  ASSERT_NE(d->printInfo().printSettings, nullptr);
+  EXPECT_NE(d->printInfo().pageSetup, PlexaSharedPrintInfo().pageSetup);
+  EXPECT_NE(d->printInfo().printSettings, PlexaSharedPrintInfo().printSettings);
 }
 
 TEST_F(DocumentWindow, SyntaxErrorShowsTheFailure) {

@@ -52,7 +52,7 @@ GBytes *PlexaDocument::dataRepresentationOfType(const std::string &) const { ret
 void PlexaDocument::makeWindowControllers() {
   if (!m_env.makeWindowController)
     return;
-  std::unique_ptr<PlexaWindowControlling> controller = m_env.makeWindowController(*this);
+  std::unique_ptr<PlexaDocumentWindow> controller = m_env.makeWindowController(*this);
   if (!controller)
     return;
   m_initialController = controller.get();

@@ -26,7 +26,7 @@
 #include "base/do_server.h"
 #include "base/document_base.h"
 #include "document/document_gate.h"
-#include "document/window_controlling.h"
+#include "document/document_window.h"
 #include "document/search_index.h"
 #include "document/user_data.h"
 
@@ -65,7 +65,7 @@ struct PlexaWorkerJob {
 // shared environment at start-up; tests give their own.
 struct PlexaDocumentEnvironment {
   // Makes the window controller of a document (window "PlexaDocument.ui").
-  std::function<std::unique_ptr<PlexaWindowControlling>(PlexaDocument &)> makeWindowController;
+  std::function<std::unique_ptr<PlexaDocumentWindow>(PlexaDocument &)> makeWindowController;
   // Shows the document's windows.
   std::function<void(PlexaDocument &)> showWindows;
   // The delegate's beepAfterLayout, the beep and the attention request.
@@ -116,8 +116,8 @@ public:
 
   // Accessors.
   plexa_context *serverContext() const { return m_closed ? nullptr : m_serverContext; }
-  PlexaWindowControlling *initialController() const { return m_initialController; }
-  const std::vector<std::unique_ptr<PlexaWindowControlling>> &windowControllers() const {
+  PlexaDocumentWindow *initialController() const { return m_initialController; }
+  const std::vector<std::unique_ptr<PlexaDocumentWindow>> &windowControllers() const {
     return m_windowControllers;
   }
   GtkWindow *mainWindow() const;
@@ -150,8 +150,8 @@ private:
   PlexaDocumentEnvironment m_env;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   GBytes *m_datastream = nullptr;
-  PlexaWindowControlling *m_initialController = nullptr;
-  std::vector<std::unique_ptr<PlexaWindowControlling>> m_windowControllers;
+  PlexaDocumentWindow *m_initialController = nullptr;
+  std::vector<std::unique_ptr<PlexaDocumentWindow>> m_windowControllers;
   plexa_context *m_serverContext = nullptr;
   std::unique_ptr<PlexaDOConnection> m_serverConnection;
   PlexaDOServerProxy m_server;

@@ -127,7 +127,7 @@ std::string located_text() {
     if (b == a)
       b = (a + 1) % nodes;
     t += "edge: { source: \"n" + std::to_string(a) + "\" target: \"n" + std::to_string(b) + "\"" +
-         (e % 11 == 0 ? " linestyle: dashed" : "") + " }\n";
+         (e % 11 == 0 && !getenv("NODASH") ? " linestyle: dashed" : "") + " }\n";
   }
   t += "}\n";
   return t;
@@ -162,13 +162,16 @@ enum { full = 0, zoomed = 1, pan = 2, walk = 3 };
 // An output that draws nothing.
 class null_output final : public render_output {
 public:
-  long calls = 0;
+  long calls = 0, strokes = 0;
   void begin_path() override { calls++; }
   void move_to(float, float) override { calls++; }
   void line_to(float, float) override { calls++; }
   void curve_to(float, float, float, float, float, float) override { calls++; }
   void close_path() override { calls++; }
-  void stroke_path() override { calls++; }
+  void stroke_path() override {
+    calls++;
+    strokes++;
+  }
   void fill_path() override { calls++; }
   void fill_stroke_path() override { calls++; }
   void stroke_rect(float, float, float, float) override { calls++; }
@@ -213,7 +216,7 @@ void BM_Draw(benchmark::State &state) {
   render_state st;
   render_state_init(st);
   render_rect frame{0, 0, (double)W, (double)H};
-  long frames = 0;
+  long frames = 0, output_calls = 0, strokes = 0;
   long allocs_before = allocations.load();
   int step = 0;
   for (auto _ : state) {
@@ -236,6 +239,8 @@ void BM_Draw(benchmark::State &state) {
       render_graph_lists(st, g.ctx->node_list, g.ctx->layout_nodes, g.ctx->dummy_nodes, v.scale,
                          g.ctx->has_wrapped_nodes, g.ctx->top_graph, g.ctx);
       benchmark::DoNotOptimize(out.calls);
+      output_calls = out.calls;
+      strokes = out.strokes;
       frames++;
       continue;
     }
@@ -257,6 +262,10 @@ void BM_Draw(benchmark::State &state) {
   state.counters["setup_load_s"] = g.load_s;
   state.counters["setup_layout_s"] = g.layout_s;
   state.counters["scale"] = v.scale;
+  if (mode == walk) {
+    state.counters["output_calls"] = (double)output_calls;
+    state.counters["strokes"] = (double)strokes;
+  }
 }
 
 } // namespace

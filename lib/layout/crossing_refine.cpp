@@ -3,6 +3,7 @@
 
 #include "layout/crossing_refine.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -131,6 +132,123 @@ int64_t pair_gain(const plexa_node *u, const plexa_node *v) {
     }
   }
   return c1 - c2;
+}
+
+// Scratch of the pair exchange: one level as an array, the pairs a pass
+// looks at (two lists, this pass's and the next one's), and the sorted
+// positions of the gains of high degrees.
+struct exchange_scratch {
+  plexa_node **nodes = nullptr;
+  int *look = nullptr, *next_look = nullptr;
+  int width_capacity = 0;
+  int *ends_u = nullptr, *ends_v = nullptr;
+  int degree_capacity = 0;
+
+  exchange_scratch() = default;
+  exchange_scratch(const exchange_scratch &) = delete;
+  exchange_scratch &operator=(const exchange_scratch &) = delete;
+  ~exchange_scratch() {
+    free(nodes);
+    free(look);
+    free(next_look);
+    free(ends_u);
+    free(ends_v);
+  }
+
+  int reserve_width(int n) {
+    if (n <= width_capacity) {
+      return 1;
+    }
+    free(nodes);
+    free(look);
+    free(next_look);
+    nodes = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * static_cast<size_t>(n)));
+    look = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+    next_look = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+    width_capacity = nodes && look && next_look ? n : 0;
+    return width_capacity > 0;
+  }
+
+  int reserve_degree(int n) {
+    if (n <= degree_capacity) {
+      return 1;
+    }
+    free(ends_u);
+    free(ends_v);
+    ends_u = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+    ends_v = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+    degree_capacity = ends_u && ends_v ? n : 0;
+    return degree_capacity > 0;
+  }
+};
+
+// Positions of the other ends of an adjacency list, sorted; answers their number.
+int sorted_ends(const plexa_adjacency_edge *list, int sources, int *out) {
+  int n = 0;
+  for (; list; list = list->next) {
+    out[n++] = sources ? list->edge->start->position : list->edge->end->position;
+  }
+  std::sort(out, out + n);
+  return n;
+}
+
+// c1 - c2 of pair_gain over one side, for lists of m and k edges, through
+// the sorted positions: each end of u counts the ends of v below it (c1) and
+// above it (c2). Answers 0 when there was no memory for the positions.
+int sorted_side_gain(const plexa_adjacency_edge *a, const plexa_adjacency_edge *b, int sources,
+                     int m, int k, exchange_scratch &s, int64_t *gain) {
+  if (!s.reserve_degree(m > k ? m : k)) {
+    return 0;
+  }
+  sorted_ends(a, sources, s.ends_u);
+  sorted_ends(b, sources, s.ends_v);
+  int64_t c1 = 0, c2 = 0;
+  int below = 0, at_most = 0;
+  for (int i = 0; i < m; i++) {
+    const int p = s.ends_u[i];
+    while (below < k && s.ends_v[below] < p) {
+      below++;
+    }
+    while (at_most < k && s.ends_v[at_most] <= p) {
+      at_most++;
+    }
+    c1 += below;
+    c2 += k - at_most;
+  }
+  *gain += c1 - c2;
+  return 1;
+}
+
+// pair_gain, in time m log m rather than m times k when both lists of a side
+// are long (a node with thousands of edges beside another one). The sum is
+// the same integer. Answers 0 when out of memory.
+int pair_gain_any_degree(const plexa_node *u, const plexa_node *v, exchange_scratch &s,
+                         int64_t *gain) {
+  constexpr int64_t kDirect = 256; // products up to this are counted pair by pair
+  *gain = 0;
+  for (int sources = 1; sources >= 0; sources--) {
+    const plexa_adjacency_edge *a = sources ? u->pred : u->succ;
+    const plexa_adjacency_edge *b = sources ? v->pred : v->succ;
+    if (!a || !b) {
+      continue;
+    }
+    const int m = list_length(a), k = list_length(b);
+    if (static_cast<int64_t>(m) * k <= kDirect) {
+      int64_t c1 = 0, c2 = 0;
+      for (; a; a = a->next) {
+        const int p = sources ? a->edge->start->position : a->edge->end->position;
+        for (const plexa_adjacency_edge *c = b; c; c = c->next) {
+          const int q = sources ? c->edge->start->position : c->edge->end->position;
+          c1 += p > q;
+          c2 += p < q;
+        }
+      }
+      *gain += c1 - c2;
+    } else if (!sorted_side_gain(a, b, sources, m, k, s, gain)) {
+      return 0;
+    }
+  }
+  return 1;
 }
 
 // How many pairs of anchored edges of u and v that share a connected end
@@ -502,30 +620,182 @@ int plexa_exchange_neighbors(int level, int mode, plexa_context *ctx) {
   return changed;
 }
 
+namespace {
+
+// Whether a swap in level L can change what another pair of L decides: only
+// when an edge of L's nodes, or the left neighbour of such an edge's
+// connected end, lies in L itself (the level phase never leaves one).
+int level_reads_itself(int level, plexa_node_list *order) {
+  for (plexa_node_list *c = order; c; c = c->next) {
+    for (int incoming = 1; incoming >= 0; incoming--) {
+      for (const plexa_adjacency_edge *a = incoming ? c->node->pred : c->node->succ; a;
+           a = a->next) {
+        const plexa_node *other = incoming ? a->edge->start : a->edge->end;
+        if (other->depth == level ||
+            (other->connection && other->connection->left_node &&
+             other->connection->left_node->depth == level)) {
+          return 1;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+// Level L passed again and again until a pass swaps nothing, which is what
+// calling plexa_exchange_neighbors until it answers 0 does. Whether a pair
+// swaps depends only on its two nodes and on the positions of the levels
+// around, which stay put meanwhile; so a pass looks only at the pairs that
+// changed since they were last looked at (the ones a swap touched, and the
+// pair that the moving node meets next), and finds the same swaps in the
+// same order. 1 something swapped, 0 nothing, -1 failure.
+int settle_level(int level, int mode, exchange_scratch &s, plexa_context *ctx) {
+  plexa_depth_entry *work = ctx->work_levels;
+  plexa_node_list *order = work[level].order;
+  if (level_reads_itself(level, order)) {
+    int r, changed = 0;
+    while ((r = plexa_exchange_neighbors(level, mode, ctx)) == 1) {
+      changed = 1;
+    }
+    return r < 0 ? -1 : changed;
+  }
+  if (level >= 1) {
+    plexa_number_level(work[level - 1].order, 1);
+  }
+  if (level <= ctx->last_level) {
+    plexa_number_level(work[level + 1].order, 1);
+  }
+  const int n = plexa_number_level(order, 1);
+  if (n < 2) {
+    return 0;
+  }
+  if (!s.reserve_width(n)) {
+    return -1;
+  }
+  plexa_node **a = s.nodes;
+  plexa_level_to_array(order, a);
+  const int anchors = ctx->top_graph->crossing_anchors;
+  int looks = n - 1;
+  for (int i = 0; i < looks; i++) {
+    s.look[i] = i;
+  }
+  int changed = 0;
+  while (looks > 0) {
+    int next_looks = 0, swapped = 0, k = 0, i = -1, carry = 0;
+    for (;;) {
+      if (carry) {
+        i++;
+      } else {
+        while (k < looks && s.look[k] <= i) {
+          k++;
+        }
+        if (k == looks) {
+          break;
+        }
+        i = s.look[k];
+      }
+      carry = 0;
+      if (i > n - 2) {
+        break;
+      }
+      plexa_node *u = a[i], *v = a[i + 1];
+      if (u->horizontal_order > 0 || v->horizontal_order > 0) {
+        continue;
+      }
+      const int threshold = pair_threshold(u, v, mode);
+      if (threshold < 0) {
+        continue;
+      }
+      int64_t gain;
+      if (!pair_gain_any_degree(u, v, s, &gain)) {
+        return -1;
+      }
+      if (anchors) {
+        gain -= anchor_balance(u, v, 1) + anchor_balance(u, v, 0);
+      }
+      if (gain > threshold) {
+        a[i] = v;
+        a[i + 1] = u; // u goes on with the next pair
+        const int p = u->position;
+        u->position = v->position;
+        v->position = p;
+        if (i > 0 && (next_looks == 0 || s.next_look[next_looks - 1] != i - 1)) {
+          s.next_look[next_looks++] = i - 1;
+        }
+        if (next_looks == 0 || s.next_look[next_looks - 1] != i) {
+          s.next_look[next_looks++] = i;
+        }
+        carry = 1;
+        swapped = 1;
+      }
+    }
+    if (!swapped) {
+      break;
+    }
+    changed = 1;
+    int *t = s.look;
+    s.look = s.next_look;
+    s.next_look = t;
+    looks = next_looks;
+  }
+  if (changed) {
+    plexa_array_to_level(a, order);
+  }
+  return changed;
+}
+
+} // namespace
+
 int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   if (!ctx->top_graph->crossing_opt || time_is_up(ctx)) {
     return 1;
   }
   const int last = ctx->last_level + 1;
-  for (int round = 0; round < kMaxExchangeRounds; round++) {
+  // settled[L]: a pass over L would swap nothing, since neither L nor its
+  // neighbour levels changed after L was last settled; such a level is left
+  // out of the passes, which would leave it as it is.
+  unsigned char *settled = static_cast<unsigned char *>(calloc(static_cast<size_t>(last + 1), 1));
+  if (!settled) {
+    return 0;
+  }
+  exchange_scratch scratch;
+  int ok = 1;
+  for (int round = 0; ok && round < kMaxExchangeRounds; round++) {
+    int done = 0;
     for (int pass = 0; pass < 2; pass++) {
       int changed = 0;
       for (int i = 0; i <= last; i++) {
         const int level = pass == 0 ? i : last - i;
-        int r;
-        while ((r = plexa_exchange_neighbors(level, mode, ctx)) == 1) {
-          changed = 1;
+        if (settled[level]) {
+          continue;
         }
+        const int r = settle_level(level, mode, scratch, ctx);
         if (r < 0) {
-          return 0;
+          ok = 0;
+          break;
+        }
+        settled[level] = 1;
+        if (r == 1) {
+          changed = 1;
+          if (level > 0) {
+            settled[level - 1] = 0;
+          }
+          if (level < last) {
+            settled[level + 1] = 0;
+          }
         }
       }
-      if (!changed) {
-        return 1;
+      if (!ok || !changed) {
+        done = 1;
+        break;
       }
     }
+    if (done) {
+      break;
+    }
   }
-  return 1;
+  free(settled);
+  return ok;
 }
 
 int plexa_collect_left(plexa_node *start, plexa_node *node, plexa_context *ctx) {

@@ -353,7 +353,141 @@ int64_t crossings_around(int level, plexa_context *ctx) {
   return total;
 }
 
-int expand_group(int level, plexa_node *v, plexa_context *ctx) {
+// The levels around a level whose groups are expanded, numbered from 0 as
+// the crossing count numbers them, with their nodes by position; built when
+// the first group of the level needs a choice by crossings.
+struct around_level {
+  int level = -1;
+  plexa_node **nodes[2] = {nullptr, nullptr}; // above, below
+  int count[2] = {0, 0};
+  int capacity[2] = {0, 0};
+  // (place in the group, position at the other end) of the group's edges.
+  int64_t *ends = nullptr, *merge = nullptr;
+  int ends_capacity = 0;
+
+  around_level() = default;
+  around_level(const around_level &) = delete;
+  around_level &operator=(const around_level &) = delete;
+  ~around_level() {
+    free(nodes[0]);
+    free(nodes[1]);
+    free(ends);
+    free(merge);
+  }
+};
+
+int index_around(int level, around_level &a, plexa_context *ctx) {
+  if (a.level == level) {
+    return 1;
+  }
+  a.level = -1;
+  for (int side = 0; side < 2; side++) {
+    const int l = side == 0 ? level - 1 : level + 1;
+    plexa_node_list *order = l >= 0 && l <= ctx->last_level + 1 ? ctx->work_levels[l].order : nullptr;
+    const int n = plexa_level_length(order);
+    if (n > a.capacity[side]) {
+      free(a.nodes[side]);
+      a.nodes[side] = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * static_cast<size_t>(n)));
+      a.capacity[side] = a.nodes[side] ? n : 0;
+      if (!a.nodes[side]) {
+        return 0;
+      }
+    }
+    plexa_number_level(order, 0);
+    plexa_level_to_array(order, a.nodes[side]);
+    a.count[side] = n;
+  }
+  a.level = level;
+  return 1;
+}
+
+// Pairs i < j of v[0..n) with v[i] > v[j], by merge sort (v is sorted after).
+int64_t inversions(int64_t *v, int64_t *buffer, int n) {
+  int64_t count = 0;
+  for (int width = 1; width < n; width *= 2) {
+    for (int lo = 0; lo < n - width; lo += 2 * width) {
+      const int mid = lo + width, hi = mid + width < n ? mid + width : n;
+      int i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        if (v[j] < v[i]) {
+          count += mid - i;
+          buffer[k++] = v[j++];
+        } else {
+          buffer[k++] = v[i++];
+        }
+      }
+      while (i < mid) {
+        buffer[k++] = v[i++];
+      }
+      while (j < hi) {
+        buffer[k++] = v[j++];
+      }
+      for (k = lo; k < hi; k++) {
+        v[k] = buffer[k];
+      }
+    }
+  }
+  return count;
+}
+
+// Crossings between edges of the spliced group (the cells from the splice
+// link up to the cell that followed the leader) on both sides of the level.
+// Crossings of an edge of the group with any other edge are the same in
+// every arrangement of the group, since the group's nodes stand side by
+// side; so two arrangements compare as their counts around the level do.
+// -1 when an end of a group edge is not where the count would find it (then
+// only the full count can tell), -2 when out of memory.
+int64_t group_crossings(int level, around_level &a, plexa_context *ctx) {
+  if (!ctx->splice_link || !ctx->splice_cell || !index_around(level, a, ctx)) {
+    return ctx->splice_link && ctx->splice_cell ? -2 : -1;
+  }
+  int edges = 0;
+  for (plexa_node_list *c = *ctx->splice_link; c && c != ctx->splice_next; c = c->next) {
+    edges += list_length(c->node->pred) + list_length(c->node->succ);
+  }
+  if (edges > a.ends_capacity) {
+    free(a.ends);
+    free(a.merge);
+    a.ends = static_cast<int64_t *>(malloc(sizeof(int64_t) * static_cast<size_t>(edges)));
+    a.merge = static_cast<int64_t *>(malloc(sizeof(int64_t) * static_cast<size_t>(edges)));
+    a.ends_capacity = a.ends && a.merge ? edges : 0;
+    if (!a.ends_capacity) {
+      return -2;
+    }
+  }
+  int64_t total = 0;
+  for (int side = 0; side < 2; side++) {
+    const int other_level = side == 0 ? level - 1 : level + 1;
+    if (side == 0 ? level == 0 : level > ctx->last_level) {
+      continue;
+    }
+    int m = 0, place = 0;
+    for (plexa_node_list *c = *ctx->splice_link; c && c != ctx->splice_next; c = c->next, place++) {
+      for (const plexa_adjacency_edge *e = side == 0 ? c->node->pred : c->node->succ; e;
+           e = e->next) {
+        const plexa_node *other = side == 0 ? e->edge->start : e->edge->end;
+        if (other->depth != other_level) {
+          continue;
+        }
+        if (other->position < 0 || other->position >= a.count[side] ||
+            a.nodes[side][other->position] != other) {
+          return -1;
+        }
+        // Sorted by place, then by the other end: pairs out of order in the
+        // other end are the crossings (equal places or ends never cross).
+        a.ends[m++] = static_cast<int64_t>(place) << 32 | static_cast<int64_t>(other->position);
+      }
+    }
+    std::sort(a.ends, a.ends + m);
+    for (int i = 0; i < m; i++) {
+      a.ends[i] &= 0xffffffff;
+    }
+    total += inversions(a.ends, a.merge, m);
+  }
+  return total;
+}
+
+int expand_group(int level, plexa_node *v, around_level &around, plexa_context *ctx) {
   v->succ = v->save_succ;
   v->pred = v->save_pred;
   v->out_degree = list_length(v->succ);
@@ -368,17 +502,38 @@ int expand_group(int level, plexa_node *v, plexa_context *ctx) {
     mirrored = 0;
   } else {
     // Free sides: the arrangement with fewer crossings, the mirrored one on a tie.
+    // The crossings of the group's own edges decide as the crossings
+    // around the level would; the full count only where they cannot tell.
     if (!build_arrangement(v, 0, ctx)) {
       return 0;
     }
     plexa_splice_group(level, v, ctx);
-    const int64_t normal = crossings_around(level, ctx);
+    int64_t normal = group_crossings(level, around, ctx);
+    const int full = normal == -1;
+    if (full) {
+      normal = crossings_around(level, ctx);
+    }
     plexa_unsplice_group(level, ctx);
     if (normal < 0 || !build_arrangement(v, 1, ctx)) {
       return 0;
     }
     plexa_splice_group(level, v, ctx);
-    const int64_t mirror = crossings_around(level, ctx);
+    int64_t mirror = full ? crossings_around(level, ctx) : group_crossings(level, around, ctx);
+    if (mirror == -1 && !full) {
+      // Cannot happen: both arrangements have the same ends.
+      plexa_unsplice_group(level, ctx);
+      if (!build_arrangement(v, 0, ctx)) {
+        return 0;
+      }
+      plexa_splice_group(level, v, ctx);
+      normal = crossings_around(level, ctx);
+      plexa_unsplice_group(level, ctx);
+      if (normal < 0 || !build_arrangement(v, 1, ctx)) {
+        return 0;
+      }
+      plexa_splice_group(level, v, ctx);
+      mirror = crossings_around(level, ctx);
+    }
     if (mirror < 0) {
       return 0;
     }
@@ -864,6 +1019,7 @@ void plexa_unsplice_group(int level, plexa_context *ctx) {
 }
 
 int plexa_expand_near_groups(plexa_context *ctx) {
+  around_level around;
   for (int level = 0; level <= ctx->last_level + 1; level++) {
     int expanded = 0;
     plexa_node_list *next;
@@ -875,7 +1031,7 @@ int plexa_expand_near_groups(plexa_context *ctx) {
           !(leads_to(cn->left_edge, cn->left_node) || leads_to(cn->right_edge, cn->right_node))) {
         continue;
       }
-      if (!expand_group(level, v, ctx)) {
+      if (!expand_group(level, v, around, ctx)) {
         return 0;
       }
       expanded = 1;

@@ -1119,7 +1119,235 @@ int plexa_uncross_chains(plexa_node *a, plexa_node *b, int direction, plexa_cont
   return swapped;
 }
 
+namespace {
+
+// The cells of every level by position, and the edges of one adjacency list
+// by address with their places in the list: chain uncrossing looks up the
+// neighbours of a node in its level and the place of their edge in the list
+// of the node they leave, instead of trying every pair of the list's edges.
+struct chain_index {
+  int *start = nullptr;             // first cell of level l in cells
+  plexa_node_list **cells = nullptr;
+  int levels = 0;
+  struct place {
+    const plexa_edge *edge;
+    int index;
+  };
+  place *places = nullptr;
+  int places_count = 0, places_capacity = 0;
+
+  chain_index() = default;
+  chain_index(const chain_index &) = delete;
+  chain_index &operator=(const chain_index &) = delete;
+  ~chain_index() {
+    free(start);
+    free(cells);
+    free(places);
+  }
+
+  int build(plexa_context *ctx) {
+    levels = ctx->last_level + 2;
+    start = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(levels + 1)));
+    if (!start) {
+      return 0;
+    }
+    int n = 0;
+    for (int l = 0; l < levels; l++) {
+      start[l] = n;
+      n += plexa_level_length(ctx->work_levels[l].order);
+    }
+    start[levels] = n;
+    cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * static_cast<size_t>(n ? n : 1)));
+    if (!cells) {
+      return 0;
+    }
+    for (int l = 0; l < levels; l++) {
+      int i = start[l];
+      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
+        cells[i++] = c;
+      }
+    }
+    return 1;
+  }
+
+  // The cell at a position of a level, or NULL.
+  plexa_node_list *cell_at(int level, int position) const {
+    if (level < 0 || level >= levels || position < 0 || position >= start[level + 1] - start[level]) {
+      return nullptr;
+    }
+    return cells[start[level] + position];
+  }
+
+  // The node's cell, when its position is its place in its level.
+  plexa_node_list *cell_of(const plexa_node *node) const {
+    plexa_node_list *c = cell_at(node->depth, node->position);
+    return c && c->node == node ? c : nullptr;
+  }
+
+  int index_list(const plexa_adjacency_edge *list) {
+    const int n = list_length(list);
+    if (n > places_capacity) {
+      free(places);
+      places = static_cast<place *>(malloc(sizeof(place) * static_cast<size_t>(n)));
+      places_capacity = places ? n : 0;
+      if (!places) {
+        return 0;
+      }
+    }
+    places_count = 0;
+    for (int i = 0; list; list = list->next, i++) {
+      places[places_count++] = place{list->edge, i};
+    }
+    std::sort(places, places + places_count,
+              [](const place &x, const place &y) { return x.edge < y.edge; });
+    return 1;
+  }
+
+  // The place of an edge in the indexed list, -1 when it is not in it.
+  int index_of(const plexa_edge *edge) const {
+    const place *p = std::lower_bound(places, places + places_count, edge,
+                                      [](const place &x, const plexa_edge *e) { return x.edge < e; });
+    return p != places + places_count && p->edge == edge ? p->index : -1;
+  }
+};
+
+// plexa_uncross_chains, finding the cells through the index.
+int uncross_indexed(plexa_node *a, plexa_node *b, int direction, const chain_index &index,
+                    plexa_context *ctx) {
+  int swapped = 0;
+  while (adjacent_links(a, b) && a->depth == b->depth && a->depth >= 0 &&
+         a->depth <= ctx->last_level + 1) {
+    plexa_node_list *ca = index.cell_of(a), *cb = index.cell_of(b);
+    if (!ca || !cb) {
+      plexa_node_list *order = ctx->work_levels[a->depth].order;
+      ca = find_cell(order, a);
+      cb = find_cell(order, b);
+      if (!ca || !cb) {
+        break;
+      }
+    }
+    const int a_before = a->position, b_before = b->position;
+    ca->node = b;
+    cb->node = a;
+    a->position = b_before;
+    b->position = a_before;
+    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    if ((a_before < b_before && na->position > nb->position) ||
+        (a_before > b_before && na->position < nb->position)) {
+      return 1;
+    }
+    swapped = 1;
+    if (!moves_on(a, na, direction) || !moves_on(b, nb, direction)) {
+      break;
+    }
+    a = na;
+    b = nb;
+  }
+  return swapped;
+}
+
+// Every pair (e, f) of one adjacency list of v, e before f, whose ends are
+// tried for crossing chains, in the order of the pairs. Only the ends in
+// the places beside e's end can pass the first test (neighbours in their
+// level), and a chain link has one edge back, so for each e the pairs to
+// try are those with an end beside e's end: the next one is found among the
+// (at most two) current neighbours, by the place of their edge in the list,
+// after every uncrossing again. With ends whose positions are not their
+// places in their level (or ends that another edge reaches back), every
+// pair is tried. Answers the uncrossed pairs,
+// -1 when out of memory.
+int uncross_list(plexa_node *v, int direction, chain_index &index, plexa_context *ctx) {
+  const int forward = direction == PLEXA_CHAIN_FORWARD;
+  plexa_adjacency_edge *list = forward ? v->succ : v->pred;
+  if (!list || !list->next) {
+    return 0;
+  }
+  auto end_of = [forward](const plexa_adjacency_edge *a) {
+    return forward ? a->edge->end : a->edge->start;
+  };
+  // Every end in its place, and every end that is a chain link reached back
+  // by this very edge.
+  int in_place = 1;
+  for (const plexa_adjacency_edge *a = list; a && in_place; a = a->next) {
+    const plexa_node *x = end_of(a);
+    in_place = index.cell_of(x) != nullptr &&
+               (!plexa_is_chain_link(x) || (forward ? x->pred : x->succ)->edge == a->edge);
+  }
+  int uncrossed = 0;
+  if (!in_place) {
+    for (plexa_adjacency_edge *e = list; e; e = e->next) {
+      for (plexa_adjacency_edge *f = e->next; f; f = f->next) {
+        if (plexa_chains_cross(end_of(e), end_of(f), direction)) {
+          uncrossed += uncross_indexed(end_of(e), end_of(f), direction, index, ctx);
+        }
+      }
+    }
+    return uncrossed;
+  }
+  if (!index.index_list(list)) {
+    return -1;
+  }
+  int i = 0;
+  for (plexa_adjacency_edge *e = list; e; e = e->next, i++) {
+    plexa_node *a = end_of(e);
+    if (!plexa_is_chain_link(a)) {
+      continue; // no pair of e passes the first test
+    }
+    int after = i;
+    for (;;) {
+      plexa_node *next = nullptr;
+      int next_index = -1;
+      for (int side = -1; side <= 1; side += 2) {
+        plexa_node_list *c = index.cell_at(a->depth, a->position + side);
+        if (!c || !plexa_is_chain_link(c->node)) {
+          continue;
+        }
+        const plexa_adjacency_edge *back = forward ? c->node->pred : c->node->succ;
+        const int k = index.index_of(back->edge);
+        if (k > after && (next_index < 0 || k < next_index)) {
+          next = c->node;
+          next_index = k;
+        }
+      }
+      if (!next) {
+        break;
+      }
+      after = next_index;
+      if (plexa_chains_cross(a, next, direction)) {
+        uncrossed += uncross_indexed(a, next, direction, index, ctx);
+      }
+    }
+  }
+  return uncrossed;
+}
+
+} // namespace
+
 int plexa_uncross_all_chains(plexa_context *ctx) {
+  for (int level = 0; level <= ctx->last_level + 1; level++) {
+    plexa_number_level(ctx->work_levels[level].order, 0);
+  }
+  chain_index index;
+  if (!index.build(ctx)) {
+    return 0;
+  }
+  int uncrossed;
+  do {
+    uncrossed = 0;
+    for (plexa_node *v = ctx->node_list; v; v = v->next) {
+      for (int direction : {PLEXA_CHAIN_FORWARD, PLEXA_CHAIN_BACKWARD}) {
+        const int r = uncross_list(v, direction, index, ctx);
+        if (r < 0) {
+          return 0;
+        }
+        uncrossed += r;
+      }
+    }
+  } while (uncrossed);
+  return 1;
+}
+
+int plexa_uncross_all_chains_by_pairs(plexa_context *ctx) {
   for (int level = 0; level <= ctx->last_level + 1; level++) {
     plexa_number_level(ctx->work_levels[level].order, 0);
   }

@@ -36,3 +36,10 @@
 
 #include "query/arrowheads.h"
 #include "query/edge_walk.h"
+#include "query/node_hit.h"
+#include "query/fuzzy_score.h"
+#include "query/edge_data.h"
+#include "query/edge_geometry.h"
+#include "query/edge_pick.h"
+#include "query/transition_path.h"
+#include "query/text_pick.h"

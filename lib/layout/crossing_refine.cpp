@@ -1135,6 +1135,10 @@ struct chain_index {
   };
   place *places = nullptr;
   int places_count = 0, places_capacity = 0;
+  // When each level last had a swap, on a clock that every swap and every
+  // finished look at an edge advance.
+  long long clock = 0;
+  long long *changed_at = nullptr;
 
   chain_index() = default;
   chain_index(const chain_index &) = delete;
@@ -1143,6 +1147,13 @@ struct chain_index {
     free(start);
     free(cells);
     free(places);
+    free(changed_at);
+  }
+
+  void swapped_in(int level) {
+    if (level >= 0 && level < levels) {
+      changed_at[level] = ++clock;
+    }
   }
 
   int build(plexa_context *ctx) {
@@ -1157,6 +1168,10 @@ struct chain_index {
       n += plexa_level_length(ctx->work_levels[l].order);
     }
     start[levels] = n;
+    changed_at = static_cast<long long *>(calloc(static_cast<size_t>(levels), sizeof(long long)));
+    if (!changed_at) {
+      return 0;
+    }
     cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * static_cast<size_t>(n ? n : 1)));
     if (!cells) {
       return 0;
@@ -1212,7 +1227,7 @@ struct chain_index {
 };
 
 // plexa_uncross_chains, finding the cells through the index.
-int uncross_indexed(plexa_node *a, plexa_node *b, int direction, const chain_index &index,
+int uncross_indexed(plexa_node *a, plexa_node *b, int direction, chain_index &index,
                     plexa_context *ctx) {
   int swapped = 0;
   while (adjacent_links(a, b) && a->depth == b->depth && a->depth >= 0 &&
@@ -1231,6 +1246,7 @@ int uncross_indexed(plexa_node *a, plexa_node *b, int direction, const chain_ind
     cb->node = a;
     a->position = b_before;
     b->position = a_before;
+    index.swapped_in(a->depth);
     plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
     if ((a_before < b_before && na->position > nb->position) ||
         (a_before > b_before && na->position < nb->position)) {
@@ -1246,6 +1262,39 @@ int uncross_indexed(plexa_node *a, plexa_node *b, int direction, const chain_ind
   return swapped;
 }
 
+// plexa_chains_cross, noting the levels whose positions it reads.
+int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, int *lo, int *hi) {
+  auto note = [lo, hi](const plexa_node *x) {
+    *lo = x->depth < *lo ? x->depth : *lo;
+    *hi = x->depth > *hi ? x->depth : *hi;
+  };
+  for (;;) {
+    note(a);
+    note(b);
+    if (!adjacent_links(a, b)) {
+      return 0;
+    }
+    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    note(na);
+    note(nb);
+    if (opposite(a, b, na, nb)) {
+      return 1;
+    }
+    if (!moves_on(a, na, direction) || !moves_on(b, nb, direction)) {
+      return 0;
+    }
+    a = na;
+    b = nb;
+  }
+}
+
+// What the last look at an edge of a list read: the clock when it ended
+// (-1: look again), and the levels whose positions it read.
+struct look {
+  long long at = -1;
+  int lo = 0, hi = 0;
+};
+
 // Every pair (e, f) of one adjacency list of v, e before f, whose ends are
 // tried for crossing chains, in the order of the pairs. Only the ends in
 // the places beside e's end can pass the first test (neighbours in their
@@ -1256,7 +1305,8 @@ int uncross_indexed(plexa_node *a, plexa_node *b, int direction, const chain_ind
 // places in their level (or ends that another edge reaches back), every
 // pair is tried. Answers the uncrossed pairs,
 // -1 when out of memory.
-int uncross_list(plexa_node *v, int direction, chain_index &index, plexa_context *ctx) {
+int uncross_list(plexa_node *v, int direction, chain_index &index, look *looks,
+                 plexa_context *ctx) {
   const int forward = direction == PLEXA_CHAIN_FORWARD;
   plexa_adjacency_edge *list = forward ? v->succ : v->pred;
   if (!list || !list->next) {
@@ -1293,6 +1343,19 @@ int uncross_list(plexa_node *v, int direction, chain_index &index, plexa_context
     if (!plexa_is_chain_link(a)) {
       continue; // no pair of e passes the first test
     }
+    // A look at e that uncrossed nothing reads only the positions of its
+    // levels; while none of them had a swap since, it would find the same.
+    look &last = looks[i];
+    if (last.at >= 0) {
+      bool same = true;
+      for (int l = last.lo; same && l <= last.hi; l++) {
+        same = index.changed_at[l] <= last.at;
+      }
+      if (same) {
+        continue;
+      }
+    }
+    int lo = a->depth, hi = a->depth, uncrossed_here = 0;
     int after = i;
     for (;;) {
       plexa_node *next = nullptr;
@@ -1313,9 +1376,15 @@ int uncross_list(plexa_node *v, int direction, chain_index &index, plexa_context
         break;
       }
       after = next_index;
-      if (plexa_chains_cross(a, next, direction)) {
-        uncrossed += uncross_indexed(a, next, direction, index, ctx);
+      if (chains_cross_reading(a, next, direction, &lo, &hi)) {
+        uncrossed_here += uncross_indexed(a, next, direction, index, ctx);
       }
+    }
+    uncrossed += uncrossed_here;
+    if (uncrossed_here || lo < 0 || hi >= index.levels) {
+      last.at = -1;
+    } else {
+      last = look{index.clock, lo, hi};
     }
   }
   return uncrossed;
@@ -1331,19 +1400,35 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
   if (!index.build(ctx)) {
     return 0;
   }
+  // One look record per edge of every list, in the order of the sweeps.
+  size_t edges = 0;
+  for (plexa_node *v = ctx->node_list; v; v = v->next) {
+    edges += static_cast<size_t>(list_length(v->succ)) + static_cast<size_t>(list_length(v->pred));
+  }
+  look *looks = static_cast<look *>(malloc(sizeof(look) * (edges ? edges : 1)));
+  if (!looks) {
+    return 0;
+  }
+  for (size_t i = 0; i < edges; i++) {
+    looks[i] = look{};
+  }
   int uncrossed;
   do {
     uncrossed = 0;
+    look *next_looks = looks;
     for (plexa_node *v = ctx->node_list; v; v = v->next) {
       for (int direction : {PLEXA_CHAIN_FORWARD, PLEXA_CHAIN_BACKWARD}) {
-        const int r = uncross_list(v, direction, index, ctx);
+        const int r = uncross_list(v, direction, index, next_looks, ctx);
         if (r < 0) {
+          free(looks);
           return 0;
         }
         uncrossed += r;
+        next_looks += list_length(direction == PLEXA_CHAIN_FORWARD ? v->succ : v->pred);
       }
     }
   } while (uncrossed);
+  free(looks);
   return 1;
 }
 

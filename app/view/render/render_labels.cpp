@@ -237,7 +237,7 @@ void render_label_block(render_state &st, const plexa_node *node, const plexa_ed
         if (c1 < 2048) {
           col = plexa_resolve_color(c1 - 128, ctx);
         } else {
-          int n2 = plexa_label_decode_char((const char *)p + used, &c2);
+          int n2 = p[used] ? plexa_label_decode_char((const char *)p + used, &c2) : 0;
           if (n2 == 0)
             break;
           used += n2;

@@ -6,7 +6,12 @@
 
 #include <pango/pangocairo.h>
 
+#include "base/shadow.h"
 #include "view/render/cairo_output.h"
+
+const float *render_current_shadow() {
+  return PlexaShadowCurrent() ? PlexaShadowCGColor() : nullptr;
+}
 
 void render_view_set_clip(render_state &st, const render_rect &r, double origin_x,
                           double origin_y, float scale) {

@@ -36,7 +36,8 @@ struct render_view_fields {
   const char *error_text = nullptr;
   const char *font_name = nullptr;
   // The colour table of the context's user data (256 RGBA slots) and the
-  // shadow colour of the glow (NULL: none).
+  // shadow colour of the glow (NULL: none; the graph view passes
+  // render_current_shadow()).
   const float (*colors)[4] = nullptr;
   const float *shadow_rgba = nullptr;
 };
@@ -49,6 +50,11 @@ void render_view_draw(render_state &st, cairo_t *cr, const render_view_fields &v
 // The same for the rectangles of cr's clip (its extents when the clip is not
 // a list of rectangles).
 void render_view_draw_clip(render_state &st, cairo_t *cr, const render_view_fields &view);
+
+// The application's shadow colour for the glow (red, green, blue, alpha
+// 0.75), or NULL while none has been set: the glow is then black with alpha
+// 0.75 and casts no shadow.
+const float *render_current_shadow();
 
 // The clip fields of the state for a view rectangle at an origin and scale.
 void render_view_set_clip(render_state &st, const render_rect &r, double origin_x,

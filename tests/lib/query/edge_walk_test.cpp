@@ -362,3 +362,25 @@ TEST(EdgeWalk, WrapBandStopsWhereThePieceLeavesTheGroup) {
   EXPECT_EQ(plexa_walk_wrapped_edge(&f.walk, &none, a, p1, &f.graph, f.ctx.get()), nullptr);
   EXPECT_TRUE(none.events.empty());
 }
+
+TEST(EdgeWalk, StraightPieceBesideTheBoxIsRejected) {
+  chain_fixture f;
+  plexa_walk_set_box(&f.walk, 0, 0, 100, 100);
+  plexa_node *a = f.node(-1000, -900), *b = f.node(1000, 1100);
+  struct row {
+    std::vector<std::pair<int, int>> pts;
+    int rejected;
+  } rows[] = {
+      {{{-1000, -900}, {1000, 1100}}, 0},  // the diagonal through the box
+      {{{-1000, -870}, {1000, 1130}}, 0},  // beside it, within the margin of 20
+      {{{-1000, -850}, {1000, 1150}}, 1},  // beside it: nothing to draw there
+      {{{-1000, -850}, {50, 50}, {1000, 1150}}, 0}, // with a bend: the span alone decides
+      {{{-1000, 50}, {1000, 50}}, 0},      // horizontal through the box
+      {{{-1000, 130}, {1000, 130}}, 1},    // horizontal below it
+  };
+  for (const row &r : rows) {
+    plexa_edge *e = f.piece(a, b, r.pts);
+    EXPECT_EQ(plexa_walk_rejects(&f.walk, e, plexa_walk_edge_margin), r.rejected)
+        << r.pts.front().second;
+  }
+}

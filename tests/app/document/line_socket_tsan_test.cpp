@@ -227,6 +227,11 @@ TEST_F(LineSocket, LineReader) {
   EXPECT_EQ(p.line(), std::nullopt);
   p.send_and_wait("ld\n", 12);
   EXPECT_EQ(p.line(), "hello world");
+  // CR and LF in different sends.
+  p.send_and_wait("crlf\r", 5);
+  EXPECT_EQ(p.line(), std::nullopt);
+  p.send_and_wait("\n", 6);
+  EXPECT_EQ(p.line(), "crlf");
   // An undecodable line stays at the head; readData takes its bytes.
   p.send_and_wait("\xC3\x28\n", 3);
   EXPECT_EQ(p.line(), std::nullopt);
@@ -249,6 +254,20 @@ TEST_F(LineSocket, DataAvailableReportsTheWholeBuffer) {
     return 0;
   });
   EXPECT_EQ(p.events.events.front(), "connected");
+}
+
+// A line that fills the receive buffer exactly is still read.
+TEST_F(LineSocket, LineOfExactlyTheLimit) {
+  connected_pair p(thread);
+  thread.run([&] {
+    p.wrapper->setReceiveLimit(4096);
+    return 0;
+  });
+  p.send_and_wait(std::string(4095, 'z') + "\n", 4096);
+  EXPECT_EQ(p.line(), std::string(4095, 'z'));
+  p.send_and_wait("next\n", 5);
+  EXPECT_EQ(p.line(), "next");
+  EXPECT_EQ(thread.run([&] { return p.events.count("disconnected"); }), 0);
 }
 
 // A peer that sends more than the limit without a line end is cut off; the

@@ -19,14 +19,26 @@ const char *kGraph = R"(graph: { title: "g"
   edge: { source: "A" target: "B" }
 })";
 
-// The fold tool's plain click: clear, the node under the point, toggle it.
+// The fold tool's plain click: clear, the node under the point, toggle it;
+// with edges set, the edges under the point become the selected edges.
 struct clicking_controller : PlexaViewController {
   PlexaView *view = nullptr;
   int clicks = 0;
+  bool edges = false;
   void handleEnterSelectionWithEvent(const PlexaMouseEvent &e) override {
     clicks++;
     view->selection().unsetSelection();
     const PlexaPoint p = view->model().screenToContext(PlexaPoint{e.x, e.y}, false);
+    if (edges) {
+      const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+      const float zoom = view->currentScaleFactor();
+      const PlexaRect r = view->model().visibleArea(true, false);
+      view->selection().setSelectionEdges(plexa_edge_data_at_point(
+          plexa_edges_at_point(x, y, 0, zoom, view->graph()), x, y, static_cast<float>(r.x),
+          static_cast<float>(r.y), static_cast<float>(r.width), static_cast<float>(r.height), 0,
+          zoom, view->graph()));
+      return;
+    }
     plexa_vnode_tp_t *hit = plexa_node_at_point_vector(static_cast<float>(p.x),
                                                        static_cast<float>(p.y), 0, 1, 3,
                                                        view->graph());
@@ -140,9 +152,10 @@ TEST_F(ViewGui, ZoomKeepsTheCentre) {
   EXPECT_TRUE(view->model().showsCompleteGraph());
 }
 
-TEST_F(ViewGui, AClickSelectsTheNodeUnderIt) {
-  plexa_node *a = g.node("A");
-  const PlexaPoint p = view->model().contextToScreen(PlexaPoint{120, 120}, true);
+namespace {
+
+// A left click at a view point on the view's canvas.
+void click(PlexaView *view, PlexaPoint p) {
   const PlexaPoint s = view->model().scrollOrigin();
   GdkEvent *ev = gdk_event_new(GDK_BUTTON_PRESS);
   ev->button.window = GDK_WINDOW(g_object_ref(view->canvas().get_window()->gobj()));
@@ -152,6 +165,13 @@ TEST_F(ViewGui, AClickSelectsTheNodeUnderIt) {
   gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_widget_event(GTK_WIDGET(view->canvas().gobj()), ev);
   gdk_event_free(ev);
+}
+
+} // namespace
+
+TEST_F(ViewGui, AClickSelectsTheNodeUnderIt) {
+  plexa_node *a = g.node("A");
+  click(view, view->model().contextToScreen(PlexaPoint{120, 120}, true));
   EXPECT_EQ(controller.clicks, 1);
   EXPECT_EQ(plexa_map_size(g.ctx->selection), 1);
   EXPECT_EQ(a->revert, 1);
@@ -159,6 +179,23 @@ TEST_F(ViewGui, AClickSelectsTheNodeUnderIt) {
   // No clicks reach the controller during a relayout.
   view->setDisplayMode(2, true);
   EXPECT_FALSE(view->selectionIsPossible());
+}
+
+TEST_F(ViewGui, AClickOnAnEdgeSelectsItAndTheOverlayDrawsItWider) {
+  plexa_vedata_t_t *rec = plexa_adjacent_edge_data(g.node("A"), nullptr, 0);
+  ASSERT_EQ(plexa_vedata_size(rec), 1);
+  const plexa_edge *e = plexa_vedata_get_ptr(rec, 0)->start_segment;
+  plexa_vedata_delete(rec);
+  const PlexaPoint mid{0.5 * (e->start_x_loc + e->end_x_loc), 0.5 * (e->start_y_loc + e->end_y_loc)};
+  // Two pixels below the line's middle: background before.
+  const PlexaPoint beside = view->model().contextToScreen(PlexaPoint{mid.x, mid.y + 2}, true);
+  const unsigned before = pixel_at_view_point(beside);
+  controller.edges = true;
+  click(view, view->model().contextToScreen(mid, true));
+  ASSERT_NE(view->selection().selectionEdges(), nullptr);
+  EXPECT_EQ(view->selection().selectedEdge(), e);
+  EXPECT_EQ(view->selection().singleHighlightedNode() != nullptr, true);
+  EXPECT_NE(pixel_at_view_point(beside), before);
 }
 
 TEST_F(ViewGui, BackdropShowsTheSnapshotUntilDisposed) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -120,6 +121,35 @@ TEST_F(SmartTooltips, HexadecimalDigitWordsAreNumbers) {
     EXPECT_EQ(std::strncmp(t->text, c.first_line, std::strlen(c.first_line)), 0) << t->text;
     smart_tooltip_free(t);
   }
+}
+
+// Every position of many generated texts, including just outside them: the
+// providers answer something sound and never read past the text (ASan).
+TEST_F(SmartTooltips, AnyTextAnyPosition) {
+  const char alphabet[] = "0123456789abcdefxABX#+- \n\t\r\xc3\xa9\x80\xff";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 400; round++) {
+    const size_t length = next() % 24;
+    // An exact-size heap copy, so that a read past the end is caught.
+    std::unique_ptr<char[]> text(new char[length + 1]);
+    for (size_t i = 0; i < length; i++) text[i] = alphabet[next() % (sizeof alphabet - 1)];
+    text[length] = '\0';
+    for (long pos = -2; pos <= static_cast<long>(length) + 2; pos++) {
+      const smart_tooltip *t = smart_tooltip_at(text.get(), pos);
+      if (t->kind == SMART_TOOLTIP_NONE) {
+        EXPECT_EQ(t->text, nullptr);
+      } else {
+        ASSERT_NE(t->text, nullptr) << text.get();
+        EXPECT_GT(std::strlen(t->text), 0u);
+      }
+      smart_tooltip_free(t);
+    }
+  }
+  EXPECT_EQ(smart_tooltip_at(nullptr, 0), no_smart_tooltip);
 }
 
 TEST_F(SmartTooltips, ValuesStartInTheSixteenthColumn) {

@@ -22,15 +22,43 @@ render_state &view_render_state() {
   return st;
 }
 
-const char *cursor_name(int cursor) {
-  switch (cursor) {
-  case PLEXA_CURSOR_OL: return "nw-resize";
-  case PLEXA_CURSOR_OR: return "ne-resize";
-  case PLEXA_CURSOR_UL: return "sw-resize";
-  case PLEXA_CURSOR_UR: return "se-resize";
-  case PLEXA_CURSOR_MOVE: return "grab";
-  default: return nullptr;
+// The corner handle of a selected area: a 9 x 9 white square with a dark
+// border, drawn once.
+cairo_surface_t *resize_handle() {
+  static cairo_surface_t *image = [] {
+    cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 9, 9);
+    cairo_t *cr = cairo_create(img);
+    cairo_rectangle(cr, 0.5, 0.5, 8, 8);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.2, 0.2, 0.2, 1);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    return img;
+  }();
+  return image;
+}
+
+// A corner cursor of 15 x 15 pixels: an angle opening toward the area, its
+// hot spot at the corner's point ((1, 1), (13, 1), (1, 13) or (13, 13)).
+cairo_surface_t *corner_cursor_image(int cursor) {
+  cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 15, 15);
+  cairo_t *cr = cairo_create(img);
+  const bool right = cursor == PLEXA_CURSOR_OR || cursor == PLEXA_CURSOR_UR;
+  const bool lower = cursor == PLEXA_CURSOR_UL || cursor == PLEXA_CURSOR_UR;
+  const double x = right ? 13.5 : 1.5, y = lower ? 13.5 : 1.5;
+  const double dx = right ? -9 : 9, dy = lower ? -9 : 9;
+  for (int pass = 0; pass < 2; ++pass) {
+    cairo_move_to(cr, x + dx, y);
+    cairo_line_to(cr, x, y);
+    cairo_line_to(cr, x, y + dy);
+    cairo_set_line_width(cr, pass == 0 ? 3 : 1);
+    cairo_set_source_rgba(cr, pass == 0 ? 1 : 0, pass == 0 ? 1 : 0, pass == 0 ? 1 : 0, 1);
+    cairo_stroke(cr);
   }
+  cairo_destroy(cr);
+  return img;
 }
 
 } // namespace
@@ -110,6 +138,22 @@ void PlexaView::setDisplayMode(int mode, bool display) {
 
 bool PlexaView::selectionIsPossible() const {
   return model_.graph() && display_mode_ == 1 && model_.animationMode() == 0;
+}
+
+cairo_surface_t *PlexaView::resizeImage() { return resize_handle(); }
+
+Glib::RefPtr<Gdk::Cursor> PlexaView::cursor_for(int cursor) {
+  if (cursor == PLEXA_CURSOR_NONE)
+    return {};
+  if (cursor == PLEXA_CURSOR_MOVE)
+    return Gdk::Cursor::create(canvas_.get_display(), "grab");
+  cairo_surface_t *img = corner_cursor_image(cursor);
+  const bool right = cursor == PLEXA_CURSOR_OR || cursor == PLEXA_CURSOR_UR;
+  const bool lower = cursor == PLEXA_CURSOR_UL || cursor == PLEXA_CURSOR_UR;
+  GdkCursor *c = gdk_cursor_new_from_surface(canvas_.get_display()->gobj(), img, right ? 13 : 1,
+                                             lower ? 13 : 1);
+  cairo_surface_destroy(img);
+  return Glib::wrap(c);
 }
 
 void PlexaView::setNeedsDisplay() {
@@ -211,9 +255,7 @@ bool PlexaView::on_motion(GdkEventMotion *e) {
   const PlexaPoint p{e->x + s.x, e->y + s.y};
   const int cursor = selection_.cursorAt(p);
   if (cursor != cursor_ && canvas_.get_window()) {
-    const char *name = cursor_name(cursor);
-    canvas_.get_window()->set_cursor(
-        name ? Gdk::Cursor::create(canvas_.get_display(), name) : Glib::RefPtr<Gdk::Cursor>());
+    canvas_.get_window()->set_cursor(cursor_for(cursor));
     cursor_ = cursor;
     selection_.noteCursorSet(cursor);
   }

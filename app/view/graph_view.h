@@ -82,6 +82,7 @@ public:
   void invalidateCursorRects() override;
   void frameChanged(const PlexaSize &size) override;
   void scrolled(const PlexaPoint &p, bool no_redraw) override;
+  cairo_surface_t *resizeImage() override;
 
 private:
   bool on_canvas_draw(const Cairo::RefPtr<Cairo::Context> &cr);
@@ -91,6 +92,7 @@ private:
   void on_scroll_changed();
   void sync_adjustments();
   void draw_view(cairo_t *cr, bool selections);
+  Glib::RefPtr<Gdk::Cursor> cursor_for(int cursor);
 
   PlexaViewModel model_;
   PlexaSelection selection_;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/localization.h"
+#include "base/user_defaults.h"
 #include "document/user_data.h"
 #include "view/render/render_view.h"
 
@@ -270,6 +271,13 @@ bool PlexaView::on_motion(GdkEventMotion *e) {
   else
     controller_->handleMouseMovedWithEvent(ev);
   return true;
+}
+
+PlexaSize PlexaView::optimumSizeFor(PlexaSize content, PlexaSize old_size, PlexaSize new_size) {
+  const PlexaUserDefaults &d = PlexaUserDefaults::standard();
+  model_.setMaxpectAutoLimits(static_cast<float>(d.floatForKey("maxpectAutoMin")),
+                              static_cast<float>(d.floatForKey("maxpectAutoMax")));
+  return model_.optimumSizeFor(content, old_size, new_size);
 }
 
 std::string PlexaView::desktop_font() {

@@ -64,6 +64,9 @@ public:
   void performCenterPoint(PlexaPoint p, bool lazy) { model_.performCenterPoint(p, lazy); }
   void performCenterNode(const plexa_node *n, bool lazy) { model_.performCenterNode(n, lazy); }
 
+  // The graph size at the best-fit scale for a window growing from old_size
+  // to new_size, within the defaults "maxpectAutoMin" and "maxpectAutoMax".
+  PlexaSize optimumSizeFor(PlexaSize content, PlexaSize old_size, PlexaSize new_size);
   // The size the error panel needs (the text measured in the desktop font).
   PlexaSize optimumSizeForErrorMode();
 

@@ -14,6 +14,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <string>
 
 #include "view/render/render.h"
 #include "view/selection.h"
@@ -63,6 +64,12 @@ public:
   void performCenterPoint(PlexaPoint p, bool lazy) { model_.performCenterPoint(p, lazy); }
   void performCenterNode(const plexa_node *n, bool lazy) { model_.performCenterNode(n, lazy); }
 
+  // The graph size at the best-fit scale for a window growing from old_size
+  // to new_size, within the defaults "maxpectAutoMin" and "maxpectAutoMax".
+  PlexaSize optimumSizeFor(PlexaSize content, PlexaSize old_size, PlexaSize new_size);
+  // The size the error panel needs (the text measured in the desktop font).
+  PlexaSize optimumSizeForErrorMode();
+
   // --- Backdrop snapshot ---
   void prepareBackdrop();
   void disposeBackdrop(bool release);
@@ -93,6 +100,8 @@ private:
   void sync_adjustments();
   void draw_view(cairo_t *cr, bool selections);
   Glib::RefPtr<Gdk::Cursor> cursor_for(int cursor);
+  std::string desktop_font();
+  double error_font_size();
 
   PlexaViewModel model_;
   PlexaSelection selection_;

@@ -5,9 +5,12 @@
 //     sizes between show how the time grows),
 //   - a generated call graph (BM_CallGraph, 15,000 functions and 80,000
 //     calls, many of them repeated, some recursive, many long), with two
-//     smaller ones of the same shape to show how the time grows; once
+//     smaller ones and one twice as large of the same shape to show how the
+//     time grows; once
 //     without cycles but the recursive calls (cyclic:0), once with callbacks
 //     to callers (cyclic:1),
+//   - one node of degree 50,000 and nothing else (BM_HighDegree, its
+//     edges all in or all out),
 //   - the example graphs of the repository (BM_Example/NAME, every
 //     examples/*.gdl), and any other graph named on the command line
 //     (BM_File/NAME).
@@ -432,7 +435,8 @@ void dump(const std::string &name, const std::string &text) {
 // and more run once: one run takes seconds to minutes.
 constexpr std::pair<int, int> small_layered[] = {{1000, 5000}, {2000, 10000}, {5000, 25000}};
 constexpr std::pair<int, int> large_layered[] = {{10000, 50000}, {20000, 100000}, {50000, 250000}};
-constexpr std::pair<int, int> call_graphs[] = {{3750, 20000}, {7500, 40000}, {15000, 80000}};
+constexpr std::pair<int, int> call_graphs[] = {
+    {3750, 20000}, {7500, 40000}, {15000, 80000}, {30000, 160000}};
 
 std::string layered_name(int nodes) { return "layered-" + std::to_string(nodes) + ".gdl"; }
 std::string layered_graph(int nodes, int edges) { return layered_text(nodes, edges, 0x1a7e4ed); }
@@ -478,6 +482,38 @@ BENCHMARK(BM_CallGraph)->Iterations(1)->Apply([](benchmark::internal::Benchmark 
   for (int cyclic = 0; cyclic <= 1; cyclic++)
     for (auto [nodes, edges] : call_graphs)
       b->Args({nodes, edges, cyclic});
+});
+
+// High degree: one function that 50,000 others call (hub:0, its callers on
+// the level above it) or that calls 50,000 (hub:1), and nothing else. No
+// step may be quadratic in one node's degree.
+std::string high_degree_text(int degree, bool calls_out) {
+  std::string text;
+  text.reserve(static_cast<size_t>(degree) * 60 + 64);
+  text += "graph: {\n  title: \"high degree\"\n  node: { title: \"hub\" }\n";
+  for (int i = 0; i < degree; i++)
+    append(text, "  node: { title: \"f%d\" }\n", i);
+  for (int i = 0; i < degree; i++)
+    append(text, calls_out ? "  edge: { source: \"hub\" target: \"f%d\" }\n"
+                           : "  edge: { source: \"f%d\" target: \"hub\" }\n",
+           i);
+  text += "}\n";
+  return text;
+}
+
+void BM_HighDegree(benchmark::State &state) {
+  const int degree = static_cast<int>(state.range(0));
+  const bool calls_out = state.range(1) != 0;
+  const std::string name = std::string(calls_out ? "fan-out-" : "fan-in-") + std::to_string(degree) + ".gdl";
+  const std::string text = high_degree_text(degree, calls_out);
+  dump(name, text);
+  run_pipeline(state, name, text);
+}
+
+BENCHMARK(BM_HighDegree)->Iterations(1)->Apply([](benchmark::internal::Benchmark *b) {
+  b->ArgNames({"degree", "out"})->Unit(benchmark::kMillisecond)->UseManualTime();
+  for (int out = 0; out <= 1; out++)
+    b->Args({50000, out});
 });
 
 // --write_gdl=DIR: writes every generated graph to DIR, named as its case,

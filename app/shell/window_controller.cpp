@@ -102,10 +102,10 @@ const char *PlexaWindowController::stepKey(int step) {
 
 // --- Building the window --------------------------------------------------
 
-PlexaWindowController::PlexaWindowController(PlexaDocument &document, GtkWindow *window)
-    : m_document(document.ref()), m_window(window) {
-  if (!window)
-    return;
+PlexaWindowController::PlexaWindowController(PlexaDocument &document)
+    : m_document(document.ref()), m_window(GTK_WINDOW(gobj())) {
+  set_title(document.displayName());
+  set_default_size(640, 480);
   m_doZoom = PlexaUserDefaults::standard().boolForKey("optimizeWindowSize");
   buildContent();
   buildActions();
@@ -125,10 +125,12 @@ PlexaWindowController::~PlexaWindowController() {
     m_view->setController(nullptr);
   if (m_window)
     g_signal_handlers_disconnect_by_data(m_window, this);
-  if (m_content)
-    g_signal_handlers_disconnect_by_data(m_content, this);
   if (m_statusLabel)
     g_signal_handlers_disconnect_by_data(m_statusLabel, this);
+  if (m_view)
+    g_signal_handlers_disconnect_by_data(m_view->canvas().gobj(), this);
+  if (m_content)
+    widgetGone(m_content, this);
   if (m_actions)
     g_object_unref(m_actions);
 }
@@ -192,8 +194,6 @@ void PlexaWindowController::buildContent() {
   gtk_widget_set_valign(m_revealer, GTK_ALIGN_CENTER);
   gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_revealer);
 
-  if (GtkWidget *old = gtk_bin_get_child(GTK_BIN(m_window)))
-    gtk_container_remove(GTK_CONTAINER(m_window), old);
   gtk_container_add(GTK_CONTAINER(m_window), m_content);
   g_signal_connect(m_content, "destroy", G_CALLBACK(widgetGone), this);
   gtk_widget_show_all(m_content);
@@ -237,6 +237,8 @@ void PlexaWindowController::buildContent() {
 
 void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
   auto *c = static_cast<PlexaWindowController *>(self);
+  if (c->m_content)
+    g_signal_handlers_disconnect_by_data(c->m_content, c);
   c->stopPulse();
   c->cancelMouseModeTimer();
   c->cancelStatusTimers();
@@ -1038,6 +1040,18 @@ void PlexaWindowController::handleApplicationEvent(int subtype) {
     exitToolMode();
 }
 
+bool PlexaWindowController::graphShowsHighlightOrSelectedEdge() const {
+  if (!m_view || m_mode != PLEXA_DISPLAY_GRAPH)
+    return false;
+  PlexaSelection &sel = m_view->selection();
+  return sel.hasSelectedEdge() || sel.hasHighlightedNode();
+}
+
+void PlexaWindowController::setGraphNeedsDisplay() {
+  if (m_view)
+    m_view->setNeedsDisplay();
+}
+
 bool PlexaWindowController::validateMenuItem(const char *) { return m_mode == PLEXA_DISPLAY_GRAPH; }
 
 void PlexaWindowController::PlexaPerformCopy() { performCommand(52); }
@@ -1475,10 +1489,7 @@ void PlexaWindowController::reload() {
       return G_SOURCE_REMOVE;
     GFile *file = G_FILE(g_object_ref(doc->file()));
     PlexaDocumentController &dc = PlexaDocumentController::sharedDocumentController();
-    std::vector<GtkWindow *> windows = dc.windowsOfDocument(doc);
-    dc.closeDocument(doc);
-    for (GtkWindow *w : windows)
-      gtk_widget_destroy(GTK_WIDGET(w));
+    dc.closeDocument(doc); // frees its window controllers and so its windows
     GBytes *bytes = g_file_load_bytes(file, nullptr, nullptr, nullptr);
     if (bytes) {
       std::string error;
@@ -1674,12 +1685,12 @@ bool any_window_active() {
 
 void PlexaInstallDocumentEnvironment() {
   PlexaDocumentEnvironment &env = PlexaDocumentEnvironment::shared();
-  env.makeWindowController = [](PlexaDocument &document) -> std::unique_ptr<PlexaWindowControlling> {
-    std::vector<GtkWindow *> windows =
-        PlexaDocumentController::sharedDocumentController().windowsOfDocument(&document);
-    if (windows.empty())
-      return nullptr;
-    return std::make_unique<PlexaWindowController>(document, windows.front());
+  env.makeWindowController = [](PlexaDocument &document) -> std::unique_ptr<PlexaDocumentWindow> {
+    return std::make_unique<PlexaWindowController>(document);
+  };
+  env.showWindows = [](PlexaDocument &document) {
+    for (const auto &c : document.windowControllers())
+      gtk_window_present(c->window());
   };
   env.beepAfterLayout = [] {
     PlexaUserDefaults &defaults = PlexaUserDefaults::standard();
@@ -1695,4 +1706,8 @@ void PlexaInstallDocumentEnvironment() {
     if (window && !gtk_window_is_active(window))
       gtk_window_set_urgency_hint(window, TRUE);
   };
+  PlexaDocumentController::sharedDocumentController().setWindowMaker([](PlexaDocumentBase &document) {
+    auto *d = dynamic_cast<PlexaDocument *>(&document);
+    return d ? d->mainWindow() : nullptr;
+  });
 }

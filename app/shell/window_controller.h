@@ -1,6 +1,7 @@
-// The document window controller: it runs one document window, built from
-// "PlexaDocument.ui" into the window the application made for the document
-// (toolbar, the graph view with the progress overlay above it, status bar).
+// The document window controller: one document window (an application
+// window, so it shows the menu bar and holds the "win" actions) with its
+// content built from "PlexaDocument.ui": toolbar, the graph view with the
+// progress overlay above it, status bar. The document makes and owns it.
 //
 // The document drives it through the display modes (nothing yet, the graph
 // shown, a layout running, a failure). The controller puts each result on
@@ -10,22 +11,24 @@
 // the "win" group. Main thread only.
 #pragma once
 
-#include <gtk/gtk.h>
+#include <gtkmm/applicationwindow.h>
 
 #include <string>
 
 #include "base/geometry.h"
 #include "document/document.h"
-#include "document/window_controlling.h"
+#include "document/document_window.h"
 #include "view/graph_view.h"
 
 // The tools.
 enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
        PLEXA_TOOL_INFO = 4 };
 
-class PlexaWindowController : public PlexaWindowControlling, public PlexaViewController {
+class PlexaWindowController : public Gtk::ApplicationWindow,
+                              public PlexaDocumentWindow,
+                              public PlexaViewController {
 public:
-  PlexaWindowController(PlexaDocument &document, GtkWindow *window);
+  explicit PlexaWindowController(PlexaDocument &document);
   ~PlexaWindowController() override;
 
   // --- From the document ---
@@ -104,6 +107,9 @@ public:
   void exitToolMode();
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
   void handleApplicationEvent(int subtype);
+  // For the shadow's redraw requests of the application.
+  bool graphShowsHighlightOrSelectedEdge() const;
+  void setGraphNeedsDisplay();
 
   // --- Keys and wheel (the toplevel's events, before the focus widget) ---
   bool keyPress(GdkEventKey *e);
@@ -204,7 +210,8 @@ private:
   bool m_spaceHeld = false;
 };
 
-// Sets the shared document environment of the application: window
-// controllers on the documents' windows, the beep after a layout, the
-// attention request.
+// Sets a shared document environment in which each document makes its
+// window controller and shows its window (the application sets its own; the
+// tests of the window use this one), with the document controller's window
+// maker answering the document's window.
 void PlexaInstallDocumentEnvironment();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "gdl/context.h"
 #include "gdl/label_size.h"
 #include "gdl/services.h"
 #include "vakta/format.h"
@@ -230,7 +231,7 @@ void measure_label(plexa_context *ctx, const char *label, const char *font, int 
     return;
   }
 #else
-  (void)ctx;
+  (void)ctx, (void)font;
 #endif
   plexa_label_size(label, width, height, mode);
 }

@@ -124,6 +124,8 @@ void render_label_block(render_state &st, const plexa_node *node, const plexa_ed
   }
   if (!text)
     return;
+  if (st.policy.black_and_white)
+    color = (uint32_t)plexa_resolve_color(PLEXA_BLACK, ctx); // entry 31, escapes ignored
   const bool box_node = !edge && !frame && node->shape.kind == PLEXA_SHAPE_BOX;
   const bool no_rules = !box_node;
   render_output *o = st.out;

@@ -68,24 +68,13 @@ protected:
   void SetUp() override {
     settings.iconPath = "/nonexistent-plexa-icons";
     PlexaWorker::setSettingsForTesting(&settings);
-    controller.setWindowMaker([](PlexaDocumentBase &document) {
-      GtkWidget *w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-      gtk_window_set_title(GTK_WINDOW(w), document.displayName().c_str());
-      gtk_window_set_default_size(GTK_WINDOW(w), 640, 480);
-      gtk_widget_show_all(w);
-      return GTK_WINDOW(w);
-    });
     PlexaNotificationCenter::defaultCenter().addObserver(
         this, PlexaRelayoutFinishedNotification, nullptr, [this](const PlexaNotification &) { ++finished; });
   }
   void TearDown() override {
     PlexaNotificationCenter::defaultCenter().removeObserver(this);
-    for (PlexaDocumentBase *d : controller.documents()) {
-      std::vector<GtkWindow *> windows = controller.windowsOfDocument(d);
-      controller.closeDocument(d);
-      for (GtkWindow *w : windows)
-        gtk_widget_destroy(GTK_WIDGET(w));
-    }
+    for (PlexaDocumentBase *d : controller.documents())
+      controller.closeDocument(d); // its window controllers and windows go with it
     spin_until([] { return PlexaDOServer::runningServerThreads() == 0; });
     PlexaWorker::setSettingsForTesting(nullptr);
   }

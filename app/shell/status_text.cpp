@@ -137,6 +137,28 @@ PlexaSelectionStatus PlexaSelectionStatusFor(const PlexaSelectionStatusInput &in
   return out;
 }
 
+namespace {
+
+std::string two_decimals(double v) {
+  char buf[G_ASCII_DTOSTR_BUF_SIZE];
+  return g_ascii_formatd(buf, sizeof buf, "%.2f", v);
+}
+
+} // namespace
+
+std::string PlexaAreaSizeText(double x, double y, double width, double height, double factor,
+                              const std::string &unit, bool moveMode) {
+  if (!moveMode)
+    return two_decimals(width * factor) + " " + text("MUL") + " " + two_decimals(height * factor) + " " +
+           unit;
+  return two_decimals(x * factor) + "/" + two_decimals(y * factor) + " ... " +
+         two_decimals((x + width - 1) * factor) + "/" + two_decimals((y + height - 1) * factor) + " " + unit;
+}
+
+std::string PlexaAreaStatusText(const std::string &sizeText) {
+  return PlexaFormatText(text("SELECT_AREA"), {sizeText});
+}
+
 std::string PlexaFormatScalePercent(double percent) {
   if (!std::isfinite(percent))
     return "";

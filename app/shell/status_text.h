@@ -87,6 +87,15 @@ struct PlexaSelectionStatus {
 // or edge was counted, else "". The caller then sets layout_done to 2.
 PlexaSelectionStatus PlexaSelectionStatusFor(const PlexaSelectionStatusInput &in);
 
+// The size text of the select tool's area g (graph units), in the user's
+// unit (factor from graph units, unit name): "W MUL H unit" with two
+// decimals, or in move mode "x/y ... x1/y1 unit" with the last unit inside.
+std::string PlexaAreaSizeText(double x, double y, double width, double height, double factor,
+                              const std::string &unit, bool moveMode);
+// The status text shown temporarily while an area is drawn: "SELECT_AREA"
+// with the size text.
+std::string PlexaAreaStatusText(const std::string &sizeText);
+
 // ---- Scale status ----
 
 struct PlexaScaleStatus {

@@ -20,7 +20,7 @@ const char *kTable = "[strings]\n"
                      "SELECT_N1=n1\nSELECT_N=n%d\nSELECT_G1=g1\nSELECT_G=g%d\n"
                      "SELECT_N1G1=n1g1\nSELECT_NG1=n%dg1\nSELECT_N1G=n1g%d\nSELECT_NG=n%dg%d\n"
                      "SELECT_H=h[%s]\nSELECT_E1=from\\s\nSELECT_E2=\\s<to>\\s\nSELECT_E3=.\n"
-                     "APPROX=~\n";
+                     "APPROX=~\nMUL=x\nSELECT_AREA=area %s\n";
 
 class StatusTextTest : public ::testing::Test {
 protected:
@@ -121,6 +121,13 @@ TEST_F(StatusView, EdgeDescriptionIsEscapedMarkupWithLinkedColouredEnds) {
   std::string plain = PlexaEdgeDescriptionMarkup("s", "t", false, false);
   EXPECT_EQ(plain, "from <span foreground=\"#800000\">s</span> &lt;to&gt; "
                    "<span foreground=\"#000080\">t</span>.");
+}
+
+TEST_F(SelectionText, AreaSizeInTheUsersUnit) {
+  // 100 x 50 graph units at 0.5 cm a unit.
+  EXPECT_EQ(PlexaAreaSizeText(10, 20, 100, 50, 0.5, "cm", false), "50.00 x 25.00 cm");
+  EXPECT_EQ(PlexaAreaSizeText(10, 20, 100, 50, 0.5, "cm", true), "5.00/10.00 ... 54.50/34.50 cm");
+  EXPECT_EQ(PlexaAreaStatusText("1.00 x 2.00 %s"), "area 1.00 x 2.00 %s");
 }
 
 TEST_F(ScaleStatus, PercentTextsAndStepper) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/delegate_utilities.h"
 #include "base/localization.h"
 #include "base/notification_center.h"
 #include "base/user_defaults.h"
@@ -943,7 +944,7 @@ void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
     const PlexaPoint s = m_view->model().scrollOrigin();
     const double wx = e.x - s.x, wy = e.y - s.y;
     const double sx = m_selectionStart.x - m_selectionCurrent.x, sy = m_selectionStart.y - m_selectionCurrent.y;
-    m_view->model().scrollPoint(PlexaPoint{m_selectionCurrent.x + sx - wx, m_selectionCurrent.y + sy - wy});
+    scrollTo(PlexaPoint{m_selectionCurrent.x + sx - wx, m_selectionCurrent.y + sy - wy});
     break;
   }
   case PLEXA_TOOL_SELECT: {
@@ -960,14 +961,12 @@ void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
     }
     sel.setSelectionRectangle(r, PLEXA_SELECTION_AREA);
     const PlexaRect g = sel.selectedArea(true);
-    char size[160];
-    if (!m_selectionMoveMode)
-      std::snprintf(size, sizeof size, "%.2f %s %.2f %s", g.width, text("MUL").c_str(), g.height,
-                    text("unitPoints").c_str());
-    else
-      std::snprintf(size, sizeof size, "%.2f/%.2f ... %.2f/%.2f %s", g.x, g.y, g.x + g.width - 1,
-                    g.y + g.height - 1, text("unitPoints").c_str());
-    setTemporaryStatus(fill(text("SELECT_AREA"), {size}));
+    float factor = 1;
+    std::string unit;
+    PlexaLocalizedPointToUnitData(&factor, &unit);
+    const std::string size = PlexaAreaSizeText(g.x, g.y, g.width, g.height, factor, unit, m_selectionMoveMode);
+    m_lastAreaText = PlexaAreaStatusText(size);
+    setTemporaryStatus(m_lastAreaText);
     break;
   }
   default: break;
@@ -1035,9 +1034,15 @@ bool focus_in_editable(GtkWindow *w) {
 
 } // namespace
 
+void PlexaWindowController::scrollTo(PlexaPoint p) {
+  // Through the adjustments, which clamp, move the model and redraw.
+  m_view->hadjustment()->set_value(p.x);
+  m_view->vadjustment()->set_value(p.y);
+}
+
 void PlexaWindowController::scrollBy(double dx, double dy) {
   const PlexaPoint s = m_view->model().scrollOrigin();
-  m_view->model().scrollPoint(PlexaPoint{s.x + dx, s.y + dy});
+  scrollTo(PlexaPoint{s.x + dx, s.y + dy});
 }
 
 bool PlexaWindowController::keyPress(GdkEventKey *e) {
@@ -1594,6 +1599,13 @@ bool PlexaWindowController::performCommand(int t, guint modifiers) {
       for (int i = 0; s && i < plexa_vnode_tp_size(s); ++i) {
         const plexa_node *n = plexa_vnode_tp_get(s, i);
         float x = float(n->x_loc), y = float(n->y_loc), w = float(n->width), h = float(n->height);
+        if (const plexa_graph_attrib *ga = n->graph_attributes;
+            ga && (ga->state == PLEXA_SUBGRAPH_BOXED || ga->state == PLEXA_SUBGRAPH_CLUSTERED)) {
+          x = float(ga->box_x);
+          y = float(ga->box_y);
+          w = float(ga->box_width);
+          h = float(ga->box_height);
+        }
         minx = std::min(minx, x);
         miny = std::min(miny, y);
         maxx = std::max(maxx, x + w);

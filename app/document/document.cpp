@@ -24,6 +24,8 @@ PlexaDocumentEnvironment &PlexaDocumentEnvironment::shared() {
 
 PlexaDocument::PlexaDocument(GFile *file, const PlexaDocumentEnvironment &env)
     : PlexaDocumentBase(file), m_env(env) {
+  if (m_env.copySharedPrintInfo)
+    m_printInfo = m_env.copySharedPrintInfo();
   const int tag = g_worker_tag++;
   PlexaDOServer::Factory make = m_env.makeWorker;
   if (!make)
@@ -50,7 +52,7 @@ GBytes *PlexaDocument::dataRepresentationOfType(const std::string &) const { ret
 void PlexaDocument::makeWindowControllers() {
   if (!m_env.makeWindowController)
     return;
-  std::unique_ptr<PlexaWindowControlling> controller = m_env.makeWindowController(*this);
+  std::unique_ptr<PlexaDocumentWindow> controller = m_env.makeWindowController(*this);
   if (!controller)
     return;
   m_initialController = controller.get();

@@ -26,11 +26,19 @@
 #include "base/do_server.h"
 #include "base/document_base.h"
 #include "document/document_gate.h"
-#include "document/window_controlling.h"
+#include "document/document_window.h"
 #include "document/search_index.h"
 #include "document/user_data.h"
 
 class PlexaDocument;
+typedef struct _GtkPageSetup GtkPageSetup;
+typedef struct _GtkPrintSettings GtkPrintSettings;
+
+// A document's page setup and print settings (GObjects, shared references).
+struct PlexaPrintInfo {
+  std::shared_ptr<GtkPageSetup> pageSetup;
+  std::shared_ptr<GtkPrintSettings> printSettings;
+};
 
 // A weak reference to a document: get() answers nullptr once it is freed.
 class PlexaDocumentRef {
@@ -57,7 +65,7 @@ struct PlexaWorkerJob {
 // shared environment at start-up; tests give their own.
 struct PlexaDocumentEnvironment {
   // Makes the window controller of a document (window "PlexaDocument.ui").
-  std::function<std::unique_ptr<PlexaWindowControlling>(PlexaDocument &)> makeWindowController;
+  std::function<std::unique_ptr<PlexaDocumentWindow>(PlexaDocument &)> makeWindowController;
   // Shows the document's windows.
   std::function<void(PlexaDocument &)> showWindows;
   // The delegate's beepAfterLayout, the beep and the attention request.
@@ -66,6 +74,9 @@ struct PlexaDocumentEnvironment {
   std::function<void(PlexaDocument &)> requestAttention;
   // The print command of a document that has a context.
   std::function<void(PlexaDocument &)> printDocument;
+  // Copies of the application's shared page setup and print settings, which
+  // a new document starts with.
+  std::function<PlexaPrintInfo()> copySharedPrintInfo;
   // Makes the layout worker (PlexaWorker unless a test replaces it).
   PlexaDOServer::Factory makeWorker;
 
@@ -105,11 +116,13 @@ public:
 
   // Accessors.
   plexa_context *serverContext() const { return m_closed ? nullptr : m_serverContext; }
-  PlexaWindowControlling *initialController() const { return m_initialController; }
-  const std::vector<std::unique_ptr<PlexaWindowControlling>> &windowControllers() const {
+  PlexaDocumentWindow *initialController() const { return m_initialController; }
+  const std::vector<std::unique_ptr<PlexaDocumentWindow>> &windowControllers() const {
     return m_windowControllers;
   }
   GtkWindow *mainWindow() const;
+  const PlexaPrintInfo &printInfo() const { return m_printInfo; }
+  void setPrintInfo(PlexaPrintInfo info) { m_printInfo = std::move(info); }
   PlexaView *mainGraphView() const;
   void setNavHistory(std::shared_ptr<void> history) { m_navigationHistory = std::move(history); }
   std::shared_ptr<void> getNavHistory() const { return m_navigationHistory; }
@@ -137,8 +150,8 @@ private:
   PlexaDocumentEnvironment m_env;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   GBytes *m_datastream = nullptr;
-  PlexaWindowControlling *m_initialController = nullptr;
-  std::vector<std::unique_ptr<PlexaWindowControlling>> m_windowControllers;
+  PlexaDocumentWindow *m_initialController = nullptr;
+  std::vector<std::unique_ptr<PlexaDocumentWindow>> m_windowControllers;
   plexa_context *m_serverContext = nullptr;
   std::unique_ptr<PlexaDOConnection> m_serverConnection;
   PlexaDOServerProxy m_server;
@@ -157,4 +170,5 @@ private:
   std::string m_deferredHint;
   std::shared_ptr<const PlexaMessageList> m_messages = std::make_shared<const PlexaMessageList>();
   std::shared_ptr<PlexaDocumentGate> m_gate;
+  PlexaPrintInfo m_printInfo;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/window_controlling.h"
+#include "document/document_window.h"
 
 // Runs the default main context until pred holds (or about 20 s passed).
 template <class P> bool spin_until(P pred) {
@@ -40,7 +40,7 @@ struct WindowLog {
   }
 };
 
-class FakeWindow : public PlexaWindowControlling {
+class FakeWindow : public PlexaDocumentWindow {
 public:
   explicit FakeWindow(std::shared_ptr<WindowLog> log) : m_log(std::move(log)) {}
   void setProgress(int progress, int step) override {
@@ -77,7 +77,7 @@ private:
 inline PlexaDocumentEnvironment fake_environment(std::shared_ptr<WindowLog> log) {
   PlexaDocumentEnvironment env;
   env.makeWindowController = [log](PlexaDocument &) {
-    return std::unique_ptr<PlexaWindowControlling>(new FakeWindow(log));
+    return std::unique_ptr<PlexaDocumentWindow>(new FakeWindow(log));
   };
   env.beepAfterLayout = [] { return false; };
   env.beep = [log] { log->calls.push_back("beep"); };

@@ -1,4 +1,4 @@
-// What a document asks of each of its window controllers (PlexaWindowControlling). The shell's
+// What a document asks of each of its window controllers. The shell's
 // PlexaWindowController implements it on a GTK window; tests fake it. Every
 // call is on the main thread.
 #pragma once
@@ -17,9 +17,9 @@ enum PlexaDisplayMode {
   PLEXA_DISPLAY_FAILED = 3,   // reading or layout failed
 };
 
-class PlexaWindowControlling {
+class PlexaDocumentWindow {
 public:
-  virtual ~PlexaWindowControlling() = default;
+  virtual ~PlexaDocumentWindow() = default;
   // (-1, -1) resets the progress display; otherwise a progress of 100 makes
   // the bar indeterminate, 0 or more sets its value, and a step of 0 or more
   // shows the step's text.

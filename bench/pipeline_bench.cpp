@@ -5,7 +5,8 @@
 //     sizes between show how the time grows),
 //   - a generated call graph (BM_CallGraph, 15,000 functions and 80,000
 //     calls, many of them repeated, some recursive, many long), with two
-//     smaller ones of the same shape to show how the time grows; once
+//     smaller ones and one twice as large of the same shape to show how the
+//     time grows; once
 //     without cycles but the recursive calls (cyclic:0), once with callbacks
 //     to callers (cyclic:1),
 //   - one node of degree 50,000 and nothing else (BM_HighDegree, its
@@ -434,7 +435,8 @@ void dump(const std::string &name, const std::string &text) {
 // and more run once: one run takes seconds to minutes.
 constexpr std::pair<int, int> small_layered[] = {{1000, 5000}, {2000, 10000}, {5000, 25000}};
 constexpr std::pair<int, int> large_layered[] = {{10000, 50000}, {20000, 100000}, {50000, 250000}};
-constexpr std::pair<int, int> call_graphs[] = {{3750, 20000}, {7500, 40000}, {15000, 80000}};
+constexpr std::pair<int, int> call_graphs[] = {
+    {3750, 20000}, {7500, 40000}, {15000, 80000}, {30000, 160000}};
 
 std::string layered_name(int nodes) { return "layered-" + std::to_string(nodes) + ".gdl"; }
 std::string layered_graph(int nodes, int edges) { return layered_text(nodes, edges, 0x1a7e4ed); }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/localization.h"
+#include "base/user_defaults.h"
 #include "document/user_data.h"
 #include "view/render/render_view.h"
 
@@ -22,15 +23,43 @@ render_state &view_render_state() {
   return st;
 }
 
-const char *cursor_name(int cursor) {
-  switch (cursor) {
-  case PLEXA_CURSOR_OL: return "nw-resize";
-  case PLEXA_CURSOR_OR: return "ne-resize";
-  case PLEXA_CURSOR_UL: return "sw-resize";
-  case PLEXA_CURSOR_UR: return "se-resize";
-  case PLEXA_CURSOR_MOVE: return "grab";
-  default: return nullptr;
+// The corner handle of a selected area: a 9 x 9 white square with a dark
+// border, drawn once.
+cairo_surface_t *resize_handle() {
+  static cairo_surface_t *image = [] {
+    cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 9, 9);
+    cairo_t *cr = cairo_create(img);
+    cairo_rectangle(cr, 0.5, 0.5, 8, 8);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.2, 0.2, 0.2, 1);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    return img;
+  }();
+  return image;
+}
+
+// A corner cursor of 15 x 15 pixels: an angle opening toward the area, its
+// hot spot at the corner's point ((1, 1), (13, 1), (1, 13) or (13, 13)).
+cairo_surface_t *corner_cursor_image(int cursor) {
+  cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 15, 15);
+  cairo_t *cr = cairo_create(img);
+  const bool right = cursor == PLEXA_CURSOR_OR || cursor == PLEXA_CURSOR_UR;
+  const bool lower = cursor == PLEXA_CURSOR_UL || cursor == PLEXA_CURSOR_UR;
+  const double x = right ? 13.5 : 1.5, y = lower ? 13.5 : 1.5;
+  const double dx = right ? -9 : 9, dy = lower ? -9 : 9;
+  for (int pass = 0; pass < 2; ++pass) {
+    cairo_move_to(cr, x + dx, y);
+    cairo_line_to(cr, x, y);
+    cairo_line_to(cr, x, y + dy);
+    cairo_set_line_width(cr, pass == 0 ? 3 : 1);
+    cairo_set_source_rgba(cr, pass == 0 ? 1 : 0, pass == 0 ? 1 : 0, pass == 0 ? 1 : 0, 1);
+    cairo_stroke(cr);
   }
+  cairo_destroy(cr);
+  return img;
 }
 
 } // namespace
@@ -49,6 +78,7 @@ PlexaView::PlexaView()
   canvas_.signal_size_allocate().connect(sigc::mem_fun(*this, &PlexaView::on_canvas_allocate));
   canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &PlexaView::on_button_press));
   canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &PlexaView::on_motion));
+  canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &PlexaView::on_button_release));
   hadj_->signal_value_changed().connect(sigc::mem_fun(*this, &PlexaView::on_scroll_changed));
   vadj_->signal_value_changed().connect(sigc::mem_fun(*this, &PlexaView::on_scroll_changed));
   overlay_.add(canvas_);
@@ -87,6 +117,7 @@ void PlexaView::setDisplayMode(int mode, bool display) {
       more_info_.set_halign(Gtk::ALIGN_CENTER);
       more_info_.set_valign(Gtk::ALIGN_START);
       more_info_.set_can_default(true);
+      more_info_.set_margin_top(static_cast<int>(std::rint(error_font_size() + 56)));
       more_info_.signal_clicked().connect([this] {
         if (Gtk::Widget *top = get_toplevel())
           if (auto *w = dynamic_cast<Gtk::Window *>(top))
@@ -110,6 +141,22 @@ void PlexaView::setDisplayMode(int mode, bool display) {
 
 bool PlexaView::selectionIsPossible() const {
   return model_.graph() && display_mode_ == 1 && model_.animationMode() == 0;
+}
+
+cairo_surface_t *PlexaView::resizeImage() { return resize_handle(); }
+
+Glib::RefPtr<Gdk::Cursor> PlexaView::cursor_for(int cursor) {
+  if (cursor == PLEXA_CURSOR_NONE)
+    return {};
+  if (cursor == PLEXA_CURSOR_MOVE)
+    return Gdk::Cursor::create(canvas_.get_display(), "grab");
+  cairo_surface_t *img = corner_cursor_image(cursor);
+  const bool right = cursor == PLEXA_CURSOR_OR || cursor == PLEXA_CURSOR_UR;
+  const bool lower = cursor == PLEXA_CURSOR_UL || cursor == PLEXA_CURSOR_UR;
+  GdkCursor *c = gdk_cursor_new_from_surface(canvas_.get_display()->gobj(), img, right ? 13 : 1,
+                                             lower ? 13 : 1);
+  cairo_surface_destroy(img);
+  return Glib::wrap(c);
 }
 
 void PlexaView::setNeedsDisplay() {
@@ -181,6 +228,8 @@ void PlexaView::draw_view(cairo_t *cr, bool selections) {
   v.selection_data = &selection_;
   static const std::string error_text = PlexaLocalizedString("layoutError");
   v.error_text = error_text.c_str();
+  const std::string font = desktop_font();
+  v.font_name = font.c_str();
   if (PlexaUserData *ud = ctx ? plexa_user_data(ctx) : nullptr)
     v.colors = ud->color;
   v.shadow_rgba = render_current_shadow();
@@ -206,14 +255,21 @@ bool PlexaView::on_button_press(GdkEventButton *e) {
   return true;
 }
 
+bool PlexaView::on_button_release(GdkEventButton *e) {
+  if (!controller_)
+    return false;
+  const PlexaPoint s = model_.scrollOrigin();
+  controller_->handleMouseUpWithEvent(
+      PlexaMouseEvent{e->type, e->x + s.x, e->y + s.y, e->button, e->state});
+  return true;
+}
+
 bool PlexaView::on_motion(GdkEventMotion *e) {
   const PlexaPoint s = model_.scrollOrigin();
   const PlexaPoint p{e->x + s.x, e->y + s.y};
   const int cursor = selection_.cursorAt(p);
   if (cursor != cursor_ && canvas_.get_window()) {
-    const char *name = cursor_name(cursor);
-    canvas_.get_window()->set_cursor(
-        name ? Gdk::Cursor::create(canvas_.get_display(), name) : Glib::RefPtr<Gdk::Cursor>());
+    canvas_.get_window()->set_cursor(cursor_for(cursor));
     cursor_ = cursor;
     selection_.noteCursorSet(cursor);
   }
@@ -225,6 +281,37 @@ bool PlexaView::on_motion(GdkEventMotion *e) {
   else
     controller_->handleMouseMovedWithEvent(ev);
   return true;
+}
+
+PlexaSize PlexaView::optimumSizeFor(PlexaSize content, PlexaSize old_size, PlexaSize new_size) {
+  const PlexaUserDefaults &d = PlexaUserDefaults::standard();
+  model_.setMaxpectAutoLimits(static_cast<float>(d.floatForKey("maxpectAutoMin")),
+                              static_cast<float>(d.floatForKey("maxpectAutoMax")));
+  return model_.optimumSizeFor(content, old_size, new_size);
+}
+
+std::string PlexaView::desktop_font() {
+  Glib::RefPtr<Gtk::Settings> settings = Gtk::Settings::get_default();
+  const Glib::ustring name = settings ? settings->property_gtk_font_name().get_value() : "";
+  return name.empty() ? std::string("Sans 10") : std::string(name);
+}
+
+double PlexaView::error_font_size() {
+  PangoFontDescription *d = pango_font_description_from_string(desktop_font().c_str());
+  const double size = pango_font_description_get_size(d) / static_cast<double>(PANGO_SCALE);
+  pango_font_description_free(d);
+  return size > 0 ? size : 10.0;
+}
+
+PlexaSize PlexaView::optimumSizeForErrorMode() {
+  Glib::RefPtr<Pango::Layout> layout = canvas_.create_pango_layout(PlexaLocalizedString("layoutError"));
+  Pango::FontDescription font(desktop_font());
+  layout->set_font_description(font);
+  int w = 0, h = 0;
+  layout->get_pixel_size(w, h);
+  const double fs = error_font_size();
+  const double emblem = 0; // the bundle's "pxbg" is not in the resources yet
+  return PlexaSize{w + 72.0, h + fs + 36 + 20 + 32 + 10 + emblem + 16 + 10};
 }
 
 void PlexaView::prepareBackdrop() {

@@ -14,6 +14,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <string>
 
 #include "view/render/render.h"
 #include "view/selection.h"
@@ -34,6 +35,8 @@ public:
   virtual void handleEnterSelectionWithEvent(const PlexaMouseEvent &) {}
   virtual void handleDragWithEvent(const PlexaMouseEvent &) {}
   virtual void handleMouseMovedWithEvent(const PlexaMouseEvent &) {}
+  // The release of a button (any display mode: it ends a gesture).
+  virtual void handleMouseUpWithEvent(const PlexaMouseEvent &) {}
   virtual bool validateMenuItem(const char * /*action*/) { return false; }
   virtual void PlexaPerformCopy() {}
 };
@@ -63,6 +66,12 @@ public:
   void performCenterPoint(PlexaPoint p, bool lazy) { model_.performCenterPoint(p, lazy); }
   void performCenterNode(const plexa_node *n, bool lazy) { model_.performCenterNode(n, lazy); }
 
+  // The graph size at the best-fit scale for a window growing from old_size
+  // to new_size, within the defaults "maxpectAutoMin" and "maxpectAutoMax".
+  PlexaSize optimumSizeFor(PlexaSize content, PlexaSize old_size, PlexaSize new_size);
+  // The size the error panel needs (the text measured in the desktop font).
+  PlexaSize optimumSizeForErrorMode();
+
   // --- Backdrop snapshot ---
   void prepareBackdrop();
   void disposeBackdrop(bool release);
@@ -82,15 +91,20 @@ public:
   void invalidateCursorRects() override;
   void frameChanged(const PlexaSize &size) override;
   void scrolled(const PlexaPoint &p, bool no_redraw) override;
+  cairo_surface_t *resizeImage() override;
 
 private:
   bool on_canvas_draw(const Cairo::RefPtr<Cairo::Context> &cr);
   void on_canvas_allocate(Gtk::Allocation &a);
   bool on_button_press(GdkEventButton *e);
   bool on_motion(GdkEventMotion *e);
+  bool on_button_release(GdkEventButton *e);
   void on_scroll_changed();
   void sync_adjustments();
   void draw_view(cairo_t *cr, bool selections);
+  Glib::RefPtr<Gdk::Cursor> cursor_for(int cursor);
+  std::string desktop_font();
+  double error_font_size();
 
   PlexaViewModel model_;
   PlexaSelection selection_;

@@ -1021,6 +1021,16 @@ int plexa_align_near_group(plexa_node *n, int *changed, plexa_context *ctx) {
     if (shift > right_room)
       shift = right_room;
   }
+  // The rooms are rounded to xlraster beside a dummy node and the room to
+  // xbase not at all; the group moves by a multiple of the raster of its
+  // members (xraster when it holds a real node), so that every member stays
+  // on its raster.
+  if (shift != 0) {
+    int real = 0;
+    for (int k = 0; k < plexa_vnode_tp_size(queue) && !real; k++)
+      real = !plexa_is_dummy(plexa_vnode_tp_get(queue, k));
+    shift = plexa_round_down(shift, plexa_raster_value(real ? g->xraster : g->xlraster));
+  }
   if (shift != 0) {
     for (int k = 0; k < plexa_vnode_tp_size(queue); k++) {
       plexa_node *m = plexa_vnode_tp_get(queue, k);

@@ -198,6 +198,30 @@ TEST_F(ViewGui, AClickOnAnEdgeSelectsItAndTheOverlayDrawsItWider) {
   EXPECT_NE(pixel_at_view_point(beside), before);
 }
 
+TEST_F(ViewGui, SelectedAreaDarkensOutsideAndShowsItsHandles) {
+  const PlexaPoint s = view->model().scrollOrigin();
+  const double x = s.x + 200, y = s.y + 100;
+  const unsigned bg = pixel_at_view_point(PlexaPoint{x - 50, y - 50});
+  view->selection().setSelectionRectangle(PlexaRect{x, y, 200, 150}, 2);
+  view->selection().finishSelection();
+  const unsigned outside = pixel_at_view_point(PlexaPoint{x - 50, y - 50});
+  EXPECT_NEAR(static_cast<double>(outside & 0xff), (bg & 0xff) * 0.55, 2);
+  EXPECT_EQ(pixel_at_view_point(PlexaPoint{x + 150, y + 130}), bg); // inside: unchanged
+  // The corner handles cover the darkened band at the corners.
+  EXPECT_EQ(pixel_at_view_point(PlexaPoint{x - 2, y - 2}), 0xffffffu);
+  EXPECT_EQ(pixel_at_view_point(PlexaPoint{x + 200 + 1, y + 150 + 1}), 0xffffffu);
+  // The pointer over the upper left handle shows its cursor.
+  GdkEvent *ev = gdk_event_new(GDK_MOTION_NOTIFY);
+  ev->motion.window = GDK_WINDOW(g_object_ref(view->canvas().get_window()->gobj()));
+  ev->motion.x = x - 3 - s.x;
+  ev->motion.y = y - 3 - s.y;
+  gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(GTK_WIDGET(view->canvas().gobj()), ev);
+  gdk_event_free(ev);
+  EXPECT_EQ(view->selection().modeForReselection(), PLEXA_CURSOR_OL);
+  EXPECT_NE(gdk_window_get_cursor(view->canvas().get_window()->gobj()), nullptr);
+}
+
 TEST_F(ViewGui, BackdropShowsTheSnapshotUntilDisposed) {
   view->prepareBackdrop();
   g.node("A")->color = PLEXA_BLUE;
@@ -212,6 +236,9 @@ TEST_F(ViewGui, DisplayModesTwoAndThree) {
   view->setDisplayMode(3, true);
   settle();
   EXPECT_TRUE(view->moreInfoButton().get_visible());
+  const PlexaSize need = view->optimumSizeForErrorMode();
+  EXPECT_GT(need.width, 72);
+  EXPECT_GT(need.height, 36 + 20 + 32 + 10 + 16 + 10);
   view->setDisplayMode(1, true);
   EXPECT_FALSE(view->moreInfoButton().get_visible());
   EXPECT_EQ(fill_of("A"), kRed);

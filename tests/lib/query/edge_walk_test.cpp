@@ -384,3 +384,27 @@ TEST(EdgeWalk, StraightPieceBesideTheBoxIsRejected) {
         << r.pts.front().second;
   }
 }
+
+TEST(EdgeWalk, SplineWithNoVisiblePieceStillHasItsLabelBoxAndEndLeg) {
+  chain_fixture f;
+  plexa_walk_set_box(&f.walk, 0, 0, 100, 100);
+  f.graph.draw_as_spline = 1;
+  f.graph.manhattan = 1;
+  f.graph.display_edge_labels = f.graph.dirty_edge_labels = 1;
+  plexa_node *a = f.node(-500, 0), *anchor = f.node(-500, 50, true);
+  anchor->anchor_dummy = 1;
+  plexa_edge *e = f.piece(a, anchor, {{-500, 0}, {-400, 0}});
+  e->label = "L";
+  e->label_width = 300; // a box reaching into the view
+  e->label_height = 20;
+  e->bend_top_x_loc = e->bend_bot_x_loc = -100;
+  e->anchor_x_loc = 50;
+  e->anchor_y_loc = 50;
+  recorder r;
+  plexa_walk_edge(&f.walk, &r, a, e, &f.graph, f.ctx.get());
+  EXPECT_EQ(r.count("curve"), 0);
+  EXPECT_EQ(r.count("labelbox"), 1);
+  // The end leg from the piece's end (-400, 0) to the anchor point (50, 50).
+  EXPECT_EQ(r.count("stroke"), 1);
+  EXPECT_EQ(r.events.back(), "stroke");
+}

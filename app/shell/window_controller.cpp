@@ -1049,8 +1049,8 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
   if (!m_view)
     return false;
   const guint key = e->keyval;
-  const bool repeat = key == m_heldKey;
-  m_heldKey = key;
+  // GTK 3 does not flag repeats: a press of a key already held is one.
+  const bool repeat = !m_heldKeys.insert(key).second;
   if (key == GDK_KEY_Escape) {
     if (repeat)
       return true;
@@ -1117,8 +1117,7 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
 }
 
 bool PlexaWindowController::keyRelease(GdkEventKey *e) {
-  if (e->keyval == m_heldKey)
-    m_heldKey = 0;
+  m_heldKeys.erase(e->keyval);
   if (e->keyval == GDK_KEY_Control_L || e->keyval == GDK_KEY_Control_R)
     m_commandArmed = true;
   if (e->keyval == GDK_KEY_space && m_spaceHeld) {
@@ -1168,7 +1167,7 @@ bool PlexaWindowController::scrollEvent(GdkEventScroll *e) {
         m_commandArmed = false;
       }
       m_view->performScaleWithFactor(f);
-      m_view->performCenterPoint(m_view->model().contextToScreen(m_wheelPoint, false), false);
+      m_view->performCenterPoint(m_wheelPoint, false);
     } else {
       m_view->performScaleWithFactor(f);
     }

@@ -13,6 +13,7 @@
 
 #include <gtkmm/applicationwindow.h>
 
+#include <set>
 #include <string>
 
 #include "base/geometry.h"
@@ -210,7 +211,7 @@ private:
   bool m_selectionMoveMode = false;
   bool m_commandArmed = true;  // the next Ctrl step of the wheel re-centres
   PlexaPoint m_wheelPoint;     // the graph point the Ctrl steps keep centred
-  guint m_heldKey = 0;         // a key held down (GTK 3 does not flag repeats)
+  std::set<guint> m_heldKeys;  // the keys held down
   bool m_spaceHeld = false;
 };
 

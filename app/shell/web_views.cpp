@@ -32,6 +32,10 @@ struct FinishedHandler {
   std::function<void()> fn;
 };
 
+struct HelpOpener {
+  std::function<void(const std::string &)> fn;
+};
+
 PlexaNavigationType navigation_type(WebKitNavigationType t) {
   switch (t) {
   case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return PlexaNavigationType::LinkClicked;
@@ -61,7 +65,16 @@ gboolean on_decide_policy(WebKitWebView *view, WebKitPolicyDecision *decision, W
     request.ownLoad = true;
     g_object_set_data(G_OBJECT(view), kOwnLoadKey, nullptr);
   }
-  switch (PlexaHandlePolicyFor(request)) {
+  PlexaPolicyAnswer answer = PlexaHandlePolicyFor(request);
+  if (answer == PlexaPolicyAnswer::Use && request.helpView && !request.ownLoad) {
+    // A link between help pages: the help window loads it itself.
+    webkit_policy_decision_ignore(decision);
+    auto *opener = static_cast<HelpOpener *>(g_object_get_data(G_OBJECT(view), kHelpViewKey));
+    if (opener && opener->fn)
+      opener->fn(request.uri);
+    return TRUE;
+  }
+  switch (answer) {
   case PlexaPolicyAnswer::Use: webkit_policy_decision_use(decision); break;
   case PlexaPolicyAnswer::IgnoreAndOpenOutside:
     webkit_policy_decision_ignore(decision);
@@ -136,9 +149,11 @@ WebKitWebView *PlexaNewWebView() {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", PlexaWebContext(), "settings", PlexaWebSettings(), nullptr));
 }
 
-void PlexaAttachWebView(WebKitWebView *view, std::function<void()> onFinished, bool helpView) {
-  if (helpView)
-    g_object_set_data(G_OBJECT(view), kHelpViewKey, GINT_TO_POINTER(1));
+void PlexaAttachWebView(WebKitWebView *view, std::function<void()> onFinished,
+                        std::function<void(const std::string &)> helpPageOpener) {
+  if (helpPageOpener)
+    g_object_set_data_full(G_OBJECT(view), kHelpViewKey, new HelpOpener{std::move(helpPageOpener)},
+                           [](gpointer data) { delete static_cast<HelpOpener *>(data); });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);

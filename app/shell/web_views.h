@@ -47,8 +47,11 @@ WebKitWebView *PlexaNewWebView();
 
 // Wires the view to the policy: decide-policy answers by it, the context
 // menu never opens, and a finished load calls onFinished (a sticky fits its
-// size then). helpView: the view is the help window's.
-void PlexaAttachWebView(WebKitWebView *view, std::function<void()> onFinished = {}, bool helpView = false);
+// size then). A view with a help-page opener is the help window's: the links
+// between help pages are followed by handing them to it, since WebKit's own
+// processes cannot read the program's resources.
+void PlexaAttachWebView(WebKitWebView *view, std::function<void()> onFinished = {},
+                        std::function<void(const std::string &uri)> helpPageOpener = {});
 
 // Loads the program's own content; the navigation it starts is used.
 void PlexaWebViewLoadHTML(WebKitWebView *view, const std::string &html, const std::string &baseURI);

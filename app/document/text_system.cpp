@@ -50,7 +50,7 @@ std::mutex &fontconfig_mutex() {
 } // namespace
 
 PlexaTextSystem::PlexaTextSystem(const PlexaTextSettings &settings)
-    : m_settings(settings), m_fontMap(pango_cairo_font_map_new()),
+    : m_settings(settings), m_fontMap(PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default()))),
       m_context(pango_font_map_create_context(m_fontMap)) {
   configurePangoContext(m_context);
 }

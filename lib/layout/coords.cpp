@@ -182,7 +182,10 @@ void plexa_coord_node_sizes(plexa_context *ctx) {
       continue;
     const int in = plexa_adjacency_length(n->pred), out = plexa_adjacency_length(n->succ);
     const int k = in > out ? in : out;
-    n->width = k < 2 && g->manhattan ? 0 : plexa_clamp_int(static_cast<int64_t>(k + 1) * g->xspace);
+    // (An xspace below 0, raised only after the sizes, gives no negative width.)
+    n->width = (k < 2 && g->manhattan) || g->xspace < 0
+                   ? 0
+                   : plexa_clamp_int(static_cast<int64_t>(k + 1) * g->xspace);
     if (n->connection && n->connection->left_node)
       n->height = n->connection->left_node->height;
   }
@@ -250,14 +253,16 @@ void plexa_initial_positions(plexa_context *ctx) {
 
     if (g->node_alignment == 1) {
       for (int i = 0; i < count; i++)
-        row[i]->y_loc = level_y + ((height | 1) - row[i]->height) / 2;
+        row[i]->y_loc = plexa_clamp_int(level_y + ((static_cast<int64_t>(height) | 1) - row[i]->height) / 2);
       continue;
     }
     for (int i = 0; i < count; i++) {
       plexa_node *n = row[i];
       if (n->bent_near_node)
         continue;
-      n->y_loc = g->node_alignment == 2 ? level_y + height - n->height : level_y;
+      n->y_loc = g->node_alignment == 2
+                     ? plexa_clamp_int(static_cast<int64_t>(level_y) + height - n->height)
+                     : level_y;
       plexa_place_bent_near_nodes(n);
     }
   }

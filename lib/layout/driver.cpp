@@ -98,9 +98,47 @@ int layout_nested(plexa_node *first, plexa_context *ctx, const run_state &run) {
   return 1;
 }
 
+// The largest value of a setting that makes coordinates (the bases,
+// spacings and rasters). Positions are ints: with every such setting at most
+// this, a drawing of up to about 30,000 nodes in a row or levels stays inside
+// the int range, and the sums of two or three settings never overflow.
+constexpr int max_coordinate_setting = 65536;
+
+// Bounds one coordinate setting to [low, max_coordinate_setting], with a
+// warning naming it.
+void bound_coordinate_setting(int *value, int low, const char *name, plexa_context *ctx) {
+  const int bounded = *value > max_coordinate_setting ? max_coordinate_setting
+                      : *value < low                  ? low
+                                                      : *value;
+  if (bounded == *value)
+    return;
+  report_message(ctx, PLEXA_MSG_WARNING, -1, "The value %d of %s is out of range; using %d.", *value,
+                 name, bounded);
+  *value = bounded;
+}
+
 // The settings the phases rely on, made consistent.
 void consistent_settings(plexa_context *ctx) {
   plexa_graph_attrib *g = ctx->top_graph;
+  // The bases are the margins of the drawing: below 0 they would put nodes
+  // outside the graph's measured size. Spacings and rasters below their
+  // least useful value are raised by the phases themselves.
+  const struct {
+    int *value;
+    int low;
+    const char *name;
+  } coordinate_settings[] = {
+      {&g->xbase, 0, "xbase"},
+      {&g->ybase, 0, "ybase"},
+      {&g->xspace, INT_MIN, "xspace"},
+      {&g->yspace, INT_MIN, "yspace"},
+      {&g->xlspace, INT_MIN, "xlspace"},
+      {&g->xraster, INT_MIN, "xraster"},
+      {&g->yraster, INT_MIN, "yraster"},
+      {&g->xlraster, INT_MIN, "xlraster"},
+  };
+  for (const auto &s : coordinate_settings)
+    bound_coordinate_setting(s.value, s.low, s.name, ctx);
   if (g->pendel_max < g->pendel_min)
     g->pendel_max = g->pendel_min;
   if (g->rubber_max < g->rubber_min)

@@ -2,6 +2,7 @@
 // codes and the graph's size.
 #include "layout/edge_finish.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -59,7 +60,13 @@ void plexa_fit_ports_to_shape(plexa_node *n, int x, int y, int w, int h) {
       arg = 0;
     return static_cast<int64_t>(std::sqrt(arg));
   };
-  auto pointed_d = [&](int64_t dx) { return dx < w / 2 ? (w + 1) / 2 - dx : dx + (-w - 1) / 2; };
+  // The distance of dx from the tip. At dx = w / 2 of an odd width the
+  // second form gives -1, which would put the end outside the outline (by
+  // 2 * h / w); the tip itself is the nearest point there.
+  auto pointed_d = [&](int64_t dx) -> int64_t {
+    const int64_t d = dx < w / 2 ? (w + 1) / 2 - dx : dx + (-w - 1) / 2;
+    return d < 0 ? 0 : d;
+  };
   for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
     plexa_edge *e = c->edge;
     if (is_side_edge(e))
@@ -336,6 +343,22 @@ void place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bo
   }
 }
 
+// The bottom of a level's nodes and the top of the next level's, counting
+// only nodes that are drawn as boxes (not the bend points of long edges);
+// INT_MIN and INT_MAX without such nodes.
+void box_extent(plexa_context *ctx, int l, int *bottom, int *next_top) {
+  *bottom = INT_MIN;
+  *next_top = INT_MAX;
+  plexa_node **row = plexa_level_row(ctx, l);
+  for (int i = 0; i < plexa_level_count(ctx, l); i++)
+    if (!row[i]->dummy_node || row[i]->anchor_dummy)
+      *bottom = plexa_clamp_int(std::max<int64_t>(*bottom, static_cast<int64_t>(row[i]->y_loc) + row[i]->height));
+  row = plexa_level_row(ctx, l + 1);
+  for (int i = 0; i < plexa_level_count(ctx, l + 1); i++)
+    if (!row[i]->dummy_node || row[i]->anchor_dummy)
+      *next_top = std::min(*next_top, row[i]->y_loc);
+}
+
 int place_gap_bends(plexa_context *ctx, int l) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t top, bottom, next_top, next_bottom;
@@ -344,6 +367,11 @@ int place_gap_bends(plexa_context *ctx, int l) {
     place_detour_dummies(ctx, l, top, bottom);
   level_extent(ctx, l, &top, &bottom);
   level_extent(ctx, l + 1, &next_top, &next_bottom);
+  // Where levels lie closer than the clearance of a slanted line, the
+  // rounds would lower an upper bend past the next level (or past its edge's
+  // lower bend) and on to the end of the int range: each bend stops there.
+  int box_bottom, box_next_top;
+  box_extent(ctx, l, &box_bottom, &box_next_top);
   plexa_node **upper = plexa_level_row(ctx, l), **lower = plexa_level_row(ctx, l + 1);
   const int nu = plexa_level_count(ctx, l), nl = plexa_level_count(ctx, l + 1);
   for (plexa_node_list *c = ctx->levels[l].leaders; c; c = c->next)
@@ -367,11 +395,14 @@ int place_gap_bends(plexa_context *ctx, int l) {
           if (y > y_top)
             y_top = y;
         }
-      for (plexa_adjacency_edge *c = n->succ; c; c = c->next)
-        if (c->edge->bend_top_y_loc < y_top) {
-          c->edge->bend_top_y_loc = y_top;
+      for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+        plexa_edge *e = c->edge;
+        const int y = std::min({y_top, e->bend_bot_y_loc, box_next_top});
+        if (e->bend_top_y_loc < y) {
+          e->bend_top_y_loc = y;
           changed = 1;
         }
+      }
     }
     for (int i = 0; i < nl; i++) {
       const plexa_node *n = lower[i];
@@ -385,11 +416,14 @@ int place_gap_bends(plexa_context *ctx, int l) {
           if (y < y_bot)
             y_bot = y;
         }
-      for (plexa_adjacency_edge *c = n->pred; c; c = c->next)
-        if (c->edge->bend_bot_y_loc > y_bot) {
-          c->edge->bend_bot_y_loc = y_bot;
+      for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+        plexa_edge *e = c->edge;
+        const int y = std::max({y_bot, e->bend_top_y_loc, box_bottom});
+        if (e->bend_bot_y_loc > y) {
+          e->bend_bot_y_loc = y;
           changed = 1;
         }
+      }
     }
     moved |= changed;
     if (!changed) {
@@ -455,15 +489,16 @@ int plexa_segment_blocked(const plexa_node *from, int x1, int y1, int y2, int x2
       return 0;
     if (beyond(s, x2)) {
       const int64_t y = line_y(s);
-      if (over ? k->y_loc - 2 <= y : static_cast<int64_t>(k->y_loc) + k->height + 2 >= y)
+      if (over ? static_cast<int64_t>(k->y_loc) - 2 <= y
+               : static_cast<int64_t>(k->y_loc) + k->height + 2 >= y)
         return 1;
     }
     const plexa_edge *f = over ? (rightward ? k->pred_left : k->pred_right)
                                : (rightward ? k->succ_left : k->succ_right);
     if (!f)
       continue;
-    const int bx = over ? f->bend_bot_x_loc : f->bend_top_x_loc;
-    const int by = over ? f->bend_bot_y_loc : f->bend_top_y_loc;
+    const int64_t bx = over ? f->bend_bot_x_loc : f->bend_top_x_loc;
+    const int64_t by = over ? f->bend_bot_y_loc : f->bend_top_y_loc;
     const int differs = over ? (bx != f->end_x_loc || by != f->end_y_loc)
                              : (bx != f->start_x_loc || by != f->start_y_loc);
     if (!differs)

@@ -1,11 +1,21 @@
 // plexa-cli's definitions of the library's services.
 #include "cli_services.h"
 
+#include <cmath>
 #include <cstdarg>
 
 #include "gdl/label_size.h"
 #include "gdl/services.h"
 #include "vakta/format.h"
+
+// With the application built, a context that carries the viewer's user data
+// (plexa-cli render) is served as the viewer's worker serves it: messages
+// also go to its message record, progress to its link, icons come from its
+// image cache and labels with a font are measured through the calling
+// thread's label cache. Every other context keeps plexa-cli's own answers.
+#ifdef PLEXA_CLI_WITH_APP
+#include "document/user_data.h"
+#endif
 
 namespace {
 
@@ -38,7 +48,7 @@ void plexa_cli_print_messages(FILE *out) {
   }
 }
 
-int report_message(plexa_context *, int level, int line, const char *format, ...) {
+int report_message(plexa_context *ctx, int level, int line, const char *format, ...) {
   plexa_vector_char_t *buffer = plexa_vector_char_new(64);
   std::string text;
   if (buffer && format) {
@@ -49,6 +59,12 @@ int report_message(plexa_context *, int level, int line, const char *format, ...
     text.assign(plexa_vector_char_table(buffer), static_cast<size_t>(plexa_vector_char_size(buffer)));
   }
   plexa_vector_char_delete(buffer);
+#ifdef PLEXA_CLI_WITH_APP
+  if (PlexaUserData *ud = plexa_user_data(ctx))
+    ud->messages.report(level, line, text);
+#else
+  (void)ctx;
+#endif
   if (level & PLEXA_MSG_ONCE) {
     level &= ~PLEXA_MSG_ONCE;
     for (const plexa_cli_message &m : message_list())
@@ -59,13 +75,46 @@ int report_message(plexa_context *, int level, int line, const char *format, ...
   return 0;
 }
 
-int report_progress(plexa_context *, int, int) { return 1; }
+int report_progress(plexa_context *ctx, int percent, int phase) {
+#ifdef PLEXA_CLI_WITH_APP
+  if (PlexaUserData *ud = plexa_user_data(ctx))
+    return !ud->parent || ud->parent->reportProgress(percent, phase) ? 1 : 0;
+#else
+  (void)ctx, (void)percent, (void)phase;
+#endif
+  return 1;
+}
 
 int layout_finished_hook(plexa_context *) { return 1; }
 
-plexa_bitmap *load_bitmap_for_file(plexa_context *, const char *) { return nullptr; }
+plexa_bitmap *load_bitmap_for_file(plexa_context *ctx, const char *file_name) {
+#ifdef PLEXA_CLI_WITH_APP
+  if (PlexaUserData *ud = plexa_user_data(ctx)) {
+    const std::string url = ud->parent ? ud->parent->fileURL() : std::string();
+    return ud->imageCache.bitmapForFile(file_name, url.empty() ? nullptr : url.c_str());
+  }
+#else
+  (void)ctx, (void)file_name;
+#endif
+  return nullptr;
+}
 
-void measure_label(plexa_context *, const char *label, const char *, int *width, int *height,
+void measure_label(plexa_context *ctx, const char *label, const char *font, int *width, int *height,
                    int mode) {
+#ifdef PLEXA_CLI_WITH_APP
+  PlexaUserData *ud = plexa_user_data(ctx);
+  if (font && ud) {
+    PlexaTextStorage *ts = ud->labelCache().tsForLabel(label, font, 31, 0, 0, ctx);
+    double x, y, w, h;
+    ts->usedRect(&x, &y, &w, &h);
+    *width = static_cast<int>(std::ceil(w));
+    *height = static_cast<int>(std::ceil(h));
+    if (mode == 0 && ts->hlines() > 0)
+      *height = static_cast<int>(*height + std::rint(ts->hlines() * ts->fontsize()));
+    return;
+  }
+#else
+  (void)ctx;
+#endif
   plexa_label_size(label, width, height, mode);
 }

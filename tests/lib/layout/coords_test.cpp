@@ -67,6 +67,25 @@ TEST(InitialPositions, NodeAlignment) {
   }
 }
 
+// Level rows far down (settings the layout driver would bound) are clamped
+// to the int range where they are stored, not wrapped around.
+TEST(InitialPositions, RowsBeyondTheIntRangeAreClamped) {
+  for (int alignment : {0, 1, 2}) {
+    level_graph lg(2);
+    plexa_node *a = lg.node(0, 20, 10);
+    plexa_node *b = lg.node(1, 20, 30), *c = lg.node(1, 20, 4);
+    lg.finish();
+    lg.g->yspace = INT_MAX;
+    lg.g->ybase = INT_MAX - 5;
+    lg.g->node_alignment = alignment;
+    ASSERT_TRUE(plexa_coord_prepare(lg.ctx));
+    plexa_initial_positions(lg.ctx);
+    EXPECT_EQ(a->y_loc, INT_MAX - 5) << alignment;
+    EXPECT_EQ(b->y_loc, INT_MAX) << alignment;
+    EXPECT_EQ(c->y_loc, INT_MAX) << alignment;
+  }
+}
+
 TEST(AssignCoordinates, SmallSpacingsAreRaised) {
   struct row {
     int xspace, xlspace, spline, want_xspace, want_xlspace;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "layout/check_coords.h"
+#include "layout/check_final.h"
 #include "layout/driver.h"
 #include "layout_test_util.h"
 
@@ -134,6 +136,67 @@ TEST(Driver, TheSettingsStepReplacesAnXlspaceBelowOne) {
     };
     ASSERT_EQ(layout_checked(l.ctx, PLEXA_STAGE_FULL, &run), 1) << c.settings;
     EXPECT_EQ(xlspace, c.expected) << c.settings << " xlspace " << c.xlspace;
+  }
+}
+
+// Settings that make coordinates are bounded, with a warning, so that their
+// sums stay inside the int range and the bases are margins; the drawing then
+// keeps every invariant.
+TEST(Driver, CoordinateSettingsAtTheIntLimitAreBoundedWithAWarning) {
+  struct bound_case {
+    const char *name;
+    long long value;
+    int expected;
+  };
+  for (bound_case c : {bound_case{"xbase", 2147483647, 65536}, bound_case{"ybase", 2147483647, 65536},
+                       // A negative base would put nodes outside the graph's size.
+                       bound_case{"xbase", -2147483648LL, 0}, bound_case{"ybase", -1, 0},
+                       bound_case{"xspace", 2147483647, 65536}, bound_case{"yspace", 2147483647, 65536},
+                       bound_case{"xlspace", 2147483647, 65536}, bound_case{"xraster", 2147483647, 65536},
+                       bound_case{"yraster", 2147483647, 65536}, bound_case{"xlraster", 2147483647, 65536},
+                       bound_case{"yspace", 65536, 65536}}) {
+    const std::string setting = std::string(c.name) + ": " + std::to_string(c.value);
+    plexa_test::clear_messages();
+    loaded l("graph: { " + setting + " nodealignment: center"
+             " node: { title: \"a\" } node: { title: \"b\" } node: { title: \"c\" }"
+             " node: { title: \"d\" height: 2147483647 }"
+             " edge: { source: \"a\" target: \"b\" } edge: { source: \"a\" target: \"c\" }"
+             " edge: { source: \"b\" target: \"d\" } edge: { source: \"a\" target: \"d\" }"
+             " nearedge: { source: \"b\" target: \"c\" } }");
+    ASSERT_TRUE(l.ok) << setting;
+    checked_run run;
+    int value = 0;
+    run.inspect = [&](plexa_context *ctx, int stage, plexa_node *) {
+      const plexa_graph_attrib *g = ctx->top_graph;
+      const std::string name = c.name;
+      if (stage == PLEXA_STAGE_VISIBLE)
+        value = name == "xbase"     ? g->xbase
+                : name == "ybase"   ? g->ybase
+                : name == "xspace"  ? g->xspace
+                : name == "yspace"  ? g->yspace
+                : name == "xlspace" ? g->xlspace
+                : name == "xraster" ? g->xraster
+                : name == "yraster" ? g->yraster
+                                    : g->xlraster;
+      int (*check)(plexa_context *, plexa_vector_char_t *) =
+          stage == PLEXA_STAGE_COORDS  ? plexa_check_coords
+          : stage == PLEXA_STAGE_EDGES ? plexa_check_edges
+          : stage == PLEXA_STAGE_FULL  ? plexa_check_final
+                                       : nullptr;
+      if (!check)
+        return;
+      plexa_vector_char_t *why = plexa_vector_char_new(64);
+      if (!check(ctx, why) && run.failure.empty())
+        run.failure = plexa_vector_char_cstr(why);
+      plexa_vector_char_delete(why);
+    };
+    ASSERT_EQ(layout_checked(l.ctx, PLEXA_STAGE_FULL, &run), 1) << setting;
+    EXPECT_TRUE(run.failure.empty()) << setting << ": " << run.failure;
+    EXPECT_EQ(value, c.expected) << setting;
+    int warned = 0;
+    for (const plexa_test::message &m : plexa_test::messages())
+      warned += m.text.find(c.name) != std::string::npos;
+    EXPECT_EQ(warned, c.value == c.expected ? 0 : 1) << setting;
   }
 }
 

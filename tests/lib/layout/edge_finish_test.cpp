@@ -80,6 +80,23 @@ TEST(EdgeEnds, FittedToRoundAndPointedOutlines) {
   }
 }
 
+// At the middle of an odd width the end sits on the tip, not above it
+// (a tall triangle or rhomb would put it 2 * h / w outside the outline).
+TEST(EdgeEnds, TheMiddleOfAnOddWidthIsTheTip) {
+  for (int kind : {PLEXA_SHAPE_TRIANGLE, PLEXA_SHAPE_RHOMB}) {
+    level_graph lg(3);
+    plexa_node *top = lg.node(0, 10, 10), *n = lg.node(1, 21, 43, kind), *bottom = lg.node(2, 10, 10);
+    plexa_edge *in = lg.edge(top, n), *out = lg.edge(n, bottom);
+    lg.finish();
+    in->end_x_loc = out->start_x_loc = 110;
+    plexa_fit_ports_to_shape(n, 100, 200, 21, 43);
+    EXPECT_EQ(in->end_y_loc, 200) << kind;
+    if (kind == PLEXA_SHAPE_RHOMB) {
+      EXPECT_EQ(out->start_y_loc, 243);
+    }
+  }
+}
+
 // A node of width or height 0 keeps its ends where they are (no division by
 // its width, no NaN from an oval).
 TEST(EdgeEnds, ShapesWithoutExtentAreNotFitted) {
@@ -109,6 +126,30 @@ TEST(Bends, UnconstrainedAndBlockedLines) {
   EXPECT_EQ(plexa_highest_lower_bend(e, lg.ctx), INT_MAX);
   // A vertical line passes between the nodes of any level.
   EXPECT_EQ(plexa_segment_blocked(b, 10, 0, 100, 10, 1, 1, lg.ctx), 0);
+}
+
+// The clearance of 2 around a node or a bend is added in 64 bits: a node at
+// the bottom of the int range still blocks a line that passes through it.
+TEST(Bends, BlockedLinesAtTheEndsOfTheIntRange) {
+  level_graph lg(2);
+  plexa_node *a = lg.node(0, 20, 20), *k = lg.node(0, 20, 20), *b = lg.node(1, 20, 20);
+  lg.edge(a, b);
+  plexa_edge *f = lg.edge(k, b);
+  lg.finish();
+  ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+  place(a, 0, INT_MIN);
+  place(k, 100, INT_MIN);
+  place(b, 0, INT_MAX - 20);
+  // Walking leftward from k toward x1 = 50; over = 1: the node's top - 2 lies
+  // above the level line at INT_MIN + 10.
+  EXPECT_EQ(plexa_segment_blocked(k, 50, INT_MIN + 10, INT_MIN + 10, 300, 1, 0, lg.ctx), 1);
+  // over = 0 with a successor bend at the top of the range.
+  f->start_x_loc = 110;
+  f->start_y_loc = INT_MAX - 40;
+  f->bend_top_x_loc = 115;
+  f->bend_top_y_loc = INT_MAX - 1;
+  place(k, 100, INT_MAX - 60);
+  EXPECT_EQ(plexa_segment_blocked(k, 50, INT_MAX - 1, INT_MAX - 1, 300, 0, 0, lg.ctx), 1);
 }
 
 struct gap_graph {
@@ -150,6 +191,24 @@ TEST(Bends, ASlantedLineThatClearsTheLevelKeepsItsBendsAtItsEnds) {
   EXPECT_GT(gg.e->bend_top_y_loc, gg.e->start_y_loc);
   EXPECT_LE(gg.e->bend_top_y_loc, gg.e->bend_bot_y_loc);
   plexa_finish_edges_free(gg.lg.ctx);
+}
+
+// Levels closer than the clearance of a slanted line: the bend rounds would
+// lower an upper bend past its edge's lower bend (and on to the end of the
+// int range); each bend stops at the other one. A negative xspace gives
+// anchor nodes no negative width.
+TEST(Bends, CloseLevelsKeepEveryBendBetweenItsEnds) {
+  const std::string text = "graph: { title: \"close\""
+                           " node: { title: \"a\" } node: { title: \"b\" } node: { title: \"c\" }"
+                           " node: { title: \"d\" } node: { title: \"g\" } node: { title: \"f\" level: 3 }"
+                           " edge: { source: \"a\" target: \"d\" } edge: { source: \"c\" target: \"g\" }"
+                           " nearedge: { source: \"a\" target: \"b\" }"
+                           " leftnearedge: { source: \"b\" target: \"c\" }"
+                           " bentnearedge: { source: \"d\" target: \"g\" }"
+                           " edge: { source: \"a\" target: \"f\" anchor: 2 } }";
+  for (const char *s : {"yspace: 5", "yspace: 0", "yspace: -1 nodealignment: center", "xspace: -1",
+                        "yspace: 5 splines: yes", "yspace: 5 priorityphase: yes"})
+    EXPECT_EQ(coord_test::layout_and_check(coord_test::with_settings(text, s)), "") << s;
 }
 
 TEST(DummyRuns, AStraightRunBecomesOneEdge) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "graph_gen.h"
 
 namespace {
@@ -91,7 +93,8 @@ TEST(LayoutCli, EveryStageOfEveryFixtureRunsChecked) {
 // Generated graphs of every shape through the tool, under every level
 // algorithm (the in-process families are in levels_generated_test).
 TEST(LayoutCli, GeneratedGraphsPassTheLevelChecks) {
-  const fs::path file = fs::temp_directory_path() / "plexa_layout_cli_generated.gdl";
+  const fs::path file = fs::temp_directory_path() /
+      ("plexa_layout_cli_generated-" + std::to_string(getpid()) + ".gdl");
   for (plexa_gen::shape kind : {plexa_gen::shape::dag, plexa_gen::shape::cyclic,
                                 plexa_gen::shape::tree, plexa_gen::shape::nested}) {
     for (int algorithm = 0; algorithm <= 12; algorithm++) {

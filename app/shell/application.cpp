@@ -12,7 +12,8 @@
 #include "base/localization.h"
 #include "base/notification_center.h"
 #include "shell/document_controller.h"
-#include "shell/document_window.h"
+#include "document/document.h"
+#include "shell/window_controller.h"
 #include "shell/help_window.h"
 #include "shell/nib_loader.h"
 #include "shell/web_views.h"
@@ -144,16 +145,37 @@ void PlexaApplication::on_startup() {
     }
   }
 
-  PlexaDocumentController::sharedDocumentController().setWindowMaker([this](PlexaDocumentBase &document) {
-    auto *window = new PlexaDocumentWindow(document);
-    add_window(*window);
-    window->signal_hide().connect([this, window] {
-      PlexaDocumentController::sharedDocumentController().windowClosed(GTK_WINDOW(window->gobj()));
-      remove_window(*window);
-      Glib::signal_idle().connect_once([window] { delete window; });
+  // The documents' windows: each document makes its window controller and
+  // shows it; a window that closes closes its document (after the close
+  // signal has returned, since the document frees its controllers).
+  PlexaDocumentEnvironment &env = PlexaDocumentEnvironment::shared();
+  env.makeWindowController = [this](PlexaDocument &document) -> std::unique_ptr<PlexaDocumentWindow> {
+    auto controller = std::make_unique<PlexaWindowController>(document);
+    add_window(*controller);
+    PlexaWindowController *c = controller.get();
+    c->signal_delete_event().connect([this, c](GdkEventAny *) {
+      GtkWindow *w = c->window();
+      remove_window(*c);
+      c->hide();
+      Glib::signal_idle().connect_once(
+          [w] { PlexaDocumentController::sharedDocumentController().windowClosed(w); });
+      return true;
     });
-    window->show_all();
-    return GTK_WINDOW(window->gobj());
+    return controller;
+  };
+  env.showWindows = [](PlexaDocument &document) {
+    for (const auto &c : document.windowControllers())
+      gtk_window_present(c->window());
+  };
+  env.beepAfterLayout = [this] { return delegate_->beepAfterLayout(); };
+  env.beep = [] {
+    if (GdkDisplay *d = gdk_display_get_default())
+      gdk_display_beep(d);
+  };
+  env.requestAttention = [this](PlexaDocument &document) { requestUserAttention(document.mainWindow()); };
+  PlexaDocumentController::sharedDocumentController().setWindowMaker([](PlexaDocumentBase &document) {
+    auto *d = dynamic_cast<PlexaDocument *>(&document);
+    return d ? d->mainWindow() : nullptr;
   });
   signal_window_added().connect([this](Gtk::Window *w) { windowAdded(w); });
 
@@ -248,8 +270,10 @@ void PlexaApplication::showOpenDialog() {
 void PlexaApplication::quitApplication() {
   delegate_->applicationShouldTerminate();
   PlexaDocumentController::sharedDocumentController().closeAllDocuments();
-  for (Gtk::Window *w : get_windows())
+  for (Gtk::Window *w : get_windows()) {
+    remove_window(*w);
     w->hide();
+  }
   quit();
 }
 
@@ -348,17 +372,21 @@ std::optional<PlexaRect> PlexaApplication::windowFrame(GtkWindow *window) {
                    static_cast<double>(r.height)};
 }
 
-bool PlexaApplication::pointHitsFloatingPanel(PlexaPoint point) {
+bool PlexaApplication::pointHitsFloatingPanel(PlexaPoint point) { return PlexaPointHitsFloatingPanel(point); }
+
+bool PlexaPointHitsFloatingPanel(PlexaPoint point) {
   if (!is_x11())
     return false;
   bool hit = false;
   GList *toplevels = gtk_window_list_toplevels();
   for (GList *l = toplevels; l && !hit; l = l->next) {
     GtkWindow *w = GTK_WINDOW(l->data);
-    if (!PlexaIsFloatingPanel(w) || !gtk_widget_get_visible(GTK_WIDGET(w)))
+    GdkWindow *gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
+    if (!PlexaIsFloatingPanel(w) || !gtk_widget_get_visible(GTK_WIDGET(w)) || !gdk_window)
       continue;
-    if (std::optional<PlexaRect> frame = windowFrame(w))
-      hit = frame->contains(point);
+    GdkRectangle r;
+    gdk_window_get_frame_extents(gdk_window, &r);
+    hit = PlexaRect{double(r.x), double(r.y), double(r.width), double(r.height)}.contains(point);
   }
   g_list_free(toplevels);
   return hit;

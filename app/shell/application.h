@@ -70,6 +70,9 @@ private:
 // Marks a window as a floating panel (a utility window kept above).
 void PlexaSetFloatingPanel(GtkWindow *window, bool floating);
 bool PlexaIsFloatingPanel(GtkWindow *window);
+// Whether a visible floating panel's frame holds the global point (NO where
+// the platform has no global coordinates).
+bool PlexaPointHitsFloatingPanel(PlexaPoint point);
 
 // Starts the window system and runs the application; answers the exit
 // status. Without a display it prints one line and answers 1.

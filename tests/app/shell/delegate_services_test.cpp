@@ -13,7 +13,9 @@
 #include "base/registered_defaults.h"
 #include "base/shadow.h"
 #include "base/user_defaults.h"
+#include "base/clock.h"
 #include "shell/delegate.h"
+#include "shell/document_controller.h"
 #include "shell/nib_loader.h"
 #include "shell/web_views.h"
 
@@ -219,6 +221,29 @@ TEST_F(DelegateServices, OpenURLHandsOnlyBrowserAndMailSchemesOutside) {
   for (const char *uri : {"javascript:alert(1)", "ssh://host", "x-scheme-handler:run", "smb://h/s", "data:,x", ""})
     EXPECT_FALSE(delegate->openURL(uri, false)) << uri;
   EXPECT_EQ(host.launched.size(), 5u);
+}
+
+TEST_F(DelegateServices, ReopenDocumentClosesAtOnceAndOpensAgainAfterAWaitOnTheMainLoop) {
+  PlexaManualClock clock;
+  PlexaClock::setShared(&clock);
+  PlexaDocumentController &controller = PlexaDocumentController::sharedDocumentController();
+  GFile *f = g_file_new_for_path("/g/reopened.gdl");
+  PlexaDocumentBase *doc = controller.addDocument(std::make_unique<PlexaDocumentBase>(f));
+  g_object_unref(f);
+  std::vector<std::string> opened;
+  delegate->setFileOpener([&](const std::string &uri) {
+    opened.push_back(uri);
+    return true;
+  });
+  std::optional<bool> answer;
+  delegate->reopenDocument(doc, [&](bool ok) { answer = ok; });
+  EXPECT_TRUE(controller.documents().empty()); // closed at once
+  clock.advance(0.59);
+  EXPECT_TRUE(opened.empty());
+  clock.advance(0.02);
+  EXPECT_EQ(opened, std::vector<std::string>{"file:///g/reopened.gdl"});
+  EXPECT_EQ(answer, std::optional<bool>(true));
+  PlexaClock::setShared(nullptr);
 }
 
 TEST(WebPolicy, Table) {

@@ -4,6 +4,7 @@
 
 #include <gtkmm.h>
 
+#include "shell/application.h"
 #include "shell/panel_bases.h"
 
 namespace {
@@ -70,6 +71,30 @@ TEST(PanelBases, SetAcceptsMouseMovedEventsPassesOnlyAChange) {
   EXPECT_FALSE(panel.acceptsMouseMovedEvents());
   EXPECT_EQ(panel.inheritedSettingCalls(), 2);
   EXPECT_EQ(panel.get_type_hint(), Gdk::WINDOW_TYPE_HINT_UTILITY);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FloatingPanels, OnlyAVisibleFloatingPanelsFrameIsHit) {
+  auto app = Gtk::Application::create("org.plexa.PanelBasesTest3", Gio::APPLICATION_NON_UNIQUE);
+  Gtk::Window panel, plain;
+  PlexaSetFloatingPanel(panel.gobj(), true);
+  panel.set_default_size(200, 100);
+  panel.move(100, 100);
+  plain.set_default_size(200, 100);
+  plain.move(400, 100);
+  panel.show_all();
+  plain.show_all();
+  settle();
+  EXPECT_TRUE(PlexaIsFloatingPanel(panel.gobj()));
+  EXPECT_TRUE(PlexaPointHitsFloatingPanel(PlexaPoint{150, 150}));
+  EXPECT_FALSE(PlexaPointHitsFloatingPanel(PlexaPoint{50, 50}));
+  EXPECT_FALSE(PlexaPointHitsFloatingPanel(PlexaPoint{450, 150})); // an ordinary window
+  panel.hide();
+  settle();
+  EXPECT_FALSE(PlexaPointHitsFloatingPanel(PlexaPoint{150, 150}));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "display_environment.h"
 #include "shell/delegate.h"
 
 namespace plexa_test {
@@ -59,6 +60,8 @@ public:
     argv.push_back(nullptr);
     gchar **env = g_get_environ();
     env = g_environ_setenv(env, "G_DEBUG", "fatal-criticals", TRUE);
+    env = g_environ_setenv(env, "GDK_GL", "disable", FALSE);
+    env = g_environ_setenv(env, "NO_AT_BRIDGE", "1", FALSE);
     env = g_environ_setenv(env, "XDG_CONFIG_HOME", config_.c_str(), TRUE);
     // No session bus: each test's program is its own primary instance.
     env = g_environ_unsetenv(env, "DBUS_SESSION_BUS_ADDRESS");

@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "display_environment.h"
 #include "shell/application.h"
 #include "shell/delegate.h"
 #include "shell/document_controller.h"
@@ -46,6 +47,7 @@ TEST(Application, OpensTheFileWithItsMenusAndCtrlQQuits) {
   g_mkdir_with_parents((config + "/plexa").c_str(), 0700);
   std::ofstream(config + "/plexa/defaults.ini") << "[defaults]\nRevision=" << kPlexaBundleRevision << "\n";
   g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
+  plexa_test::set_display_test_environment();
 
   auto app = PlexaApplication::create(Gio::APPLICATION_NON_UNIQUE);
   bool sawWindow = false, sawMenu = false, timedOut = false, keySent = false;
@@ -53,7 +55,7 @@ TEST(Application, OpensTheFileWithItsMenusAndCtrlQQuits) {
   Glib::signal_timeout().connect(
       [&] {
         for (Gtk::Window *w : app->get_windows()) {
-          if (w->get_title() != "hello.gdl" || !w->get_mapped())
+          if (w->get_title() != "in-process.gdl" || !w->get_mapped())
             continue;
           sawWindow = true;
           title = w->get_title();
@@ -74,18 +76,25 @@ TEST(Application, OpensTheFileWithItsMenusAndCtrlQQuits) {
         app->quit();
       },
       20000);
-  std::string file = std::string(PLEXA_TEST_DATA_DIR) + "/../examples/hello.gdl";
+  // A copy under a name of its own: the program's lifecycle test watches the
+  // display for a window named hello.gdl.
+  std::string file = config + "/in-process.gdl";
+  {
+    std::ifstream in(std::string(PLEXA_TEST_DATA_DIR) + "/../examples/hello.gdl");
+    std::ofstream(file) << in.rdbuf();
+  }
   char arg0[] = "plexa";
   char *argv[] = {arg0, file.data(), nullptr};
   int status = app->run(2, argv);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(sawWindow);
-  EXPECT_EQ(title, "hello.gdl");
+  EXPECT_EQ(title, "in-process.gdl");
   EXPECT_TRUE(sawMenu);
   EXPECT_TRUE(keySent);
   EXPECT_FALSE(timedOut) << "Ctrl+Q did not quit";
   EXPECT_TRUE(PlexaDocumentController::sharedDocumentController().documents().empty());
   EXPECT_EQ(app->get_accels_for_action("app.quit"), std::vector<Glib::ustring>{"<Primary>q"});
+  g_remove(file.c_str());
   g_remove((config + "/plexa/defaults.ini").c_str());
   g_rmdir((config + "/plexa").c_str());
   g_rmdir(config.c_str());

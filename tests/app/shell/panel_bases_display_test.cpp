@@ -4,10 +4,17 @@
 
 #include <gtkmm.h>
 
+#include "display_environment.h"
 #include "shell/application.h"
 #include "shell/panel_bases.h"
 
 namespace {
+
+// Before any test starts the window system.
+const bool kEnvironmentSet = [] {
+  plexa_test::set_display_test_environment();
+  return true;
+}();
 
 void settle() {
   for (int i = 0; i < 50; ++i) {

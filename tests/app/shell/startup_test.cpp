@@ -1,6 +1,7 @@
 // The start-up steps: each failure writes its own line alone and ends the
 // process with status 1 before any later step; the library's own options
 // are gone before the smart tooltips see the arguments.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,8 +42,9 @@ TEST(Startup, EachFailingStepWritesExactlyItsLineAndExits1) {
     char *args[] = {arg0, nullptr};
     char **argv = args;
     std::vector<PlexaStartupStep> steps = table_failing_at(i);
+    // Exactly the line on stderr, nothing before or after it.
     EXPECT_EXIT(PlexaRunStartup(steps, &argc, &argv), ::testing::ExitedWithCode(1),
-                std::string("^") + lines[i] + "\n$");
+                ::testing::Eq(std::string(lines[i]) + "\n"));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display_environment.h"
 #include "shell/help_window.h"
 #include "shell/web_views.h"
 
@@ -15,8 +16,13 @@ namespace {
 
 class WebViews : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+  static void SetUpTestSuite() {
+    plexa_test::set_display_test_environment();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  }
   void SetUp() override {
+    if (!plexa_test::kWebKitUsable)
+      GTEST_SKIP() << "WebKitGTK's EGL set-up hangs under AddressSanitizer";
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
     view = PlexaNewWebView();
@@ -27,7 +33,8 @@ protected:
   }
   void TearDown() override {
     PlexaSetURILauncher(nullptr);
-    gtk_widget_destroy(window);
+    if (window)
+      gtk_widget_destroy(window);
   }
   // Runs the main loop until pred holds (about 30 s at most).
   template <class P> bool spin(P pred) {

@@ -5,9 +5,12 @@
 //     sizes between show how the time grows),
 //   - a generated call graph (BM_CallGraph, 15,000 functions and 80,000
 //     calls, many of them repeated, some recursive, many long), with two
-//     smaller ones of the same shape to show how the time grows; once
+//     smaller ones and one twice as large of the same shape to show how the
+//     time grows; once
 //     without cycles but the recursive calls (cyclic:0), once with callbacks
 //     to callers (cyclic:1),
+//   - one node of degree 50,000 and nothing else (BM_HighDegree, its
+//     edges all in or all out),
 //   - the example graphs of the repository (BM_Example/NAME, every
 //     examples/*.gdl), and any other graph named on the command line
 //     (BM_File/NAME).
@@ -57,6 +60,7 @@
 #include "gdl/entry.h"
 #include "init/init.h"
 #include "layout/crossing_count.h"
+#include "call_graphs.h"
 #include "layout/driver.h"
 #include "support/services.h"
 
@@ -260,88 +264,10 @@ std::string layered_text(int nodes, int edges, uint64_t seed) {
   return text;
 }
 
-// A call graph as a compiler's dump of a large program shows it: functions
-// in ten call depths, the deeper ones more numerous, grouped in modules of
-// 40, the last 2% small utilities that everybody calls. A call repeats an
-// earlier call (same caller, same callee) four times in ten, and one in 70
-// is a recursive call of the function itself. The others go to a function
-// near the caller's place one depth down (48%), two to nine depths down
-// (16%, long edges), to a utility (14%, long edges), to the caller's own
-// depth (10%), one to three depths up (6%, callbacks that close cycles) or
-// anywhere (6%). The deepest depth calls only utilities (and itself). Not
-// cyclic: every call that would go back to an earlier function is turned
-// round, so only the recursive calls make cycles.
+// The call graphs (bench/call_graphs.h), with the extra graph attributes of
+// the environment.
 std::string call_graph_text(int functions, int calls, bool cyclic, uint64_t seed) {
-  generator rnd{seed};
-  constexpr int depths = 10;
-  // Depth d holds the functions f with depth_start[d] <= f < depth_start[d + 1]:
-  // f's depth is floor(depths * sqrt(f / functions)).
-  int depth_start[depths + 1];
-  for (int d = 0; d <= depths; d++)
-    depth_start[d] = static_cast<int>(static_cast<long long>(functions) * d * d / (depths * depths));
-  auto depth_of = [&](int f) {
-    int d = 0;
-    while (d + 1 < depths && f >= depth_start[d + 1])
-      d++;
-    return d;
-  };
-  auto near_in = [&](int f, int d) {
-    const int from = depth_of(f);
-    const int size = std::max(1, depth_start[d + 1] - depth_start[d]);
-    const int from_size = std::max(1, depth_start[from + 1] - depth_start[from]);
-    const long place = static_cast<long>(f - depth_start[from]) * size / from_size + rnd.between(-30, 30);
-    return depth_start[d] + static_cast<int>(std::clamp(place, 0L, static_cast<long>(size) - 1));
-  };
-  const int utilities = std::max(1, functions / 50);
-
-  std::string text;
-  text.reserve(static_cast<size_t>(functions) * 60 + static_cast<size_t>(calls) * 44 + 256);
-  append(text,
-         "graph: {\n  title: \"call graph %d\"\n  node.shape: box\n  node.color: lightyellow\n"
-         "  edge.color: darkgrey\n",
-         functions);
-  text += extra_graph_attributes();
-  for (int f = 0; f < functions; f++)
-    append(text, "  node: { title: \"f%d\" label: \"m%d::fn_%d()\" }\n", f, f / 40, f);
-
-  std::vector<std::pair<int, int>> written;
-  written.reserve(static_cast<size_t>(calls));
-  while (static_cast<int>(written.size()) < calls) {
-    int from, to;
-    const int repeat = rnd.below(100);
-    if (repeat < 40 && !written.empty()) {
-      const auto &earlier = written[static_cast<size_t>(rnd.below(static_cast<int>(written.size())))];
-      from = earlier.first;
-      to = earlier.second;
-    } else if (rnd.below(70) == 0) {
-      from = to = rnd.below(functions);
-    } else {
-      const int kind = rnd.below(100);
-      // The functions of the deepest depth call nobody but the utilities.
-      from = rnd.below(kind < 78 ? depth_start[depths - 1] : functions - utilities);
-      const int d = depth_of(from);
-      if (kind < 48)
-        to = near_in(from, d + 1);
-      else if (kind < 64)
-        to = near_in(from, std::min(depths - 1, d + rnd.between(2, depths - 1)));
-      else if (kind < 78)
-        to = functions - utilities + rnd.below(utilities);
-      else if (kind < 88)
-        to = near_in(from, d);
-      else if (kind < 94)
-        to = near_in(from, std::max(0, d - rnd.between(1, 3)));
-      else
-        to = rnd.below(functions);
-      // Without cycles every call goes to a later function (a deeper one, or
-      // one further on in the same depth).
-      if (!cyclic && to < from)
-        std::swap(from, to);
-    }
-    written.push_back({from, to});
-    append(text, "  edge: { source: \"f%d\" target: \"f%d\" }\n", from, to);
-  }
-  text += "}\n";
-  return text;
+  return call_graphs::call_graph_text(functions, calls, cyclic, seed, extra_graph_attributes());
 }
 
 // ---------------------------------------------------------------------------
@@ -509,7 +435,8 @@ void dump(const std::string &name, const std::string &text) {
 // and more run once: one run takes seconds to minutes.
 constexpr std::pair<int, int> small_layered[] = {{1000, 5000}, {2000, 10000}, {5000, 25000}};
 constexpr std::pair<int, int> large_layered[] = {{10000, 50000}, {20000, 100000}, {50000, 250000}};
-constexpr std::pair<int, int> call_graphs[] = {{3750, 20000}, {7500, 40000}, {15000, 80000}};
+constexpr std::pair<int, int> call_graphs[] = {
+    {3750, 20000}, {7500, 40000}, {15000, 80000}, {30000, 160000}};
 
 std::string layered_name(int nodes) { return "layered-" + std::to_string(nodes) + ".gdl"; }
 std::string layered_graph(int nodes, int edges) { return layered_text(nodes, edges, 0x1a7e4ed); }
@@ -555,6 +482,38 @@ BENCHMARK(BM_CallGraph)->Iterations(1)->Apply([](benchmark::internal::Benchmark 
   for (int cyclic = 0; cyclic <= 1; cyclic++)
     for (auto [nodes, edges] : call_graphs)
       b->Args({nodes, edges, cyclic});
+});
+
+// High degree: one function that 50,000 others call (hub:0, its callers on
+// the level above it) or that calls 50,000 (hub:1), and nothing else. No
+// step may be quadratic in one node's degree.
+std::string high_degree_text(int degree, bool calls_out) {
+  std::string text;
+  text.reserve(static_cast<size_t>(degree) * 60 + 64);
+  text += "graph: {\n  title: \"high degree\"\n  node: { title: \"hub\" }\n";
+  for (int i = 0; i < degree; i++)
+    append(text, "  node: { title: \"f%d\" }\n", i);
+  for (int i = 0; i < degree; i++)
+    append(text, calls_out ? "  edge: { source: \"hub\" target: \"f%d\" }\n"
+                           : "  edge: { source: \"f%d\" target: \"hub\" }\n",
+           i);
+  text += "}\n";
+  return text;
+}
+
+void BM_HighDegree(benchmark::State &state) {
+  const int degree = static_cast<int>(state.range(0));
+  const bool calls_out = state.range(1) != 0;
+  const std::string name = std::string(calls_out ? "fan-out-" : "fan-in-") + std::to_string(degree) + ".gdl";
+  const std::string text = high_degree_text(degree, calls_out);
+  dump(name, text);
+  run_pipeline(state, name, text);
+}
+
+BENCHMARK(BM_HighDegree)->Iterations(1)->Apply([](benchmark::internal::Benchmark *b) {
+  b->ArgNames({"degree", "out"})->Unit(benchmark::kMillisecond)->UseManualTime();
+  for (int out = 0; out <= 1; out++)
+    b->Args({50000, out});
 });
 
 // --write_gdl=DIR: writes every generated graph to DIR, named as its case,

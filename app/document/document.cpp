@@ -24,6 +24,8 @@ PlexaDocumentEnvironment &PlexaDocumentEnvironment::shared() {
 
 PlexaDocument::PlexaDocument(GFile *file, const PlexaDocumentEnvironment &env)
     : PlexaDocumentBase(file), m_env(env) {
+  if (m_env.copySharedPrintInfo)
+    m_printInfo = m_env.copySharedPrintInfo();
   const int tag = g_worker_tag++;
   PlexaDOServer::Factory make = m_env.makeWorker;
   if (!make)
@@ -85,9 +87,19 @@ void PlexaDocument::showNoWorker() {
   }
 }
 
+void PlexaDocument::makeWindowsWhenAnnounced(const std::string &hint) {
+  m_deferredWindows = true;
+  m_deferredHint = hint;
+}
+
 void PlexaDocument::setServer(PlexaDOServerProxy server, int) {
   if (m_closed)
     return;
+  if (m_deferredWindows) {
+    m_deferredWindows = false;
+    makeWindowControllers();
+    showWindows(m_deferredHint);
+  }
   if (!server) {
     // No layout context could be made: no job will ever run.
     showNoWorker();

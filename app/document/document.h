@@ -31,6 +31,14 @@
 #include "document/user_data.h"
 
 class PlexaDocument;
+typedef struct _GtkPageSetup GtkPageSetup;
+typedef struct _GtkPrintSettings GtkPrintSettings;
+
+// A document's page setup and print settings (GObjects, shared references).
+struct PlexaPrintInfo {
+  std::shared_ptr<GtkPageSetup> pageSetup;
+  std::shared_ptr<GtkPrintSettings> printSettings;
+};
 
 // A weak reference to a document: get() answers nullptr once it is freed.
 class PlexaDocumentRef {
@@ -66,6 +74,9 @@ struct PlexaDocumentEnvironment {
   std::function<void(PlexaDocument &)> requestAttention;
   // The print command of a document that has a context.
   std::function<void(PlexaDocument &)> printDocument;
+  // Copies of the application's shared page setup and print settings, which
+  // a new document starts with.
+  std::function<PlexaPrintInfo()> copySharedPrintInfo;
   // Makes the layout worker (PlexaWorker unless a test replaces it).
   PlexaDOServer::Factory makeWorker;
 
@@ -83,6 +94,11 @@ public:
   void makeWindowControllers();
   // hint: the search text that came with the open request ("" none).
   void showWindows(const std::string &hint = "");
+  // For a document machinery that makes the windows after the document:
+  // the window controllers are made, and the windows shown with the hint,
+  // when the worker announces itself (always through the main loop, after
+  // the machinery is done), and only then is the first job sent.
+  void makeWindowsWhenAnnounced(const std::string &hint = "");
   // Nothing is written back: always nullptr.
   GBytes *dataRepresentationOfType(const std::string &type) const;
 
@@ -105,6 +121,8 @@ public:
     return m_windowControllers;
   }
   GtkWindow *mainWindow() const;
+  const PlexaPrintInfo &printInfo() const { return m_printInfo; }
+  void setPrintInfo(PlexaPrintInfo info) { m_printInfo = std::move(info); }
   PlexaView *mainGraphView() const;
   void setNavHistory(std::shared_ptr<void> history) { m_navigationHistory = std::move(history); }
   std::shared_ptr<void> getNavHistory() const { return m_navigationHistory; }
@@ -148,6 +166,9 @@ private:
   bool m_layoutOK = false;
   bool m_closed = false;
   bool m_hadResult = false;
+  bool m_deferredWindows = false;
+  std::string m_deferredHint;
   std::shared_ptr<const PlexaMessageList> m_messages = std::make_shared<const PlexaMessageList>();
   std::shared_ptr<PlexaDocumentGate> m_gate;
+  PlexaPrintInfo m_printInfo;
 };

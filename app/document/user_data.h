@@ -13,6 +13,7 @@
 //   parent            the worker's link to its document
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -99,6 +100,11 @@ struct PlexaUserData {
   PlexaLabelCaches labelCaches;
   PlexaMessageRecord messages;
   std::shared_ptr<PlexaDocumentGate> gate;
+
+  // Time spent measuring labels with fonts, and the number of such
+  // measurements (benchmarks read them).
+  std::atomic<long long> measureNanos{0};
+  std::atomic<long> measureCalls{0};
 
   // The calling thread's label cache.
   PlexaLabelCache &labelCache() { return labelCaches.current(); }

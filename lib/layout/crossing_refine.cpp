@@ -3,6 +3,7 @@
 
 #include "layout/crossing_refine.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -133,6 +134,123 @@ int64_t pair_gain(const plexa_node *u, const plexa_node *v) {
   return c1 - c2;
 }
 
+// Scratch of the pair exchange: one level as an array, the pairs a pass
+// looks at (two lists, this pass's and the next one's), and the sorted
+// positions of the gains of high degrees.
+struct exchange_scratch {
+  plexa_node **nodes = nullptr;
+  int *look = nullptr, *next_look = nullptr;
+  int width_capacity = 0;
+  int *ends_u = nullptr, *ends_v = nullptr;
+  int degree_capacity = 0;
+
+  exchange_scratch() = default;
+  exchange_scratch(const exchange_scratch &) = delete;
+  exchange_scratch &operator=(const exchange_scratch &) = delete;
+  ~exchange_scratch() {
+    free(nodes);
+    free(look);
+    free(next_look);
+    free(ends_u);
+    free(ends_v);
+  }
+
+  int reserve_width(int n) {
+    if (n <= width_capacity) {
+      return 1;
+    }
+    free(nodes);
+    free(look);
+    free(next_look);
+    nodes = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * static_cast<size_t>(n)));
+    look = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+    next_look = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+    width_capacity = nodes && look && next_look ? n : 0;
+    return width_capacity > 0;
+  }
+
+  int reserve_degree(int n) {
+    if (n <= degree_capacity) {
+      return 1;
+    }
+    free(ends_u);
+    free(ends_v);
+    ends_u = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+    ends_v = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+    degree_capacity = ends_u && ends_v ? n : 0;
+    return degree_capacity > 0;
+  }
+};
+
+// Positions of the other ends of an adjacency list, sorted; answers their number.
+int sorted_ends(const plexa_adjacency_edge *list, int sources, int *out) {
+  int n = 0;
+  for (; list; list = list->next) {
+    out[n++] = sources ? list->edge->start->position : list->edge->end->position;
+  }
+  std::sort(out, out + n);
+  return n;
+}
+
+// c1 - c2 of pair_gain over one side, for lists of m and k edges, through
+// the sorted positions: each end of u counts the ends of v below it (c1) and
+// above it (c2). Answers 0 when there was no memory for the positions.
+int sorted_side_gain(const plexa_adjacency_edge *a, const plexa_adjacency_edge *b, int sources,
+                     int m, int k, exchange_scratch &s, int64_t *gain) {
+  if (!s.reserve_degree(m > k ? m : k)) {
+    return 0;
+  }
+  sorted_ends(a, sources, s.ends_u);
+  sorted_ends(b, sources, s.ends_v);
+  int64_t c1 = 0, c2 = 0;
+  int below = 0, at_most = 0;
+  for (int i = 0; i < m; i++) {
+    const int p = s.ends_u[i];
+    while (below < k && s.ends_v[below] < p) {
+      below++;
+    }
+    while (at_most < k && s.ends_v[at_most] <= p) {
+      at_most++;
+    }
+    c1 += below;
+    c2 += k - at_most;
+  }
+  *gain += c1 - c2;
+  return 1;
+}
+
+// pair_gain, in time m log m rather than m times k when both lists of a side
+// are long (a node with thousands of edges beside another one). The sum is
+// the same integer. Answers 0 when out of memory.
+int pair_gain_any_degree(const plexa_node *u, const plexa_node *v, exchange_scratch &s,
+                         int64_t *gain) {
+  constexpr int64_t kDirect = 256; // products up to this are counted pair by pair
+  *gain = 0;
+  for (int sources = 1; sources >= 0; sources--) {
+    const plexa_adjacency_edge *a = sources ? u->pred : u->succ;
+    const plexa_adjacency_edge *b = sources ? v->pred : v->succ;
+    if (!a || !b) {
+      continue;
+    }
+    const int m = list_length(a), k = list_length(b);
+    if (static_cast<int64_t>(m) * k <= kDirect) {
+      int64_t c1 = 0, c2 = 0;
+      for (; a; a = a->next) {
+        const int p = sources ? a->edge->start->position : a->edge->end->position;
+        for (const plexa_adjacency_edge *c = b; c; c = c->next) {
+          const int q = sources ? c->edge->start->position : c->edge->end->position;
+          c1 += p > q;
+          c2 += p < q;
+        }
+      }
+      *gain += c1 - c2;
+    } else if (!sorted_side_gain(a, b, sources, m, k, s, gain)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
 // How many pairs of anchored edges of u and v that share a connected end
 // already lie in the order of their anchors (+1) or not (-1). Two edges with
 // the same anchor have no order between them and count for neither; counting
@@ -235,7 +353,141 @@ int64_t crossings_around(int level, plexa_context *ctx) {
   return total;
 }
 
-int expand_group(int level, plexa_node *v, plexa_context *ctx) {
+// The levels around a level whose groups are expanded, numbered from 0 as
+// the crossing count numbers them, with their nodes by position; built when
+// the first group of the level needs a choice by crossings.
+struct around_level {
+  int level = -1;
+  plexa_node **nodes[2] = {nullptr, nullptr}; // above, below
+  int count[2] = {0, 0};
+  int capacity[2] = {0, 0};
+  // (place in the group, position at the other end) of the group's edges.
+  int64_t *ends = nullptr, *merge = nullptr;
+  int ends_capacity = 0;
+
+  around_level() = default;
+  around_level(const around_level &) = delete;
+  around_level &operator=(const around_level &) = delete;
+  ~around_level() {
+    free(nodes[0]);
+    free(nodes[1]);
+    free(ends);
+    free(merge);
+  }
+};
+
+int index_around(int level, around_level &a, plexa_context *ctx) {
+  if (a.level == level) {
+    return 1;
+  }
+  a.level = -1;
+  for (int side = 0; side < 2; side++) {
+    const int l = side == 0 ? level - 1 : level + 1;
+    plexa_node_list *order = l >= 0 && l <= ctx->last_level + 1 ? ctx->work_levels[l].order : nullptr;
+    const int n = plexa_level_length(order);
+    if (n > a.capacity[side]) {
+      free(a.nodes[side]);
+      a.nodes[side] = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * static_cast<size_t>(n)));
+      a.capacity[side] = a.nodes[side] ? n : 0;
+      if (!a.nodes[side]) {
+        return 0;
+      }
+    }
+    plexa_number_level(order, 0);
+    plexa_level_to_array(order, a.nodes[side]);
+    a.count[side] = n;
+  }
+  a.level = level;
+  return 1;
+}
+
+// Pairs i < j of v[0..n) with v[i] > v[j], by merge sort (v is sorted after).
+int64_t inversions(int64_t *v, int64_t *buffer, int n) {
+  int64_t count = 0;
+  for (int width = 1; width < n; width *= 2) {
+    for (int lo = 0; lo < n - width; lo += 2 * width) {
+      const int mid = lo + width, hi = mid + width < n ? mid + width : n;
+      int i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        if (v[j] < v[i]) {
+          count += mid - i;
+          buffer[k++] = v[j++];
+        } else {
+          buffer[k++] = v[i++];
+        }
+      }
+      while (i < mid) {
+        buffer[k++] = v[i++];
+      }
+      while (j < hi) {
+        buffer[k++] = v[j++];
+      }
+      for (k = lo; k < hi; k++) {
+        v[k] = buffer[k];
+      }
+    }
+  }
+  return count;
+}
+
+// Crossings between edges of the spliced group (the cells from the splice
+// link up to the cell that followed the leader) on both sides of the level.
+// Crossings of an edge of the group with any other edge are the same in
+// every arrangement of the group, since the group's nodes stand side by
+// side; so two arrangements compare as their counts around the level do.
+// -1 when an end of a group edge is not where the count would find it (then
+// only the full count can tell), -2 when out of memory.
+int64_t group_crossings(int level, around_level &a, plexa_context *ctx) {
+  if (!ctx->splice_link || !ctx->splice_cell || !index_around(level, a, ctx)) {
+    return ctx->splice_link && ctx->splice_cell ? -2 : -1;
+  }
+  int edges = 0;
+  for (plexa_node_list *c = *ctx->splice_link; c && c != ctx->splice_next; c = c->next) {
+    edges += list_length(c->node->pred) + list_length(c->node->succ);
+  }
+  if (edges > a.ends_capacity) {
+    free(a.ends);
+    free(a.merge);
+    a.ends = static_cast<int64_t *>(malloc(sizeof(int64_t) * static_cast<size_t>(edges)));
+    a.merge = static_cast<int64_t *>(malloc(sizeof(int64_t) * static_cast<size_t>(edges)));
+    a.ends_capacity = a.ends && a.merge ? edges : 0;
+    if (!a.ends_capacity) {
+      return -2;
+    }
+  }
+  int64_t total = 0;
+  for (int side = 0; side < 2; side++) {
+    const int other_level = side == 0 ? level - 1 : level + 1;
+    if (side == 0 ? level == 0 : level > ctx->last_level) {
+      continue;
+    }
+    int m = 0, place = 0;
+    for (plexa_node_list *c = *ctx->splice_link; c && c != ctx->splice_next; c = c->next, place++) {
+      for (const plexa_adjacency_edge *e = side == 0 ? c->node->pred : c->node->succ; e;
+           e = e->next) {
+        const plexa_node *other = side == 0 ? e->edge->start : e->edge->end;
+        if (other->depth != other_level) {
+          continue;
+        }
+        if (other->position < 0 || other->position >= a.count[side] ||
+            a.nodes[side][other->position] != other) {
+          return -1;
+        }
+        // Sorted by place, then by the other end: pairs out of order in the
+        // other end are the crossings (equal places or ends never cross).
+        a.ends[m++] = static_cast<int64_t>(place) << 32 | static_cast<int64_t>(other->position);
+      }
+    }
+    std::sort(a.ends, a.ends + m);
+    for (int i = 0; i < m; i++) {
+      a.ends[i] &= 0xffffffff;
+    }
+    total += inversions(a.ends, a.merge, m);
+  }
+  return total;
+}
+
+int expand_group(int level, plexa_node *v, around_level &around, plexa_context *ctx) {
   v->succ = v->save_succ;
   v->pred = v->save_pred;
   v->out_degree = list_length(v->succ);
@@ -250,17 +502,38 @@ int expand_group(int level, plexa_node *v, plexa_context *ctx) {
     mirrored = 0;
   } else {
     // Free sides: the arrangement with fewer crossings, the mirrored one on a tie.
+    // The crossings of the group's own edges decide as the crossings
+    // around the level would; the full count only where they cannot tell.
     if (!build_arrangement(v, 0, ctx)) {
       return 0;
     }
     plexa_splice_group(level, v, ctx);
-    const int64_t normal = crossings_around(level, ctx);
+    int64_t normal = group_crossings(level, around, ctx);
+    const int full = normal == -1;
+    if (full) {
+      normal = crossings_around(level, ctx);
+    }
     plexa_unsplice_group(level, ctx);
     if (normal < 0 || !build_arrangement(v, 1, ctx)) {
       return 0;
     }
     plexa_splice_group(level, v, ctx);
-    const int64_t mirror = crossings_around(level, ctx);
+    int64_t mirror = full ? crossings_around(level, ctx) : group_crossings(level, around, ctx);
+    if (mirror == -1 && !full) {
+      // Cannot happen: both arrangements have the same ends.
+      plexa_unsplice_group(level, ctx);
+      if (!build_arrangement(v, 0, ctx)) {
+        return 0;
+      }
+      plexa_splice_group(level, v, ctx);
+      normal = crossings_around(level, ctx);
+      plexa_unsplice_group(level, ctx);
+      if (normal < 0 || !build_arrangement(v, 1, ctx)) {
+        return 0;
+      }
+      plexa_splice_group(level, v, ctx);
+      mirror = crossings_around(level, ctx);
+    }
     if (mirror < 0) {
       return 0;
     }
@@ -502,30 +775,182 @@ int plexa_exchange_neighbors(int level, int mode, plexa_context *ctx) {
   return changed;
 }
 
+namespace {
+
+// Whether a swap in level L can change what another pair of L decides: only
+// when an edge of L's nodes, or the left neighbour of such an edge's
+// connected end, lies in L itself (the level phase never leaves one).
+int level_reads_itself(int level, plexa_node_list *order) {
+  for (plexa_node_list *c = order; c; c = c->next) {
+    for (int incoming = 1; incoming >= 0; incoming--) {
+      for (const plexa_adjacency_edge *a = incoming ? c->node->pred : c->node->succ; a;
+           a = a->next) {
+        const plexa_node *other = incoming ? a->edge->start : a->edge->end;
+        if (other->depth == level ||
+            (other->connection && other->connection->left_node &&
+             other->connection->left_node->depth == level)) {
+          return 1;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+// Level L passed again and again until a pass swaps nothing, which is what
+// calling plexa_exchange_neighbors until it answers 0 does. Whether a pair
+// swaps depends only on its two nodes and on the positions of the levels
+// around, which stay put meanwhile; so a pass looks only at the pairs that
+// changed since they were last looked at (the ones a swap touched, and the
+// pair that the moving node meets next), and finds the same swaps in the
+// same order. 1 something swapped, 0 nothing, -1 failure.
+int settle_level(int level, int mode, exchange_scratch &s, plexa_context *ctx) {
+  plexa_depth_entry *work = ctx->work_levels;
+  plexa_node_list *order = work[level].order;
+  if (level_reads_itself(level, order)) {
+    int r, changed = 0;
+    while ((r = plexa_exchange_neighbors(level, mode, ctx)) == 1) {
+      changed = 1;
+    }
+    return r < 0 ? -1 : changed;
+  }
+  if (level >= 1) {
+    plexa_number_level(work[level - 1].order, 1);
+  }
+  if (level <= ctx->last_level) {
+    plexa_number_level(work[level + 1].order, 1);
+  }
+  const int n = plexa_number_level(order, 1);
+  if (n < 2) {
+    return 0;
+  }
+  if (!s.reserve_width(n)) {
+    return -1;
+  }
+  plexa_node **a = s.nodes;
+  plexa_level_to_array(order, a);
+  const int anchors = ctx->top_graph->crossing_anchors;
+  int looks = n - 1;
+  for (int i = 0; i < looks; i++) {
+    s.look[i] = i;
+  }
+  int changed = 0;
+  while (looks > 0) {
+    int next_looks = 0, swapped = 0, k = 0, i = -1, carry = 0;
+    for (;;) {
+      if (carry) {
+        i++;
+      } else {
+        while (k < looks && s.look[k] <= i) {
+          k++;
+        }
+        if (k == looks) {
+          break;
+        }
+        i = s.look[k];
+      }
+      carry = 0;
+      if (i > n - 2) {
+        break;
+      }
+      plexa_node *u = a[i], *v = a[i + 1];
+      if (u->horizontal_order > 0 || v->horizontal_order > 0) {
+        continue;
+      }
+      const int threshold = pair_threshold(u, v, mode);
+      if (threshold < 0) {
+        continue;
+      }
+      int64_t gain;
+      if (!pair_gain_any_degree(u, v, s, &gain)) {
+        return -1;
+      }
+      if (anchors) {
+        gain -= anchor_balance(u, v, 1) + anchor_balance(u, v, 0);
+      }
+      if (gain > threshold) {
+        a[i] = v;
+        a[i + 1] = u; // u goes on with the next pair
+        const int p = u->position;
+        u->position = v->position;
+        v->position = p;
+        if (i > 0 && (next_looks == 0 || s.next_look[next_looks - 1] != i - 1)) {
+          s.next_look[next_looks++] = i - 1;
+        }
+        if (next_looks == 0 || s.next_look[next_looks - 1] != i) {
+          s.next_look[next_looks++] = i;
+        }
+        carry = 1;
+        swapped = 1;
+      }
+    }
+    if (!swapped) {
+      break;
+    }
+    changed = 1;
+    int *t = s.look;
+    s.look = s.next_look;
+    s.next_look = t;
+    looks = next_looks;
+  }
+  if (changed) {
+    plexa_array_to_level(a, order);
+  }
+  return changed;
+}
+
+} // namespace
+
 int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   if (!ctx->top_graph->crossing_opt || time_is_up(ctx)) {
     return 1;
   }
   const int last = ctx->last_level + 1;
-  for (int round = 0; round < kMaxExchangeRounds; round++) {
+  // settled[L]: a pass over L would swap nothing, since neither L nor its
+  // neighbour levels changed after L was last settled; such a level is left
+  // out of the passes, which would leave it as it is.
+  unsigned char *settled = static_cast<unsigned char *>(calloc(static_cast<size_t>(last + 1), 1));
+  if (!settled) {
+    return 0;
+  }
+  exchange_scratch scratch;
+  int ok = 1;
+  for (int round = 0; ok && round < kMaxExchangeRounds; round++) {
+    int done = 0;
     for (int pass = 0; pass < 2; pass++) {
       int changed = 0;
       for (int i = 0; i <= last; i++) {
         const int level = pass == 0 ? i : last - i;
-        int r;
-        while ((r = plexa_exchange_neighbors(level, mode, ctx)) == 1) {
-          changed = 1;
+        if (settled[level]) {
+          continue;
         }
+        const int r = settle_level(level, mode, scratch, ctx);
         if (r < 0) {
-          return 0;
+          ok = 0;
+          break;
+        }
+        settled[level] = 1;
+        if (r == 1) {
+          changed = 1;
+          if (level > 0) {
+            settled[level - 1] = 0;
+          }
+          if (level < last) {
+            settled[level + 1] = 0;
+          }
         }
       }
-      if (!changed) {
-        return 1;
+      if (!ok || !changed) {
+        done = 1;
+        break;
       }
     }
+    if (done) {
+      break;
+    }
   }
-  return 1;
+  free(settled);
+  return ok;
 }
 
 int plexa_collect_left(plexa_node *start, plexa_node *node, plexa_context *ctx) {
@@ -594,6 +1019,7 @@ void plexa_unsplice_group(int level, plexa_context *ctx) {
 }
 
 int plexa_expand_near_groups(plexa_context *ctx) {
+  around_level around;
   for (int level = 0; level <= ctx->last_level + 1; level++) {
     int expanded = 0;
     plexa_node_list *next;
@@ -605,7 +1031,7 @@ int plexa_expand_near_groups(plexa_context *ctx) {
           !(leads_to(cn->left_edge, cn->left_node) || leads_to(cn->right_edge, cn->right_node))) {
         continue;
       }
-      if (!expand_group(level, v, ctx)) {
+      if (!expand_group(level, v, around, ctx)) {
         return 0;
       }
       expanded = 1;
@@ -693,7 +1119,320 @@ int plexa_uncross_chains(plexa_node *a, plexa_node *b, int direction, plexa_cont
   return swapped;
 }
 
+namespace {
+
+// The cells of every level by position, and the edges of one adjacency list
+// by address with their places in the list: chain uncrossing looks up the
+// neighbours of a node in its level and the place of their edge in the list
+// of the node they leave, instead of trying every pair of the list's edges.
+struct chain_index {
+  int *start = nullptr;             // first cell of level l in cells
+  plexa_node_list **cells = nullptr;
+  int levels = 0;
+  struct place {
+    const plexa_edge *edge;
+    int index;
+  };
+  place *places = nullptr;
+  int places_count = 0, places_capacity = 0;
+  // When each level last had a swap, on a clock that every swap and every
+  // finished look at an edge advance.
+  long long clock = 0;
+  long long *changed_at = nullptr;
+
+  chain_index() = default;
+  chain_index(const chain_index &) = delete;
+  chain_index &operator=(const chain_index &) = delete;
+  ~chain_index() {
+    free(start);
+    free(cells);
+    free(places);
+    free(changed_at);
+  }
+
+  void swapped_in(int level) {
+    if (level >= 0 && level < levels) {
+      changed_at[level] = ++clock;
+    }
+  }
+
+  int build(plexa_context *ctx) {
+    levels = ctx->last_level + 2;
+    start = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(levels + 1)));
+    if (!start) {
+      return 0;
+    }
+    int n = 0;
+    for (int l = 0; l < levels; l++) {
+      start[l] = n;
+      n += plexa_level_length(ctx->work_levels[l].order);
+    }
+    start[levels] = n;
+    changed_at = static_cast<long long *>(calloc(static_cast<size_t>(levels), sizeof(long long)));
+    if (!changed_at) {
+      return 0;
+    }
+    cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * static_cast<size_t>(n ? n : 1)));
+    if (!cells) {
+      return 0;
+    }
+    for (int l = 0; l < levels; l++) {
+      int i = start[l];
+      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
+        cells[i++] = c;
+      }
+    }
+    return 1;
+  }
+
+  // The cell at a position of a level, or NULL.
+  plexa_node_list *cell_at(int level, int position) const {
+    if (level < 0 || level >= levels || position < 0 || position >= start[level + 1] - start[level]) {
+      return nullptr;
+    }
+    return cells[start[level] + position];
+  }
+
+  // The node's cell, when its position is its place in its level.
+  plexa_node_list *cell_of(const plexa_node *node) const {
+    plexa_node_list *c = cell_at(node->depth, node->position);
+    return c && c->node == node ? c : nullptr;
+  }
+
+  int index_list(const plexa_adjacency_edge *list) {
+    const int n = list_length(list);
+    if (n > places_capacity) {
+      free(places);
+      places = static_cast<place *>(malloc(sizeof(place) * static_cast<size_t>(n)));
+      places_capacity = places ? n : 0;
+      if (!places) {
+        return 0;
+      }
+    }
+    places_count = 0;
+    for (int i = 0; list; list = list->next, i++) {
+      places[places_count++] = place{list->edge, i};
+    }
+    std::sort(places, places + places_count,
+              [](const place &x, const place &y) { return x.edge < y.edge; });
+    return 1;
+  }
+
+  // The place of an edge in the indexed list, -1 when it is not in it.
+  int index_of(const plexa_edge *edge) const {
+    const place *p = std::lower_bound(places, places + places_count, edge,
+                                      [](const place &x, const plexa_edge *e) { return x.edge < e; });
+    return p != places + places_count && p->edge == edge ? p->index : -1;
+  }
+};
+
+// plexa_uncross_chains, finding the cells through the index.
+int uncross_indexed(plexa_node *a, plexa_node *b, int direction, chain_index &index,
+                    plexa_context *ctx) {
+  int swapped = 0;
+  while (adjacent_links(a, b) && a->depth == b->depth && a->depth >= 0 &&
+         a->depth <= ctx->last_level + 1) {
+    plexa_node_list *ca = index.cell_of(a), *cb = index.cell_of(b);
+    if (!ca || !cb) {
+      plexa_node_list *order = ctx->work_levels[a->depth].order;
+      ca = find_cell(order, a);
+      cb = find_cell(order, b);
+      if (!ca || !cb) {
+        break;
+      }
+    }
+    const int a_before = a->position, b_before = b->position;
+    ca->node = b;
+    cb->node = a;
+    a->position = b_before;
+    b->position = a_before;
+    index.swapped_in(a->depth);
+    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    if ((a_before < b_before && na->position > nb->position) ||
+        (a_before > b_before && na->position < nb->position)) {
+      return 1;
+    }
+    swapped = 1;
+    if (!moves_on(a, na, direction) || !moves_on(b, nb, direction)) {
+      break;
+    }
+    a = na;
+    b = nb;
+  }
+  return swapped;
+}
+
+// plexa_chains_cross, noting the levels whose positions it reads.
+int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, int *lo, int *hi) {
+  auto note = [lo, hi](const plexa_node *x) {
+    *lo = x->depth < *lo ? x->depth : *lo;
+    *hi = x->depth > *hi ? x->depth : *hi;
+  };
+  for (;;) {
+    note(a);
+    note(b);
+    if (!adjacent_links(a, b)) {
+      return 0;
+    }
+    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    note(na);
+    note(nb);
+    if (opposite(a, b, na, nb)) {
+      return 1;
+    }
+    if (!moves_on(a, na, direction) || !moves_on(b, nb, direction)) {
+      return 0;
+    }
+    a = na;
+    b = nb;
+  }
+}
+
+// What the last look at an edge of a list read: the clock when it ended
+// (-1: look again), and the levels whose positions it read.
+struct look {
+  long long at = -1;
+  int lo = 0, hi = 0;
+};
+
+// Every pair (e, f) of one adjacency list of v, e before f, whose ends are
+// tried for crossing chains, in the order of the pairs. Only the ends in
+// the places beside e's end can pass the first test (neighbours in their
+// level), and a chain link has one edge back, so for each e the pairs to
+// try are those with an end beside e's end: the next one is found among the
+// (at most two) current neighbours, by the place of their edge in the list,
+// after every uncrossing again. With ends whose positions are not their
+// places in their level (or ends that another edge reaches back), every
+// pair is tried. Answers the uncrossed pairs,
+// -1 when out of memory.
+int uncross_list(plexa_node *v, int direction, chain_index &index, look *looks,
+                 plexa_context *ctx) {
+  const int forward = direction == PLEXA_CHAIN_FORWARD;
+  plexa_adjacency_edge *list = forward ? v->succ : v->pred;
+  if (!list || !list->next) {
+    return 0;
+  }
+  auto end_of = [forward](const plexa_adjacency_edge *a) {
+    return forward ? a->edge->end : a->edge->start;
+  };
+  // Every end in its place, and every end that is a chain link reached back
+  // by this very edge.
+  int in_place = 1;
+  for (const plexa_adjacency_edge *a = list; a && in_place; a = a->next) {
+    const plexa_node *x = end_of(a);
+    in_place = index.cell_of(x) != nullptr &&
+               (!plexa_is_chain_link(x) || (forward ? x->pred : x->succ)->edge == a->edge);
+  }
+  int uncrossed = 0;
+  if (!in_place) {
+    for (plexa_adjacency_edge *e = list; e; e = e->next) {
+      for (plexa_adjacency_edge *f = e->next; f; f = f->next) {
+        if (plexa_chains_cross(end_of(e), end_of(f), direction)) {
+          uncrossed += uncross_indexed(end_of(e), end_of(f), direction, index, ctx);
+        }
+      }
+    }
+    return uncrossed;
+  }
+  if (!index.index_list(list)) {
+    return -1;
+  }
+  int i = 0;
+  for (plexa_adjacency_edge *e = list; e; e = e->next, i++) {
+    plexa_node *a = end_of(e);
+    if (!plexa_is_chain_link(a)) {
+      continue; // no pair of e passes the first test
+    }
+    // A look at e that uncrossed nothing reads only the positions of its
+    // levels; while none of them had a swap since, it would find the same.
+    look &last = looks[i];
+    if (last.at >= 0) {
+      bool same = true;
+      for (int l = last.lo; same && l <= last.hi; l++) {
+        same = index.changed_at[l] <= last.at;
+      }
+      if (same) {
+        continue;
+      }
+    }
+    int lo = a->depth, hi = a->depth, uncrossed_here = 0;
+    int after = i;
+    for (;;) {
+      plexa_node *next = nullptr;
+      int next_index = -1;
+      for (int side = -1; side <= 1; side += 2) {
+        plexa_node_list *c = index.cell_at(a->depth, a->position + side);
+        if (!c || !plexa_is_chain_link(c->node)) {
+          continue;
+        }
+        const plexa_adjacency_edge *back = forward ? c->node->pred : c->node->succ;
+        const int k = index.index_of(back->edge);
+        if (k > after && (next_index < 0 || k < next_index)) {
+          next = c->node;
+          next_index = k;
+        }
+      }
+      if (!next) {
+        break;
+      }
+      after = next_index;
+      if (chains_cross_reading(a, next, direction, &lo, &hi)) {
+        uncrossed_here += uncross_indexed(a, next, direction, index, ctx);
+      }
+    }
+    uncrossed += uncrossed_here;
+    if (uncrossed_here || lo < 0 || hi >= index.levels) {
+      last.at = -1;
+    } else {
+      last = look{index.clock, lo, hi};
+    }
+  }
+  return uncrossed;
+}
+
+} // namespace
+
 int plexa_uncross_all_chains(plexa_context *ctx) {
+  for (int level = 0; level <= ctx->last_level + 1; level++) {
+    plexa_number_level(ctx->work_levels[level].order, 0);
+  }
+  chain_index index;
+  if (!index.build(ctx)) {
+    return 0;
+  }
+  // One look record per edge of every list, in the order of the sweeps.
+  size_t edges = 0;
+  for (plexa_node *v = ctx->node_list; v; v = v->next) {
+    edges += static_cast<size_t>(list_length(v->succ)) + static_cast<size_t>(list_length(v->pred));
+  }
+  look *looks = static_cast<look *>(malloc(sizeof(look) * (edges ? edges : 1)));
+  if (!looks) {
+    return 0;
+  }
+  for (size_t i = 0; i < edges; i++) {
+    looks[i] = look{};
+  }
+  int uncrossed;
+  do {
+    uncrossed = 0;
+    look *next_looks = looks;
+    for (plexa_node *v = ctx->node_list; v; v = v->next) {
+      for (int direction : {PLEXA_CHAIN_FORWARD, PLEXA_CHAIN_BACKWARD}) {
+        const int r = uncross_list(v, direction, index, next_looks, ctx);
+        if (r < 0) {
+          free(looks);
+          return 0;
+        }
+        uncrossed += r;
+        next_looks += list_length(direction == PLEXA_CHAIN_FORWARD ? v->succ : v->pred);
+      }
+    }
+  } while (uncrossed);
+  free(looks);
+  return 1;
+}
+
+int plexa_uncross_all_chains_by_pairs(plexa_context *ctx) {
   for (int level = 0; level <= ctx->last_level + 1; level++) {
     plexa_number_level(ctx->work_levels[level].order, 0);
   }

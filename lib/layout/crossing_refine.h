@@ -45,6 +45,9 @@ int plexa_chains_cross(plexa_node *a, plexa_node *b, int direction);
 // Number of uncrossed chain pairs (0 or 1).
 int plexa_uncross_chains(plexa_node *a, plexa_node *b, int direction, plexa_context *ctx);
 int plexa_uncross_all_chains(plexa_context *ctx);
+// The same by trying every pair of every adjacency list (time quadratic in a
+// node's degree); the result is the same, which the tests check.
+int plexa_uncross_all_chains_by_pairs(plexa_context *ctx);
 
 int plexa_order_clusters(plexa_context *ctx);
 int plexa_compare_cluster_members(const void *a, const void *b);

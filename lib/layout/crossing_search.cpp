@@ -252,35 +252,31 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   const int scanned = scan_lower ? level + 1 : level;
   const int *ids = s.level_ids(scanned);
   const int width = s.size(scanned);
+  const int *first = scan_lower ? s.up_start : s.down_start;
+  const int *other = scan_lower ? s.up_from : s.down_to;
+  const unsigned char *hidden = scan_lower ? s.up_hidden : s.down_hidden;
+  const int *pos = s.pos;
   int64_t crossings = 0;
-  int64_t inserted = 0;
+  int inserted = 0; // fewer than 2^31 edges (build checks)
   for (int k = 0; k < width; k++) {
     const int v = ids[k];
     int m = 0;
-    if (scan_lower) {
-      for (int e = s.up_start[v]; e < s.up_start[v + 1]; e++) {
-        if (!(skip_hidden && s.up_hidden[e])) {
-          s.ints[m++] = s.pos[s.up_from[e]];
-        }
-      }
-    } else {
-      for (int e = s.down_start[v]; e < s.down_start[v + 1]; e++) {
-        if (!(skip_hidden && s.down_hidden[e])) {
-          s.ints[m++] = s.pos[s.down_to[e]];
-        }
+    for (int e = first[v]; e < first[v + 1]; e++) {
+      if (!(skip_hidden && hidden[e])) {
+        s.ints[m++] = pos[other[e]] + 1;
       }
     }
     // Ends of one node's edges are counted against the ends inserted before
     // this node only.
     for (int j = 0; j < m; j++) {
-      int64_t at_most = 0; // inserted ends at positions <= p
-      for (int i = s.ints[j] + 1; i > 0; i -= i & -i) {
+      int at_most = 0; // inserted ends at positions <= p
+      for (int i = s.ints[j]; i > 0; i &= i - 1) {
         at_most += bit[i];
       }
       crossings += inserted - at_most;
     }
     for (int j = 0; j < m; j++) {
-      for (int i = s.ints[j] + 1; i <= n; i += i & -i) {
+      for (int i = s.ints[j]; i <= n; i += i & -i) {
         bit[i]++;
       }
     }

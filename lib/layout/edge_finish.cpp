@@ -8,6 +8,7 @@
 
 #include "gdl/context.h"
 #include "gdl/node_shape.h"
+#include "layout/bend_index.h"
 #include "layout/coords.h"
 #include "layout/manhattan.h"
 #include "layout/orientation.h"
@@ -213,100 +214,9 @@ void plexa_place_edge_ends(plexa_context *ctx) {
 // ---------------------------------------------------------------------------
 // Bends.
 
-namespace {
+int plexa_lowest_upper_bend(const plexa_edge *e, plexa_context *ctx) { return plexa_bend_walk(e, 1, ctx); }
 
-// 1 when the edges e and f of one gap cross, judged by the positions of their
-// ends.
-int edges_cross(const plexa_edge *e, const plexa_edge *f) {
-  const int64_t ds = static_cast<int64_t>(e->start->position) - f->start->position;
-  const int64_t de = static_cast<int64_t>(e->end->position) - f->end->position;
-  return (ds < 0 && de > 0) || (ds > 0 && de < 0);
-}
-
-struct bend_limit {
-  int64_t x1, x2, y2, m;
-  int lowest; // 1: upper bend (largest y wins), 0: lower bend (smallest wins)
-  int64_t best;
-  int any;
-  // The bend height that keeps the line through (x2, y2) clear of (c, yc),
-  // the clearance growing from 0 at x1 to clearance at x2.
-  void at(int64_t c, int64_t yc, int64_t clearance) {
-    if (!((c > x1 && c < x2) || (c < x1 && c > x2)))
-      return;
-    const int64_t grown = clearance * (c - x1) / (x2 - x1);
-    const int64_t y1 = (x1 - x2) * ((lowest ? grown : -grown) + yc - y2) / (c - x2) + y2;
-    if (!any || (lowest ? y1 > best : y1 < best))
-      best = y1;
-    any = 1;
-  }
-};
-
-} // namespace
-
-int plexa_lowest_upper_bend(const plexa_edge *e, plexa_context *ctx) {
-  const plexa_graph_attrib *g = ctx->top_graph;
-  bend_limit lim{e->start_x_loc, e->bend_bot_x_loc, e->bend_bot_y_loc, e->arrow_size[1] * 7 / 10 + 2, 1, 0, 0};
-  if (lim.x1 == lim.x2)
-    return INT_MIN;
-  const int right = lim.x2 > lim.x1;
-  const plexa_node *s = e->start;
-  plexa_node **row = plexa_level_row(ctx, s->depth);
-  const int count = plexa_level_count(ctx, s->depth);
-  const int toward = right ? -3 : 3; // toward e's start
-  for (int i = s->position + (right ? 1 : -1); i >= 0 && i < count; i += right ? 1 : -1) {
-    const plexa_node *k = row[i];
-    if (k->anchor_dummy)
-      continue;
-    const int64_t kx = k->x_loc, kr = kx + k->width, bottom = static_cast<int64_t>(k->y_loc) + k->height;
-    if (right ? kx >= lim.x2 : kr <= lim.x2)
-      break;
-    if (kind_of(k) == PLEXA_SHAPE_RHOMB) {
-      lim.at((right ? kx : kr) + toward, k->y_loc + k->height / 2, lim.m);
-      lim.at(kx + k->width / 2 + toward, bottom, lim.m);
-    } else {
-      lim.at(right ? kx : kr, bottom, lim.m);
-    }
-    const plexa_edge *f = right ? k->succ_left : k->succ_right;
-    if (f && f != e && f->bend_top_y_loc > f->start_y_loc && !edges_cross(e, f))
-      lim.at(static_cast<int64_t>(f->bend_top_x_loc) + (right ? -(g->xlspace - 3) : g->xlspace - 3),
-             f->bend_top_y_loc, 0);
-  }
-  return lim.any ? plexa_clamp_int(lim.best) : INT_MIN;
-}
-
-int plexa_highest_lower_bend(const plexa_edge *e, plexa_context *ctx) {
-  const plexa_graph_attrib *g = ctx->top_graph;
-  bend_limit lim{e->end_x_loc, e->bend_top_x_loc, e->bend_top_y_loc, e->arrow_size[0] * 7 / 10 + 2, 0, 0, 0};
-  if (lim.x1 == lim.x2)
-    return INT_MAX;
-  const int right = lim.x2 > lim.x1;
-  const plexa_node *t = e->end;
-  plexa_node **row = plexa_level_row(ctx, t->depth);
-  const int count = plexa_level_count(ctx, t->depth);
-  const int toward = right ? -3 : 3; // toward e's end
-  for (int i = t->position + (right ? 1 : -1); i >= 0 && i < count; i += right ? 1 : -1) {
-    const plexa_node *k = row[i];
-    if (k->anchor_dummy)
-      continue;
-    const int64_t kx = k->x_loc, kr = kx + k->width, top = k->y_loc;
-    if (right ? kx >= lim.x2 : kr <= lim.x2)
-      break;
-    if (kind_of(k) == PLEXA_SHAPE_RHOMB) {
-      lim.at((right ? kx : kr) + toward, k->y_loc + k->height / 2, lim.m);
-      lim.at(kx + k->width / 2 + toward, top, lim.m);
-    } else if (kind_of(k) == PLEXA_SHAPE_TRIANGLE) {
-      lim.at((right ? kx : kr) + toward, top + k->height, lim.m);
-      lim.at(kx + k->width / 2 + toward, top, lim.m);
-    } else {
-      lim.at(right ? kx : kr, top, lim.m);
-    }
-    const plexa_edge *f = right ? k->pred_left : k->pred_right;
-    if (f && f != e && f->bend_bot_y_loc < f->end_y_loc && !edges_cross(e, f))
-      lim.at(static_cast<int64_t>(f->bend_bot_x_loc) + (right ? -(g->xlspace - 3) : g->xlspace - 3),
-             f->bend_bot_y_loc, 0);
-  }
-  return lim.any ? plexa_clamp_int(lim.best) : INT_MAX;
-}
+int plexa_highest_lower_bend(const plexa_edge *e, plexa_context *ctx) { return plexa_bend_walk(e, 0, ctx); }
 
 namespace {
 
@@ -359,7 +269,12 @@ void box_extent(plexa_context *ctx, int l, int *bottom, int *next_top) {
       *next_top = std::min(*next_top, row[i]->y_loc);
 }
 
-int place_gap_bends(plexa_context *ctx, int l) {
+// The bend indexes of the two levels of a gap.
+struct gap_indexes {
+  plexa_bend_index upper, lower;
+};
+
+int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t top, bottom, next_top, next_bottom;
   level_extent(ctx, l, &top, &bottom);
@@ -381,7 +296,15 @@ int place_gap_bends(plexa_context *ctx, int l) {
 
   int moved = 0;
   int settled = 0;
+  // Built on the first round (a gap without rounds needs none); out of
+  // memory the indexes walk.
+  int indexed = 0;
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
+    if (!indexed) {
+      plexa_bend_index_build(&index->upper, l, 1, ctx);
+      plexa_bend_index_build(&index->lower, l + 1, 0, ctx);
+      indexed = 1;
+    }
     int changed = 0;
     for (int i = 0; i < nu; i++) {
       const plexa_node *n = upper[i];
@@ -391,17 +314,22 @@ int place_gap_bends(plexa_context *ctx, int l) {
       const plexa_edge *outer[2] = {n->succ_left, n->succ_right};
       for (const plexa_edge *e : outer)
         if (e) {
-          const int y = plexa_lowest_upper_bend(e, ctx);
+          const int y = plexa_bend_index_query(&index->upper, e, ctx);
           if (y > y_top)
             y_top = y;
         }
+      int lowered = 0;
       for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
         plexa_edge *e = c->edge;
         const int y = std::min({y_top, e->bend_bot_y_loc, box_next_top});
         if (e->bend_top_y_loc < y) {
           e->bend_top_y_loc = y;
-          changed = 1;
+          lowered = 1;
         }
+      }
+      if (lowered) {
+        plexa_bend_index_update(&index->upper, n, ctx);
+        changed = 1;
       }
     }
     for (int i = 0; i < nl; i++) {
@@ -412,17 +340,22 @@ int place_gap_bends(plexa_context *ctx, int l) {
       const plexa_edge *outer[2] = {n->pred_left, n->pred_right};
       for (const plexa_edge *e : outer)
         if (e) {
-          const int y = plexa_highest_lower_bend(e, ctx);
+          const int y = plexa_bend_index_query(&index->lower, e, ctx);
           if (y < y_bot)
             y_bot = y;
         }
+      int raised = 0;
       for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
         plexa_edge *e = c->edge;
         const int y = std::max({y_bot, e->bend_top_y_loc, box_bottom});
         if (e->bend_bot_y_loc > y) {
           e->bend_bot_y_loc = y;
-          changed = 1;
+          raised = 1;
         }
+      }
+      if (raised) {
+        plexa_bend_index_update(&index->lower, n, ctx);
+        changed = 1;
       }
     }
     moved |= changed;
@@ -453,8 +386,11 @@ int place_gap_bends(plexa_context *ctx, int l) {
 
 int plexa_place_bends(plexa_context *ctx) {
   int moved = 0;
+  gap_indexes index;
   for (int l = 0; l <= ctx->last_level; l++)
-    moved |= place_gap_bends(ctx, l);
+    moved |= place_gap_bends(ctx, l, &index);
+  plexa_bend_index_free(&index.upper);
+  plexa_bend_index_free(&index.lower);
   return moved;
 }
 

@@ -274,7 +274,7 @@ int close_component(frame_stack_t *frames, frame *f, plexa_node *root, plexa_con
 
 } // namespace
 
-int plexa_levels_normal(plexa_context *ctx) {
+int plexa_levels_normal_by_frames(plexa_context *ctx) {
   frame_stack_t *frames = frame_stack_new(16);
   plexa_vnode_tp_t *all = plexa_vnode_tp_new(256);
   if (!frames || !all) {

@@ -31,6 +31,10 @@ int plexa_assign_levels(plexa_context *ctx);
 
 // The level algorithms, each 1 or 0 (out of memory).
 int plexa_levels_normal(plexa_context *ctx);
+// Algorithm 0 on the node fields and adjacency lists themselves, one search
+// per frame; plexa_levels_normal gives the same result over arrays and
+// falls back to this form for a graph whose edges leave the node lists.
+int plexa_levels_normal_by_frames(plexa_context *ctx);
 int plexa_levels_minbackwards(plexa_context *ctx);
 int plexa_levels_dfs(plexa_context *ctx);
 int plexa_levels_dfs_from(plexa_node *root, int reversed_order, plexa_context *ctx);

@@ -1,6 +1,8 @@
 // Manhattan edges and edge channels.
 #include "layout/manhattan.h"
 
+#include <cstdlib>
+
 #include "gdl/context.h"
 #include "layout/coords.h"
 #include "layout/edge_finish.h"
@@ -313,6 +315,95 @@ int update_max_tracks(plexa_context *ctx) {
   return 1;
 }
 
+// The open tracks of one side of the channel sweep of a gap, kept beside
+// the track list so that closing the tracks that end before an x takes the
+// closed ones only (not a scan of every open track: a node with thousands of
+// edges opens thousands): a heap of the cells by the x they run until, and
+// the number of open cells of every track number.
+struct track_heap {
+  plexa_dllist **cells = nullptr; // heap by until_x
+  int size = 0, capacity = 0;
+  int *open = nullptr; // open cells by track number
+  int open_capacity = 0;
+};
+
+// Both sides of the sweep running on a context (at most one a thread).
+// Without it, or after it ran out of memory, the lists are scanned.
+struct track_sweep {
+  const plexa_context *ctx = nullptr;
+  int ok = 1;
+  track_heap right, left;
+};
+
+thread_local track_sweep *active_sweep = nullptr;
+
+track_heap *heap_of(plexa_dllist **head, const plexa_context *ctx) {
+  track_sweep *s = active_sweep;
+  if (!s || s->ctx != ctx || !s->ok)
+    return nullptr;
+  return head == &ctx->right_tracks ? &s->right : head == &ctx->left_tracks ? &s->left : nullptr;
+}
+
+void heap_free(track_heap *h) {
+  std::free(h->cells);
+  std::free(h->open);
+  *h = track_heap{};
+}
+
+int heap_less(const plexa_dllist *a, const plexa_dllist *b) { return a->until_x < b->until_x; }
+
+int heap_push(track_heap *h, plexa_dllist *cell) {
+  if (h->size == h->capacity) {
+    const int capacity = h->capacity < 64 ? 64 : 2 * h->capacity;
+    auto *cells = static_cast<plexa_dllist **>(std::realloc(h->cells, capacity * sizeof(plexa_dllist *)));
+    if (!cells)
+      return 0;
+    h->cells = cells;
+    h->capacity = capacity;
+  }
+  if (cell->track >= h->open_capacity) {
+    int capacity = h->open_capacity < 64 ? 64 : h->open_capacity;
+    while (capacity <= cell->track)
+      capacity *= 2;
+    auto *open = static_cast<int *>(std::realloc(h->open, capacity * sizeof(int)));
+    if (!open)
+      return 0;
+    for (int t = h->open_capacity; t < capacity; t++)
+      open[t] = 0;
+    h->open = open;
+    h->open_capacity = capacity;
+  }
+  h->open[cell->track]++;
+  int i = h->size++;
+  while (i > 0 && heap_less(cell, h->cells[(i - 1) / 2])) {
+    h->cells[i] = h->cells[(i - 1) / 2];
+    i = (i - 1) / 2;
+  }
+  h->cells[i] = cell;
+  return 1;
+}
+
+plexa_dllist *heap_pop(track_heap *h) {
+  plexa_dllist *top = h->cells[0];
+  plexa_dllist *last = h->cells[--h->size];
+  int i = 0;
+  for (;;) {
+    int child = 2 * i + 1;
+    if (child >= h->size)
+      break;
+    if (child + 1 < h->size && heap_less(h->cells[child + 1], h->cells[child]))
+      child++;
+    if (!heap_less(h->cells[child], last))
+      break;
+    h->cells[i] = h->cells[child];
+    i = child;
+  }
+  if (h->size > 0)
+    h->cells[i] = last;
+  h->open[top->track]--;
+  return top;
+}
+
 int append_track(plexa_dllist **head, plexa_dllist **tail, int *count, plexa_node *node, int track,
                  int until_x, plexa_context *ctx) {
   plexa_dllist *cell = static_cast<plexa_dllist *>(plexa_cluster_alloc(ctx->manhattan_pool));
@@ -329,11 +420,38 @@ int append_track(plexa_dllist **head, plexa_dllist **tail, int *count, plexa_nod
     *head = cell;
   *tail = cell;
   (*count)++;
+  if (track_heap *h = heap_of(head, ctx))
+    if (!heap_push(h, cell))
+      active_sweep->ok = 0;
   return 1;
 }
 
 int expire_list(plexa_dllist **head, plexa_dllist **tail, int *count, int *max, int x,
                 plexa_context *ctx) {
+  if (track_heap *h = heap_of(head, ctx)) {
+    // The cells that run until before x leave the list; the largest open
+    // track is the current largest or, when that closed, the next one below
+    // it still open (a new track is always the largest plus one).
+    while (h->size > 0 && h->cells[0]->until_x < x) {
+      plexa_dllist *cell = heap_pop(h);
+      if (cell->prev)
+        cell->prev->next = cell->next;
+      else
+        *head = cell->next;
+      if (cell->next)
+        cell->next->prev = cell->prev;
+      else
+        *tail = cell->prev;
+      (*count)--;
+      if (!plexa_cluster_release(ctx->manhattan_pool, cell, nullptr))
+        return 0;
+    }
+    int largest = *max < h->open_capacity ? *max : h->open_capacity - 1;
+    while (largest > 0 && h->open[largest] == 0)
+      largest--;
+    *max = largest < 0 ? 0 : largest;
+    return 1;
+  }
   int largest = 0;
   for (plexa_dllist *cell = *head; cell;) {
     plexa_dllist *next = cell->next;
@@ -517,6 +635,10 @@ int space_gap(int level, int heights, plexa_context *ctx) {
 
   // The sweep over the edge starts of the upper level and the edge ends of
   // the lower level, by x.
+  track_sweep sweep;
+  sweep.ctx = ctx;
+  track_sweep *outer_sweep = active_sweep;
+  active_sweep = &sweep;
   int ui = 0, li = 0;
   plexa_adjacency_edge *uc = nullptr, *lc = nullptr;
   auto next_upper = [&]() {
@@ -551,6 +673,9 @@ int space_gap(int level, int heights, plexa_context *ctx) {
       next_lower();
     }
   }
+  active_sweep = outer_sweep;
+  heap_free(&sweep.right);
+  heap_free(&sweep.left);
   plexa_cluster_reset(ctx->manhattan_pool);
   ctx->right_tracks = ctx->right_tracks_tail = nullptr;
   ctx->left_tracks = ctx->left_tracks_tail = nullptr;

@@ -58,9 +58,49 @@ static int rejects_span(const plexa_edge_walk *walk, int x0, int x1, int y0, int
          min_y > walk->box_bottom + m || max_y < walk->box_top - m;
 }
 
+// Whether the segment from (x0, y0) to (x1, y1) misses the rectangle
+// (Liang-Barsky clipping of the segment's parameter range).
+static int segment_misses(double x0, double y0, double x1, double y1, double left, double top,
+                          double right, double bottom) {
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - left, right - x0, y0 - top, bottom - y0};
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0) {
+      if (q[i] < 0)
+        return 1;
+    } else {
+      double t = q[i] / p[i];
+      if (p[i] < 0) {
+        if (t > t1)
+          return 1;
+        if (t > t0)
+          t0 = t;
+      } else {
+        if (t < t0)
+          return 1;
+        if (t < t1)
+          t1 = t;
+      }
+    }
+  }
+  return 0;
+}
+
 int plexa_walk_rejects(const plexa_edge_walk *walk, const plexa_edge *piece, int margin) {
-  return rejects_span(walk, piece->start_x_loc, piece->end_x_loc, piece->start_y_loc,
-                      piece->end_y_loc, margin);
+  if (rejects_span(walk, piece->start_x_loc, piece->end_x_loc, piece->start_y_loc,
+                   piece->end_y_loc, margin))
+    return 1;
+  // A straight piece is drawn along the line between its ends: one whose line
+  // passes beside the box (a long diagonal edge whose span holds the box)
+  // draws nothing there either. Pieces with bends keep the span test alone.
+  if (piece->top_bended || piece->bot_bended)
+    return 0;
+  return segment_misses(piece->start_x_loc, piece->start_y_loc, piece->end_x_loc,
+                        piece->end_y_loc, (double)walk->box_left - margin,
+                        (double)walk->box_top - margin, (double)walk->box_right + margin,
+                        (double)walk->box_bottom + margin);
 }
 
 plexa_node *plexa_chain_next_node(const plexa_edge *piece, const plexa_node *from) {

@@ -118,8 +118,9 @@ void plexa_walk_pen(plexa_edge_walk *walk, plexa_edge_walk_sink *sink, float w);
 int plexa_walk_dash(plexa_edge_walk_sink *sink, int line_style, float w, float phase);
 void plexa_walk_clear_dash(plexa_edge_walk_sink *sink);
 
-// 1 when the piece's box (start and end only), widened by margin, misses the
-// walk's box.
+// 1 when the piece's span (start and end only), widened by margin, misses
+// the walk's box, or when the piece is straight (no bends) and its line
+// passes beside the widened box.
 int plexa_walk_rejects(const plexa_edge_walk *walk, const plexa_edge *piece, int margin);
 
 // The next node of a piece walked from `from`; whether the chain goes on

@@ -12,7 +12,8 @@
 // in double quotes as C strings.
 //
 // Exit status 1 for a file that does not load or lay out (its messages are
-// printed) and for an unknown title; 2 for bad arguments.
+// printed) and for an unknown title; 2 for bad arguments. Labels with a font
+// are not hit by text-at (no glyph test here).
 
 #include "cli.h"
 #include "cli_input.h"
@@ -27,6 +28,10 @@
 #include <vector>
 
 #include "plexa.h"
+
+#ifdef PLEXA_CLI_WITH_APP
+#include "cli_render.h"
+#endif
 
 namespace {
 
@@ -219,8 +224,20 @@ int run_query(int argc, char **argv) {
   if (!plexa_cli_open(&argc, &argv, path, &in))
     return 1;
   plexa_context *ctx = in.ctx;
-  if (!plexa_load_buffer(ctx, path, in.data, static_cast<size_t>(in.size), 0) ||
-      !plexa_layout(ctx)) {
+  // Measured and laid out as plexa-cli render does (the viewer's label
+  // measuring when the application is built), so that the answers are the
+  // window's.
+#ifdef PLEXA_CLI_WITH_APP
+  plexa_cli_render_document doc(ctx, path);
+#endif
+  if (!plexa_load_buffer(ctx, path, in.data, static_cast<size_t>(in.size), 0)) {
+    plexa_cli_print_messages(stdout);
+    return 1;
+  }
+#ifdef PLEXA_CLI_WITH_APP
+  doc.loaded();
+#endif
+  if (!plexa_layout(ctx)) {
     plexa_cli_print_messages(stdout);
     return 1;
   }

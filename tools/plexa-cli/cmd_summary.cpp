@@ -1,7 +1,9 @@
 // plexa-cli summary: loads a GDL file, lays it out completely and prints a
 // short account: what the graph holds, how big the drawing is, how many
 // crossings the layered layout left, where the time went, and the library's
-// messages.
+// messages. While the file loads and the layout runs, the phase and its
+// percent are shown on standard error when that is a terminal, so that a
+// large graph's layout is seen running.
 //
 //   plexa-cli summary FILE
 //
@@ -12,6 +14,7 @@
 #include "cli_services.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -97,17 +100,24 @@ int run_summary(int argc, char **argv) {
   int status = 0;
   account a;
   a.last = clock_type::now();
+  if (isatty(STDERR_FILENO))
+    plexa_cli_show_progress(stderr);
   const int loaded = plexa_load_buffer(ctx, path, in.data, in.size, 0);
   const double load_seconds = since(a.last);
-  std::printf("file %s (%ld bytes)\n", path, in.size);
   if (!loaded) {
+    plexa_cli_end_progress();
+    std::printf("file %s (%ld bytes)\n", path, in.size);
     std::printf("load failed\n");
     status = 1;
   } else {
-    std::printf("graph: %d nodes, %d edges\n", ctx->node_count,
-                static_cast<int>(ctx->edges ? ctx->edges->m_nentries : 0));
+    const int nodes = ctx->node_count;
+    const int edges = static_cast<int>(ctx->edges ? ctx->edges->m_nentries : 0);
     plexa_layout_observer observer{PLEXA_STAGE_FULL, after_stage, &a};
-    if (!plexa_layout_observed(ctx, &observer)) {
+    const int laid_out = plexa_layout_observed(ctx, &observer);
+    plexa_cli_end_progress();
+    std::printf("file %s (%ld bytes)\n", path, in.size);
+    std::printf("graph: %d nodes, %d edges\n", nodes, edges);
+    if (!laid_out) {
       std::printf("layout failed\n");
       status = 1;
     } else {

@@ -2,6 +2,7 @@
 // They reach the document through the context's PlexaUserData; a context
 // without one (made outside a document, in a test or a tool) gets the
 // library's own fixed-cell measuring, no icons and no progress link.
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <string>
@@ -53,6 +54,7 @@ void measure_label(plexa_context *ctx, const char *label, const char *font, int 
     plexa_label_size(label, width, height, mode);
     return;
   }
+  const auto start = std::chrono::steady_clock::now();
   // Colour 31 is the named colour black; measuring ignores colours anyway,
   // and one colour keeps one slot per label.
   PlexaTextStorage *ts = ud->labelCache().tsForLabel(label, font, 31, 0, 0, ctx);
@@ -62,4 +64,8 @@ void measure_label(plexa_context *ctx, const char *label, const char *font, int 
   *height = static_cast<int>(std::ceil(h));
   if (mode == 0 && ts->hlines() > 0)
     *height = static_cast<int>(*height + std::rint(ts->hlines() * ts->fontsize()));
+  ud->measureNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+  ++ud->measureCalls;
 }

@@ -124,6 +124,8 @@ void render_label_block(render_state &st, const plexa_node *node, const plexa_ed
   }
   if (!text)
     return;
+  if (st.policy.black_and_white)
+    color = (uint32_t)plexa_resolve_color(PLEXA_BLACK, ctx); // entry 31, escapes ignored
   const bool box_node = !edge && !frame && node->shape.kind == PLEXA_SHAPE_BOX;
   const bool no_rules = !box_node;
   render_output *o = st.out;
@@ -237,7 +239,7 @@ void render_label_block(render_state &st, const plexa_node *node, const plexa_ed
         if (c1 < 2048) {
           col = plexa_resolve_color(c1 - 128, ctx);
         } else {
-          int n2 = plexa_label_decode_char((const char *)p + used, &c2);
+          int n2 = p[used] ? plexa_label_decode_char((const char *)p + used, &c2) : 0;
           if (n2 == 0)
             break;
           used += n2;

@@ -195,6 +195,97 @@ TEST(ChainUncrossing, ParallelChainsCrossingFurtherDownAreExchanged) {
   EXPECT_EQ(after, 0);
 }
 
+// Fans of dummy chains from a few hubs down to a few targets, the chains of
+// each level in a lightly shuffled order (so that many chains leave a hub
+// side by side and cross further down, and many meet at a target), with
+// some chains broken by a dummy of two edges. Built from a seed, the same
+// in every Graph.
+void chain_fans(Graph &g, uint64_t seed) {
+  uint64_t state = seed * 0x9e3779b97f4a7c15ull + 1;
+  auto below = [&state](int n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<int>(state % static_cast<uint64_t>(n));
+  };
+  constexpr int kLevels = 5;
+  const int hubs = 1 + below(3), targets = 2 + below(6);
+  struct chain {
+    int hub, target;
+  };
+  std::vector<chain> chains;
+  for (int h = 0; h < hubs; h++) {
+    for (int k = 5 + below(40); k > 0; k--) {
+      chains.push_back({h, below(targets)});
+    }
+  }
+  const int n = static_cast<int>(chains.size());
+  std::vector<plexa_node *> top, bottom;
+  for (int h = 0; h < hubs; h++) {
+    top.push_back(g.node(0, "h" + std::to_string(h)));
+  }
+  // Level l holds one dummy per chain, in hub order with neighbours swapped
+  // now and then.
+  std::vector<std::vector<plexa_node *>> at(static_cast<size_t>(n));
+  for (int l = 1; l < kLevels - 1; l++) {
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) {
+      order[static_cast<size_t>(i)] = i;
+    }
+    for (int i = 0; i + 1 < n; i++) {
+      if (below(3) == 0) {
+        std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(i + 1)]);
+      }
+    }
+    std::vector<plexa_node *> level(static_cast<size_t>(n));
+    for (int i : order) {
+      level[static_cast<size_t>(i)] = g.dummy(l, "c" + std::to_string(i) + "_" + std::to_string(l));
+    }
+    for (int i = 0; i < n; i++) {
+      at[static_cast<size_t>(i)].push_back(level[static_cast<size_t>(i)]);
+    }
+  }
+  for (int t = 0; t < targets; t++) {
+    bottom.push_back(g.node(kLevels - 1, "t" + std::to_string(t)));
+  }
+  for (int i = 0; i < n; i++) {
+    const chain &c = chains[static_cast<size_t>(i)];
+    const auto &d = at[static_cast<size_t>(i)];
+    g.edge(top[static_cast<size_t>(c.hub)], d[0]);
+    for (size_t l = 0; l + 1 < d.size(); l++) {
+      g.edge(d[l], d[l + 1]);
+    }
+    g.edge(d.back(), bottom[static_cast<size_t>(c.target)]);
+    if (below(8) == 0) {
+      g.edge(d[1], bottom[static_cast<size_t>(below(targets))]); // not a chain link any more
+    }
+  }
+}
+
+TEST(ChainUncrossing, LookingUpNeighboursUncrossesAsTryingEveryPair) {
+  int uncrossed_somewhere = 0;
+  for (uint64_t seed = 1; seed <= 40; seed++) {
+    Graph indexed(5), by_pairs(5);
+    chain_fans(indexed, seed);
+    chain_fans(by_pairs, seed);
+    for (Graph *g : {&indexed, &by_pairs}) {
+      g->finish();
+      g->make_work_table();
+    }
+    std::vector<Order> before;
+    for (int l = 0; l < 5; l++) {
+      before.push_back(indexed.work_order(l));
+    }
+    ASSERT_EQ(plexa_uncross_all_chains(indexed.ctx), 1);
+    ASSERT_EQ(plexa_uncross_all_chains_by_pairs(by_pairs.ctx), 1);
+    for (int l = 0; l < 5; l++) {
+      EXPECT_EQ(indexed.work_order(l), by_pairs.work_order(l)) << "seed " << seed << " level " << l;
+      uncrossed_somewhere |= indexed.work_order(l) != before[static_cast<size_t>(l)];
+    }
+  }
+  EXPECT_TRUE(uncrossed_somewhere);
+}
+
 // ---------------------------------------------------------------------------
 // Cluster order.
 

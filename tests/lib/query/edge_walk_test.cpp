@@ -362,3 +362,49 @@ TEST(EdgeWalk, WrapBandStopsWhereThePieceLeavesTheGroup) {
   EXPECT_EQ(plexa_walk_wrapped_edge(&f.walk, &none, a, p1, &f.graph, f.ctx.get()), nullptr);
   EXPECT_TRUE(none.events.empty());
 }
+
+TEST(EdgeWalk, StraightPieceBesideTheBoxIsRejected) {
+  chain_fixture f;
+  plexa_walk_set_box(&f.walk, 0, 0, 100, 100);
+  plexa_node *a = f.node(-1000, -900), *b = f.node(1000, 1100);
+  struct row {
+    std::vector<std::pair<int, int>> pts;
+    int rejected;
+  } rows[] = {
+      {{{-1000, -900}, {1000, 1100}}, 0},  // the diagonal through the box
+      {{{-1000, -870}, {1000, 1130}}, 0},  // beside it, within the margin of 20
+      {{{-1000, -850}, {1000, 1150}}, 1},  // beside it: nothing to draw there
+      {{{-1000, -850}, {50, 50}, {1000, 1150}}, 0}, // with a bend: the span alone decides
+      {{{-1000, 50}, {1000, 50}}, 0},      // horizontal through the box
+      {{{-1000, 130}, {1000, 130}}, 1},    // horizontal below it
+  };
+  for (const row &r : rows) {
+    plexa_edge *e = f.piece(a, b, r.pts);
+    EXPECT_EQ(plexa_walk_rejects(&f.walk, e, plexa_walk_edge_margin), r.rejected)
+        << r.pts.front().second;
+  }
+}
+
+TEST(EdgeWalk, SplineWithNoVisiblePieceStillHasItsLabelBoxAndEndLeg) {
+  chain_fixture f;
+  plexa_walk_set_box(&f.walk, 0, 0, 100, 100);
+  f.graph.draw_as_spline = 1;
+  f.graph.manhattan = 1;
+  f.graph.display_edge_labels = f.graph.dirty_edge_labels = 1;
+  plexa_node *a = f.node(-500, 0), *anchor = f.node(-500, 50, true);
+  anchor->anchor_dummy = 1;
+  plexa_edge *e = f.piece(a, anchor, {{-500, 0}, {-400, 0}});
+  e->label = "L";
+  e->label_width = 300; // a box reaching into the view
+  e->label_height = 20;
+  e->bend_top_x_loc = e->bend_bot_x_loc = -100;
+  e->anchor_x_loc = 50;
+  e->anchor_y_loc = 50;
+  recorder r;
+  plexa_walk_edge(&f.walk, &r, a, e, &f.graph, f.ctx.get());
+  EXPECT_EQ(r.count("curve"), 0);
+  EXPECT_EQ(r.count("labelbox"), 1);
+  // The end leg from the piece's end (-400, 0) to the anchor point (50, 50).
+  EXPECT_EQ(r.count("stroke"), 1);
+  EXPECT_EQ(r.events.back(), "stroke");
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "lib/query/query_fixture.h"
@@ -207,4 +208,41 @@ TEST(TextPick, EdgeLabelIsHit) {
   EXPECT_EQ(r->index, 0);
   g.ctx->top_graph->dirty_edge_labels = 0;
   EXPECT_EQ(plexa_text_at_point(110 + gx, 142 + gy, 0, 1, nullptr, g.ctx), nullptr);
+}
+
+TEST(TextPick, FrameLabelShowsItsFirstLineOnly) {
+  laid_out g(R"(graph: { title: "g"
+  graph: { title: "S" label: "AB\nCD" status: boxed node: { title: "M" } }
+})");
+  ASSERT_TRUE(g.ok);
+  plexa_node *s = g.node("S");
+  ASSERT_NE(s, nullptr);
+  plexa_graph_attrib *ga = s->graph_attributes;
+  ga->draw_subgraphlabel = 1;
+  ga->box_x = 0, ga->box_y = 0, ga->box_width = 300, ga->box_height = 200;
+  s->node_attributes->label = "AB\nCD";
+  // Keep the member out of the way.
+  plexa_node *m = g.node("M");
+  m->x_loc = 200, m->y_loc = 150, m->width = 10, m->height = 10;
+  float gx, gy;
+  // The frame's label starts 3 units in: A at (3, 3), B at (11, 3).
+  first_stroke_mid('B', &gx, &gy);
+  const plexa_text_pick_result *r = plexa_text_at_point(11 + gx, 3 + gy, 0, 1, nullptr, g.ctx);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->node, s);
+  EXPECT_EQ(r->index, 1);
+  EXPECT_EQ(std::string(r->text), "AB\nCD"); // the whole label
+  // The second line is not shown: C would lie at (3, 19).
+  first_stroke_mid('C', &gx, &gy);
+  r = plexa_text_at_point(3 + gx, 19 + gy, 0, 1, nullptr, g.ctx);
+  EXPECT_EQ(r, nullptr);
+  // Past the right edge of a narrow box: only A fits (B's cell starts at 11,
+  // beyond ceil(12 - 8) = 4).
+  ga->box_width = 12;
+  first_stroke_mid('B', &gx, &gy);
+  EXPECT_EQ(plexa_text_at_point(11 + gx, 3 + gy, 0, 1, nullptr, g.ctx), nullptr);
+  first_stroke_mid('A', &gx, &gy);
+  r = plexa_text_at_point(3 + gx, 3 + gy, 0, 1, nullptr, g.ctx);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->index, 0);
 }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,17 +89,21 @@ TEST(RenderCli, EveryExampleAndFixture) {
     if (f.path().extension() == ".gdl")
       files.push_back(f.path().string());
   ASSERT_GT(files.size(), 10u);
-  std::regex printed(R"(^(.*): ([0-9]+) x ([0-9]+) pixels at scale ([0-9.e+-]+)\n$)");
   int drawn = 0, refused = 0;
   for (const std::string &file : files) {
     scratch s;
     std::string out = s.path("out.png");
     result r = run({"render", file, "--png", out});
     if (r.status == 0) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(r.out, m, printed)) << file << ": " << r.out;
-      EXPECT_EQ(m[1], out);
-      EXPECT_EQ(png_size(out), std::make_pair(std::stol(m[2]), std::stol(m[3]))) << file;
+      // "OUT: W x H pixels at scale S"
+      long w = 0, h = 0;
+      float scale = 0;
+      ASSERT_EQ(r.out.rfind(out + ": ", 0), 0u) << file << ": " << r.out;
+      ASSERT_EQ(std::sscanf(r.out.c_str() + out.size(), ": %ld x %ld pixels at scale %f", &w, &h,
+                            &scale),
+                3)
+          << r.out;
+      EXPECT_EQ(png_size(out), std::make_pair(w, h)) << file;
       EXPECT_EQ(s.entries(), 1) << file; // no temporary file left
       drawn++;
     } else if (r.status == 2) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -118,11 +117,11 @@ std::string run(const std::string &command) {
 // Every device point of the recorded path and arrowheads, back in graph units.
 std::set<std::pair<int, int>> drawn_points(const recording_output &out) {
   std::set<std::pair<int, int>> pts;
-  std::regex point(R"(^(move|line) (-?[0-9.]+) (-?[0-9.]+)$)");
   for (const std::string &c : out.calls) {
-    std::smatch m;
-    if (std::regex_match(c, m, point))
-      pts.insert({(int)std::floor(std::stod(m[2])), (int)std::floor(std::stod(m[3]))});
+    float x, y;
+    if (std::sscanf(c.c_str(), "move %f %f", &x, &y) == 2 ||
+        std::sscanf(c.c_str(), "line %f %f", &x, &y) == 2)
+      pts.insert({(int)std::floor(x), (int)std::floor(y)});
   }
   return pts;
 }
@@ -136,7 +135,7 @@ TEST(RenderEdges, PolylineChainsPassThroughTheirLayoutPoints) {
       if (f.path().extension() == ".gdl")
         files.push_back(f.path().string());
   ASSERT_FALSE(files.empty());
-  int chains = 0;
+  int chains = 0, points = 0;
   for (const std::string &file : files) {
     graph g(read_file(file), false);
     if (!g.ok || g.ctx->top_graph->draw_as_spline)
@@ -148,17 +147,22 @@ TEST(RenderEdges, PolylineChainsPassThroughTheirLayoutPoints) {
     std::string json = run(std::string(PLEXA_CLI_PATH) + " layout '" + file + "' --json");
     size_t edges = json.find("\"edges\"");
     ASSERT_NE(edges, std::string::npos) << file;
-    std::regex chain(R"("points":\[((\[-?[0-9]+,-?[0-9]+\],?)*)\])");
-    std::regex pair(R"(\[(-?[0-9]+),(-?[0-9]+)\])");
-    std::string rest = json.substr(edges);
-    for (std::sregex_iterator it(rest.begin(), rest.end(), chain), end; it != end; ++it) {
-      std::string body = (*it)[1];
+    // Each edge's "points":[[x,y],...] list.
+    for (size_t at = json.find("\"points\":[", edges); at != std::string::npos;
+         at = json.find("\"points\":[", at + 1)) {
       chains++;
-      for (std::sregex_iterator p(body.begin(), body.end(), pair), pe; p != pe; ++p) {
-        int x = std::stoi((*p)[1]), y = std::stoi((*p)[2]);
+      size_t end = json.find("]]", at);
+      ASSERT_NE(end, std::string::npos);
+      for (size_t p = json.find('[', at + 10); p != std::string::npos && p < end;
+           p = json.find('[', p + 1)) {
+        int x, y;
+        if (std::sscanf(json.c_str() + p, "[%d,%d]", &x, &y) != 2)
+          continue;
+        points++;
         EXPECT_TRUE(pts.count({x, y})) << file << ": (" << x << ", " << y << ") not drawn";
       }
     }
   }
   EXPECT_GT(chains, 20);
+  EXPECT_GT(points, 2 * chains);
 }

@@ -229,3 +229,26 @@ TEST(RenderPaintOrder, HighlightedEdgePastItsLabelWithoutTouchingTheContext) {
     EXPECT_EQ(r.st.plain_nodes, 0);
   }
 }
+
+TEST(RenderPaintOrder, RectanglesFromTheClip) {
+  graph g("graph: { node: { title: \"a\" } }");
+  ASSERT_TRUE(g.ok);
+  image img(100, 100);
+  cairo_t *cr = cairo_create(img.surface);
+  cairo_rectangle(cr, 0, 0, 10, 10);
+  cairo_rectangle(cr, 50, 50, 20, 10);
+  cairo_clip(cr);
+  std::vector<clip_seen> seen;
+  render_view_fields v;
+  v.ctx = g.ctx;
+  v.display_mode = 1;
+  v.anim_mode = 1;
+  v.wire_frame = note_clip;
+  v.wire_frame_data = &seen;
+  render_state st;
+  render_state_init(st);
+  render_view_draw_clip(st, cr, v);
+  cairo_destroy(cr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], (clip_seen{50, 70, 50, 60}));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The obstacles of one level for the bend placement of edge finishing, kept
+// so that the lowest upper bend (or highest lower bend) of an edge is found
+// without walking every node between the edge's end and the x its slanted
+// piece runs to.
+//
+// A bend limit is the extremum, over the nodes the slanted piece passes, of
+// the bend height each node's corners (and its outermost edge's bend) ask
+// for. The index is a binary tree over the level's positions; every tree
+// node keeps, for a walk to the right and one to the left, the range of the
+// corner xs and ys below it. A query descends nearest first and leaves out a
+// subtree whose ranges cannot give a value beyond the one found so far, then
+// evaluates the remaining nodes exactly as the walk does, so that its answer
+// is the walk's answer. A node's own bends are refreshed with
+// plexa_bend_index_update after they change.
+//
+// The index needs the level's nodes in position order with their left and
+// right sides non-decreasing (as coordinate assignment leaves them); for any
+// other row, and for short rows, the query is the plain walk.
+#include <cstdint>
+
+struct plexa_context;
+struct plexa_node;
+struct plexa_edge;
+
+struct plexa_bend_index {
+  int level = -1;
+  int upper = 1;     // 1: upper bends of edges leaving the level, 0: lower bends of entering ones
+  int count = 0;     // nodes of the level
+  int leaves = 0;    // leaves of the tree, a power of two >= count (0: plain walk)
+  int64_t *box = nullptr; // per tree node and walking direction: cmin, cmax, ymin, ymax
+  int capacity = 0;  // tree nodes allocated
+};
+
+// The bend limit by walking the level's nodes from the edge's end toward the
+// x its slanted piece runs to: plexa_lowest_upper_bend (upper 1) and
+// plexa_highest_lower_bend (upper 0).
+int plexa_bend_walk(const plexa_edge *e, int upper, plexa_context *ctx);
+
+// Rows shorter than this are walked.
+constexpr int plexa_bend_index_min_width = 48;
+
+// Prepares the index of a level (upper: for plexa_lowest_upper_bend over the
+// edges leaving it, else plexa_highest_lower_bend over the edges entering
+// it). Needs the level index of coords.h. 0 when out of memory (the index
+// then answers by walking).
+int plexa_bend_index_build(plexa_bend_index *index, int level, int upper, plexa_context *ctx);
+// The node's bends (those of its outermost successor edges for an upper
+// index, predecessor edges for a lower one) changed.
+void plexa_bend_index_update(plexa_bend_index *index, const plexa_node *n, plexa_context *ctx);
+// plexa_lowest_upper_bend (upper index) or plexa_highest_lower_bend (lower
+// index) of an edge leaving (entering) the index's level.
+int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, plexa_context *ctx);
+void plexa_bend_index_free(plexa_bend_index *index);

@@ -78,6 +78,7 @@ PlexaView::PlexaView()
   canvas_.signal_size_allocate().connect(sigc::mem_fun(*this, &PlexaView::on_canvas_allocate));
   canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &PlexaView::on_button_press));
   canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &PlexaView::on_motion));
+  canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &PlexaView::on_button_release));
   hadj_->signal_value_changed().connect(sigc::mem_fun(*this, &PlexaView::on_scroll_changed));
   vadj_->signal_value_changed().connect(sigc::mem_fun(*this, &PlexaView::on_scroll_changed));
   overlay_.add(canvas_);
@@ -250,6 +251,15 @@ bool PlexaView::on_button_press(GdkEventButton *e) {
     return false;
   const PlexaPoint s = model_.scrollOrigin();
   controller_->handleEnterSelectionWithEvent(
+      PlexaMouseEvent{e->type, e->x + s.x, e->y + s.y, e->button, e->state});
+  return true;
+}
+
+bool PlexaView::on_button_release(GdkEventButton *e) {
+  if (!controller_)
+    return false;
+  const PlexaPoint s = model_.scrollOrigin();
+  controller_->handleMouseUpWithEvent(
       PlexaMouseEvent{e->type, e->x + s.x, e->y + s.y, e->button, e->state});
   return true;
 }

@@ -35,6 +35,8 @@ public:
   virtual void handleEnterSelectionWithEvent(const PlexaMouseEvent &) {}
   virtual void handleDragWithEvent(const PlexaMouseEvent &) {}
   virtual void handleMouseMovedWithEvent(const PlexaMouseEvent &) {}
+  // The release of a button (any display mode: it ends a gesture).
+  virtual void handleMouseUpWithEvent(const PlexaMouseEvent &) {}
   virtual bool validateMenuItem(const char * /*action*/) { return false; }
   virtual void PlexaPerformCopy() {}
 };
@@ -96,6 +98,7 @@ private:
   void on_canvas_allocate(Gtk::Allocation &a);
   bool on_button_press(GdkEventButton *e);
   bool on_motion(GdkEventMotion *e);
+  bool on_button_release(GdkEventButton *e);
   void on_scroll_changed();
   void sync_adjustments();
   void draw_view(cairo_t *cr, bool selections);

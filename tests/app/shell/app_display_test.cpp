@@ -9,7 +9,8 @@ using plexa_test::Child;
 TEST(App, StartsAndQuits) {
   Child app({std::string(PLEXA_TEST_DATA_DIR) + "/../examples/hello.gdl"});
   ASSERT_TRUE(app.started());
-  ASSERT_TRUE(app.waitForWindow("\"hello.gdl\"", 30)) << app.stderrText();
+  // The window's name starts with the file's (the graph's title may follow).
+  ASSERT_TRUE(app.waitForWindow("\"hello.gdl", 30)) << app.stderrText();
   kill(app.pid(), SIGTERM);
   EXPECT_EQ(app.waitForExit(10), 0);
   EXPECT_EQ(app.stderrText(), "");
@@ -24,7 +25,7 @@ TEST(App, OpenFailure) {
   ASSERT_TRUE(app.waitForWindow("missing-graph-8123.gdl", 30)) << app.stderrText();
   std::string names = plexa_test::window_names();
   EXPECT_NE(names.find("could not be opened"), std::string::npos) << names;
-  EXPECT_EQ(names.find("\"missing-graph-8123.gdl\""), std::string::npos) << names;
+  EXPECT_EQ(names.find("\"missing-graph-8123.gdl"), std::string::npos) << names;
   kill(app.pid(), SIGTERM);
   EXPECT_EQ(app.waitForExit(10), 0);
   g_rmdir(d);

@@ -39,6 +39,38 @@ inline std::string window_names() {
   return text;
 }
 
+inline std::string run_output(std::vector<std::string> args) {
+  std::vector<gchar *> argv;
+  for (std::string &a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  gchar *out = nullptr;
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                    nullptr, nullptr, &out, nullptr, nullptr, nullptr))
+    return "";
+  std::string text = out ? out : "";
+  g_free(out);
+  return text;
+}
+
+// Whether a window of the process pid has a name line containing text (other
+// tests on the same display may show windows of the same name).
+inline bool has_window_of(GPid pid, const std::string &text) {
+  std::string names = window_names();
+  size_t at = 0;
+  while ((at = names.find(text, at)) != std::string::npos) {
+    size_t line = names.rfind('\n', at);
+    line = line == std::string::npos ? 0 : line + 1;
+    std::string id = names.substr(line, names.find_first_of(" \"", names.find_first_not_of(' ', line)) - line);
+    id.erase(0, id.find_first_not_of(' '));
+    std::string prop = run_output({"xprop", "-id", id, "_NET_WM_PID"});
+    if (prop.find("= " + std::to_string(pid)) != std::string::npos)
+      return true;
+    at += text.size();
+  }
+  return false;
+}
+
 class Child {
 public:
   // A settings folder of its own in which the release notes were seen, so
@@ -97,7 +129,7 @@ public:
   bool waitForWindow(const std::string &text, double seconds) {
     gint64 end = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
     while (g_get_monotonic_time() < end) {
-      if (window_names().find(text) != std::string::npos)
+      if (has_window_of(pid_, text))
         return true;
       if (exited())
         return false;
@@ -127,10 +159,16 @@ public:
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
+  // Everything the program wrote to stderr; a program still running is
+  // ended first, so that the read finds the end of the stream.
   std::string stderrText() {
     std::string text;
     if (!err_)
       return text;
+    if (!exited()) {
+      kill(pid_, SIGKILL);
+      waitForExit(10);
+    }
     char buffer[4096];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, err_)) > 0)

@@ -55,7 +55,7 @@ TEST(Application, OpensTheFileWithItsMenusAndCtrlQQuits) {
   Glib::signal_timeout().connect(
       [&] {
         for (Gtk::Window *w : app->get_windows()) {
-          if (w->get_title() != "in-process.gdl" || !w->get_mapped())
+          if (w->get_title().find("in-process.gdl") != 0 || !w->get_mapped())
             continue;
           sawWindow = true;
           title = w->get_title();
@@ -88,7 +88,7 @@ TEST(Application, OpensTheFileWithItsMenusAndCtrlQQuits) {
   int status = app->run(2, argv);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(sawWindow);
-  EXPECT_EQ(title, "in-process.gdl");
+  EXPECT_EQ(title.find("in-process.gdl"), 0u) << title;
   EXPECT_TRUE(sawMenu);
   EXPECT_TRUE(keySent);
   EXPECT_FALSE(timedOut) << "Ctrl+Q did not quit";

@@ -20,7 +20,9 @@ struct Commands : WindowTest {
     wc()->updateSelectionStatus();
   }
   bool relayoutDone(int counter) {
-    return spin_until([&] { return document->layoutCounter() == counter && wc()->displayMode() == 1; });
+    return spin_until([&] {
+      return document->layoutCounter() == counter && wc()->displayMode() == 1 && !view()->animationIsRunning();
+    });
   }
 };
 

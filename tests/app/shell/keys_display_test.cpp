@@ -131,7 +131,7 @@ TEST_F(Keys, SelectedEdgesAreDroppedWhenARelayoutStarts) {
   w->PlexaPerformRelayout(false);
   EXPECT_EQ(w->displayMode(), 2);
   EXPECT_FALSE(view()->selection().hasSelectedEdge());
-  ASSERT_TRUE(spin_until([&] { return w->displayMode() == 1; }));
+  ASSERT_TRUE(spin_until([&] { return w->displayMode() == 1 && !view()->animationIsRunning(); }));
   EXPECT_EQ(document->layoutCounter(), 2);
   type(GDK_KEY_Tab);
   wheel(100, 100, true);

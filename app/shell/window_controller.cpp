@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/delegate_utilities.h"
 #include "base/localization.h"
 #include "base/notification_center.h"
 #include "base/user_defaults.h"
@@ -19,7 +20,9 @@
 #include "query/edge_pick.h"
 #include "query/node_hit.h"
 #include "shell/document_controller.h"
+#include "shell/command_validation.h"
 #include "shell/graph_statistics.h"
+#include "shell/status_text.h"
 
 namespace {
 
@@ -203,7 +206,7 @@ void PlexaWindowController::buildContent() {
   g_signal_connect(m_statusLabel, "activate-link",
                    G_CALLBACK(+[](GtkLabel *, const char *uri, gpointer self) -> gboolean {
                      auto *c = static_cast<PlexaWindowController *>(self);
-                     c->followEdge(g_strcmp0(uri, "source") == 0);
+                     c->followEdge(g_strcmp0(uri, kPlexaFollowSourceLink) == 0);
                      return TRUE;
                    }),
                    this);
@@ -565,30 +568,13 @@ void PlexaWindowController::performStandardWindowZoom() {
 // --- Status texts ---------------------------------------------------------------
 
 std::string PlexaWindowController::describeStatistics() const {
-  struct Item {
-    int count;
-    const char *one, *more;
-  };
-  const Item items[] = {{m_stats.subgraphs, "STATS_G1", "STATS_GN"},
-                        {m_stats.nodes, "STATS_N1", "STATS_NN"},
-                        {m_stats.labels, "STATS_L1", "STATS_LN"},
-                        {m_stats.dummies, "STATS_D1", "STATS_DN"},
-                        {m_stats.edges, "STATS_E1", "STATS_EN"}};
-  std::string s = fill(text("STATS_PRE"), {});
-  int r = 0;
-  for (const Item &i : items)
-    r += i.count != 0;
-  for (int k = 0; k < 5; ++k) {
-    const Item &i = items[k];
-    if (i.count == 0)
-      continue;
-    s += i.count == 1 ? fill(text(i.one), {}) : fill(text(i.more), {std::to_string(i.count)});
-    if (k < 4 && r > 1) {
-      --r;
-      s += text(r == 1 ? "STATS_AND" : "STATS_SEP");
-    }
-  }
-  return s;
+  PlexaLayoutCounts counts;
+  counts.subgraphs = m_stats.subgraphs;
+  counts.nodes = m_stats.nodes;
+  counts.edgeLabels = m_stats.labels;
+  counts.dummies = m_stats.dummies;
+  counts.edges = m_stats.edges;
+  return PlexaStatisticsText(counts);
 }
 
 void PlexaWindowController::cancelStatusTimers() {
@@ -654,55 +640,38 @@ void PlexaWindowController::updateSelectionStatus() {
     return;
   }
   PlexaSelection &sel = m_view->selection();
-  const int N = m_graph->selected_leaf_count, G = m_graph->selected_subgraph_count;
-  const std::string n = std::to_string(N), g = std::to_string(G);
-  std::string markup;
-  double clearAfter = 0;
+  PlexaSelectionStatusInput in;
+  in.displayMode = m_mode;
   if (const plexa_edge_data *e = sel.hasSelectedEdge() ? sel.selectedEdgeData() : nullptr) {
-    const std::string S = label_text(e->source_node, 32), T = label_text(e->target_node, 32);
-    const bool nearSource = e->near_factor >= 0;
-    auto name = [](const std::string &s, const char *link, bool nearEnd) {
-      return std::string("<a href=\"") + link + "\"><span foreground=\"" +
-             (nearEnd ? "#000080" : "#800000") + "\" underline=\"none\">" + escape(s) + "</span></a>";
-    };
-    markup = escape(text("SELECT_E1")) + name(S, "source", nearSource) + escape(text("SELECT_E2")) +
-             name(T, "target", !nearSource) + escape(text("SELECT_E3"));
-  } else if (sel.hasSingleHighlightedNode()) {
-    markup = escape(fill(text("SELECT_H"), {label_text(sel.singleHighlightedNode(), 64)}));
-  } else if (N == 1 && G == 0) {
-    markup = escape(fill(text("SELECT_N1"), {}));
-  } else if (N > 1 && G == 0) {
-    markup = escape(fill(text("SELECT_N"), {n}));
-  } else if (N == 0 && G == 1) {
-    markup = escape(fill(text("SELECT_G1"), {}));
-  } else if (N == 0 && G > 1) {
-    markup = escape(fill(text("SELECT_G"), {g}));
-  } else if (N == 1 && G == 1) {
-    markup = escape(fill(text("SELECT_N1G1"), {}));
-  } else if (N > 1 && G == 1) {
-    markup = escape(fill(text("SELECT_NG1"), {n}));
-  } else if (N == 1 && G > 1) {
-    markup = escape(fill(text("SELECT_N1G"), {g}));
-  } else if (N > 1 && G > 1) {
-    markup = escape(fill(text("SELECT_NG"), {n, g}));
-  } else if (m_graph->layout_done == 1 && (m_stats.subgraphs || m_stats.nodes || m_stats.edges)) {
-    markup = escape(describeStatistics());
-    clearAfter = kStatisticsSeconds;
+    in.edgeSelected = true;
+    in.edgeSource = label_text(e->source_node, 32);
+    in.edgeTarget = label_text(e->target_node, 32);
+    in.edgeNearIsSource = e->near_factor >= 0;
   }
+  in.singleHighlight = sel.hasSingleHighlightedNode();
+  if (in.singleHighlight)
+    in.highlightLabel = label_text(sel.singleHighlightedNode(), 64);
+  in.selectedNodes = m_graph->selected_leaf_count;
+  in.selectedSubgraphs = m_graph->selected_subgraph_count;
+  in.layoutDone = m_graph->layout_done;
+  in.counts.subgraphs = m_stats.subgraphs;
+  in.counts.nodes = m_stats.nodes;
+  in.counts.edgeLabels = m_stats.labels;
+  in.counts.dummies = m_stats.dummies;
+  in.counts.edges = m_stats.edges;
+  const PlexaSelectionStatus status = PlexaSelectionStatusFor(in);
+  const std::string markup = status.markup ? status.text : escape(status.text);
+  const double clearAfter = status.clearAfter;
   setStatusMarkup(markup, clearAfter);
   m_graph->layout_done = 2;
 }
 
 void PlexaWindowController::updateScaleStatus() {
-  const float p = m_view ? m_view->currentScaleFactor() * 100.0f : NAN;
-  std::string s;
-  if (!std::isnan(p)) {
-    const long q = std::lrint(rintf(p));
-    const bool exact = q != 0 && std::fabs(float(q) - p) < 0.001f;
-    s = (exact ? std::string() : text("APPROX")) + std::to_string(q) + "%";
-  }
+  const double scale = m_view ? m_view->currentScaleFactor() : NAN;
+  const PlexaScaleStatus st = PlexaScaleStatusFor(scale, m_view ? m_view->model().minScaleFactor() : NAN,
+                                                  m_view ? m_view->model().maxScaleFactor() : NAN);
   if (m_scaleLabel)
-    gtk_label_set_text(GTK_LABEL(m_scaleLabel), s.c_str());
+    gtk_label_set_text(GTK_LABEL(m_scaleLabel), st.statusText.c_str());
   updateActionStates();
 }
 
@@ -985,7 +954,7 @@ void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
     const PlexaPoint s = m_view->model().scrollOrigin();
     const double wx = e.x - s.x, wy = e.y - s.y;
     const double sx = m_selectionStart.x - m_selectionCurrent.x, sy = m_selectionStart.y - m_selectionCurrent.y;
-    m_view->model().scrollPoint(PlexaPoint{m_selectionCurrent.x + sx - wx, m_selectionCurrent.y + sy - wy});
+    scrollTo(PlexaPoint{m_selectionCurrent.x + sx - wx, m_selectionCurrent.y + sy - wy});
     break;
   }
   case PLEXA_TOOL_SELECT: {
@@ -1002,14 +971,12 @@ void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
     }
     sel.setSelectionRectangle(r, PLEXA_SELECTION_AREA);
     const PlexaRect g = sel.selectedArea(true);
-    char size[160];
-    if (!m_selectionMoveMode)
-      std::snprintf(size, sizeof size, "%.2f %s %.2f %s", g.width, text("MUL").c_str(), g.height,
-                    text("unitPoints").c_str());
-    else
-      std::snprintf(size, sizeof size, "%.2f/%.2f ... %.2f/%.2f %s", g.x, g.y, g.x + g.width - 1,
-                    g.y + g.height - 1, text("unitPoints").c_str());
-    setTemporaryStatus(fill(text("SELECT_AREA"), {size}));
+    float factor = 1;
+    std::string unit;
+    PlexaLocalizedPointToUnitData(&factor, &unit);
+    const std::string size = PlexaAreaSizeText(g.x, g.y, g.width, g.height, factor, unit, m_selectionMoveMode);
+    m_lastAreaText = PlexaAreaStatusText(size);
+    setTemporaryStatus(m_lastAreaText);
     break;
   }
   default: break;
@@ -1077,9 +1044,15 @@ bool focus_in_editable(GtkWindow *w) {
 
 } // namespace
 
+void PlexaWindowController::scrollTo(PlexaPoint p) {
+  // Through the adjustments, which clamp, move the model and redraw.
+  m_view->hadjustment()->set_value(p.x);
+  m_view->vadjustment()->set_value(p.y);
+}
+
 void PlexaWindowController::scrollBy(double dx, double dy) {
   const PlexaPoint s = m_view->model().scrollOrigin();
-  m_view->model().scrollPoint(PlexaPoint{s.x + dx, s.y + dy});
+  scrollTo(PlexaPoint{s.x + dx, s.y + dy});
 }
 
 bool PlexaWindowController::keyPress(GdkEventKey *e) {
@@ -1366,68 +1339,54 @@ void PlexaWindowController::buildToolbar() {
 }
 
 bool PlexaWindowController::validateTag(int t) const {
-  if (m_mode == PLEXA_DISPLAY_FAILED)
-    return t == 54 || t == 55;
-  if (m_mode != PLEXA_DISPLAY_GRAPH || !m_view || !m_graph || m_view->animationIsRunning())
-    return false;
+  PlexaCommandState st;
+  st.displayMode = m_mode;
+  if (!m_view || !m_graph) {
+    if (m_mode == PLEXA_DISPLAY_GRAPH)
+      st.displayMode = PLEXA_DISPLAY_NONE;
+    return PlexaValidateMenuItem(st, t);
+  }
   PlexaViewModel &model = m_view->model();
   PlexaSelection &sel = m_view->selection();
-  const int N = m_graph->selected_leaf_count, G = m_graph->selected_subgraph_count;
-  auto someSubgraph = [&](int notState) {
-    bool any = false;
-    plexa_vnode_tp_t *s = plexa_selected_nodes(m_graph);
-    for (int i = 0; s && i < plexa_vnode_tp_size(s); ++i) {
-      const plexa_node *n = plexa_vnode_tp_get(s, i);
-      any = any || (n->graph_attributes && n->graph_attributes->state != notState);
+  st.animating = m_view->animationIsRunning();
+  st.toolMode = m_toolMode;
+  if (m_mode == PLEXA_DISPLAY_GRAPH) {
+    st.selectedNodes = m_graph->selected_leaf_count;
+    st.selectedSubgraphs = m_graph->selected_subgraph_count;
+    st.edgeSelected = sel.hasSelectedEdge();
+    st.areaSelected = sel.hasSelectedArea();
+    plexa_vnode_tp_t *selected = plexa_selected_nodes(m_graph);
+    for (int i = 0; selected && i < plexa_vnode_tp_size(selected); ++i)
+      if (const plexa_node *n = plexa_vnode_tp_get(selected, i); n->graph_attributes)
+        st.addSelectedSubgraphState(n->graph_attributes->state);
+    if (selected)
+      plexa_vnode_tp_delete(selected);
+    if (st.selectedNodes + st.selectedSubgraphs == 1) {
+      auto *v = static_cast<plexa_node *>(plexa_map_first_key(m_graph->selection));
+      if (v) {
+        st.singleVisibleEdges = plexa_count_visible_edges(v);
+        st.singleHasUserAction = v->useractioncmd3 && *v->useractioncmd3;
+      }
     }
-    if (s)
-      plexa_vnode_tp_delete(s);
-    return any;
-  };
-  plexa_node *shownList = m_graph->focus_subgraph && m_graph->focus_subgraph->graph_attributes
-                              ? m_graph->focus_subgraph->graph_attributes->node_list
-                              : m_graph->node_list;
-  switch (t) {
-  case 0: return false;
-  case 1: return !model.scaleIsNormal() && model.scalePossibleToFactor(1.0f);
-  case 2: return m_toolMode == PLEXA_TOOL_SELECT ? sel.hasSelectedArea() : !model.scaleIsMaxpect();
-  case 4: return !model.showsCompleteGraph();
-  case 10: return someSubgraph(PLEXA_SUBGRAPH_FOLDED);
-  case 11:
-  case 12: return someSubgraph(PLEXA_SUBGRAPH_BOXED);
-  case 13:
-  case 14: return someSubgraph(PLEXA_SUBGRAPH_CLUSTERED);
-  case 15:
-  case 16: return someSubgraph(PLEXA_SUBGRAPH_UNFOLDED);
-  case 17: return N == 0 && G == 0 && plexa_any_folded_subgraph(shownList, m_graph);
-  case 18: return N == 0 && G == 0 && plexa_any_boxed_subgraph(shownList, m_graph);
-  case 20: return N == 0 && G == 1;
-  case 21: return m_graph->focus_subgraph != nullptr;
-  case 31: return m_graph->class_count > 1;
-  case 44: return m_graph->some_info_shown != 0;
-  case 50: {
-    if (sel.hasSelectedEdge())
-      return true;
-    if (N + G != 1)
-      return false;
-    plexa_node *v = static_cast<plexa_node *>(plexa_map_first_key(m_graph->selection));
-    return v && plexa_count_visible_edges(v) > 0;
+    plexa_node *shown = m_graph->focus_subgraph && m_graph->focus_subgraph->graph_attributes
+                            ? m_graph->focus_subgraph->graph_attributes->node_list
+                            : m_graph->node_list;
+    st.anyFoldedShown = plexa_any_folded_subgraph(shown, m_graph);
+    st.anyBoxedShown = plexa_any_boxed_subgraph(shown, m_graph);
+    st.focusSubgraph = m_graph->focus_subgraph != nullptr;
+    st.edgeClassCount = m_graph->class_count;
+    st.someInfoShown = m_graph->some_info_shown != 0;
+    st.graphWidth = m_graph->graph_width;
+    st.graphHeight = m_graph->graph_height;
+    if (PlexaDocument *d = m_document.get())
+      st.hasSearchIndex = d->getSearchIndexes() != nullptr;
+    st.scale = model.currentScaleFactor();
+    st.minScale = model.minScaleFactor();
+    st.maxScale = model.maxScaleFactor();
+    st.scaleIsMaxpect = model.scaleIsMaxpect();
+    st.showsCompleteGraph = model.showsCompleteGraph();
   }
-  case 52: return N + G == 1 || sel.hasSelectedArea();
-  case 90:
-  case 91: return m_graph->graph_width > 0 && m_graph->graph_height > 0;
-  case 93: return N + G > 0 || m_toolMode == PLEXA_TOOL_SELECT;
-  case 8001: return model.scalePossibleWithFactor(0.8408964f);
-  case 8002: return model.scalePossibleWithFactor(1.1892071f);
-  case 8003: return model.scalePossibleWithFactor(0.70710677f);
-  case 8004: return model.scalePossibleWithFactor(1.4142135f);
-  default: break;
-  }
-  if (t > 10000)
-    return model.scalePossibleToFactor(float(t - 10000) / 100.0f);
-  if (t > 100 && t <= 10000)
-    return t % 100 == 0 || model.scalePossibleWithFactor(float(t / 100) / float(t % 100));
-  return t <= 100;
+  return PlexaValidateMenuItem(st, t);
 }
 
 void PlexaWindowController::updateActionStates() {
@@ -1650,6 +1609,13 @@ bool PlexaWindowController::performCommand(int t, guint modifiers) {
       for (int i = 0; s && i < plexa_vnode_tp_size(s); ++i) {
         const plexa_node *n = plexa_vnode_tp_get(s, i);
         float x = float(n->x_loc), y = float(n->y_loc), w = float(n->width), h = float(n->height);
+        if (const plexa_graph_attrib *ga = n->graph_attributes;
+            ga && (ga->state == PLEXA_SUBGRAPH_BOXED || ga->state == PLEXA_SUBGRAPH_CLUSTERED)) {
+          x = float(ga->box_x);
+          y = float(ga->box_y);
+          w = float(ga->box_width);
+          h = float(ga->box_height);
+        }
         minx = std::min(minx, x);
         miny = std::min(miny, y);
         maxx = std::max(maxx, x + w);

@@ -79,6 +79,8 @@ public:
   // Shows text for a while, then the lasting text again.
   void setTemporaryStatus(const std::string &text);
   bool statusIsTemporary() const { return m_temporaryTimer != 0; }
+  // The last size text of the select tool's area ("SELECT_AREA" filled).
+  const std::string &lastAreaText() const { return m_lastAreaText; }
 
   // The five statistics counts of the last result.
   struct Statistics {
@@ -159,6 +161,7 @@ private:
   void handleInfoTool(const PlexaMouseEvent &e);
   void cancelMouseModeTimer();
   void scrollBy(double dx, double dy);
+  void scrollTo(PlexaPoint p);
   void setCursor(const char *name);
   PlexaPoint toGraph(double x, double y) const;
 
@@ -189,6 +192,7 @@ private:
 
   std::string m_statusMarkup;
   std::string m_lastingMarkup;
+  std::string m_lastAreaText;
   double m_statusClearAfter = 0;
   guint m_clearTimer = 0;
   guint m_temporaryTimer = 0;

@@ -18,6 +18,8 @@
 #include "base/notification_center.h"
 #include "base/registered_defaults.h"
 #include "document/document.h"
+#include "gdl/context.h"
+#include "gdl/records.h"
 #include "document/worker.h"
 #include "shell/document_controller.h"
 #include "shell/window_controller.h"
@@ -119,19 +121,43 @@ protected:
     return view()->model().contextToScreen(PlexaPoint{n->x_loc + dx, n->y_loc + dy}, false);
   }
 
-  // A button event at a view point on the graph view's canvas.
-  void button(GdkEventType type, PlexaPoint p, guint button = 1, guint state = 0) {
-    const PlexaPoint s = view()->model().scrollOrigin();
+  // A point dx, dy units inside the top left corner of a node, or of the
+  // frame of a boxed or clustered subgraph.
+  PlexaPoint insideFrame(const plexa_node *n, double dx, double dy) const {
+    const plexa_graph_attrib *ga = n->graph_attributes;
+    if (ga && (ga->state == PLEXA_SUBGRAPH_BOXED || ga->state == PLEXA_SUBGRAPH_CLUSTERED))
+      return view()->model().contextToScreen(PlexaPoint{ga->box_x + dx, ga->box_y + dy}, false);
+    return inside(n, dx, dy);
+  }
+
+  // Button and motion events at canvas points (window-relative, as GTK
+  // delivers them to the graph view's drawing area).
+  void canvasButton(GdkEventType type, double x, double y, guint button = 1, guint state = 0) {
     GdkEvent *ev = gdk_event_new(type);
     ev->button.window = GDK_WINDOW(g_object_ref(view()->canvas().get_window()->gobj()));
-    ev->button.x = p.x - s.x;
-    ev->button.y = p.y - s.y;
+    ev->button.x = x;
+    ev->button.y = y;
     ev->button.button = button;
     ev->button.state = state;
     ev->button.time = GDK_CURRENT_TIME;
     gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(GTK_WIDGET(view()->canvas().gobj()), ev);
     gdk_event_free(ev);
+  }
+  void canvasMotion(double x, double y, guint state) {
+    GdkEvent *ev = gdk_event_new(GDK_MOTION_NOTIFY);
+    ev->motion.window = GDK_WINDOW(g_object_ref(view()->canvas().get_window()->gobj()));
+    ev->motion.x = x;
+    ev->motion.y = y;
+    ev->motion.state = state;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(view()->canvas().gobj()), ev);
+    gdk_event_free(ev);
+  }
+  // The same at view points (scroll offsets included).
+  void button(GdkEventType type, PlexaPoint p, guint button = 1, guint state = 0) {
+    const PlexaPoint s = view()->model().scrollOrigin();
+    canvasButton(type, p.x - s.x, p.y - s.y, button, state);
   }
   void click(PlexaPoint p, guint state = 0) {
     button(GDK_BUTTON_PRESS, p, 1, state);
@@ -145,15 +171,9 @@ protected:
   }
   void motion(PlexaPoint p, guint state) {
     const PlexaPoint s = view()->model().scrollOrigin();
-    GdkEvent *ev = gdk_event_new(GDK_MOTION_NOTIFY);
-    ev->motion.window = GDK_WINDOW(g_object_ref(view()->canvas().get_window()->gobj()));
-    ev->motion.x = p.x - s.x;
-    ev->motion.y = p.y - s.y;
-    ev->motion.state = state;
-    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(GTK_WIDGET(view()->canvas().gobj()), ev);
-    gdk_event_free(ev);
+    canvasMotion(p.x - s.x, p.y - s.y, state);
   }
+  // Press at from, move to to in steps, release there (view points).
   void drag(PlexaPoint from, PlexaPoint to, guint state = 0, int steps = 4) {
     button(GDK_BUTTON_PRESS, from, 1, state);
     for (int i = 1; i <= steps; ++i)

@@ -726,6 +726,8 @@ int plexa_shift_connected(plexa_node *n, int dx, plexa_context *ctx) {
     return 1;
   return walk_connected(n, ctx, [&](plexa_node *u) {
     u->x_loc = plexa_clamp_int(static_cast<int64_t>(u->x_loc) - dx);
+    if (dx != 0)
+      plexa_coord_moved(u, ctx);
   });
 }
 

@@ -18,6 +18,8 @@
 #include "base/geometry.h"
 #include "document/document.h"
 #include "document/document_window.h"
+#include "shell/application_event.h"
+#include "shell/delegate.h"
 #include "view/graph_view.h"
 
 // The tools.
@@ -26,7 +28,9 @@ enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_
 
 class PlexaWindowController : public Gtk::ApplicationWindow,
                               public PlexaDocumentWindow,
-                              public PlexaViewController {
+                              public PlexaViewController,
+                              public PlexaApplicationEventReceiver,
+                              public PlexaGraphWindowMethods {
 public:
   explicit PlexaWindowController(PlexaDocument &document);
   ~PlexaWindowController() override;
@@ -111,9 +115,11 @@ public:
   void exitToolMode();
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
   void handleApplicationEvent(int subtype);
-  // For the shadow's redraw requests of the application.
-  bool graphShowsHighlightOrSelectedEdge() const;
-  void setGraphNeedsDisplay();
+  // The application's direct call of those events (PlexaApplicationEventReceiver).
+  void handleApplicationEvent(const PlexaApplicationEvent &event) override { handleApplicationEvent(event.subtype); }
+  // For the shadow's redraw requests of the application (PlexaGraphWindowMethods).
+  bool graphShowsHighlightOrSelectedEdge() const override;
+  void setGraphNeedsDisplay() override;
 
   // --- Keys and wheel (the toplevel's events, before the focus widget) ---
   bool keyPress(GdkEventKey *e);

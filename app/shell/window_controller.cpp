@@ -339,6 +339,16 @@ std::string PlexaWindowController::progressText() const {
 
 // --- Display modes ----------------------------------------------------------
 
+void PlexaWindowController::finishAnimationNow() {
+  if (m_view)
+    m_view->finishAnimationNow();
+}
+
+void PlexaWindowController::stopAnimation() {
+  if (m_view)
+    m_view->stopAnimation();
+}
+
 void PlexaWindowController::setDisplayMode(int mode) {
   const int old = m_mode;
   m_mode = mode;
@@ -395,12 +405,12 @@ void PlexaWindowController::setDisplayMode(int mode) {
         }
         m_relayoutTarget = nullptr;
       }
-      // The drawing changes at once; the centre moves to the target.
-      if (target && node_shown(target))
-        m_view->performCenterNode(target, false);
-      m_view->setNeedsDisplay();
-      if (d)
-        PlexaNotificationCenter::defaultCenter().post(PlexaRelayoutFinishedNotification, d);
+      // The nodes glide to their new places while the view moves to the
+      // target; the transition's end posts the finished notification.
+      if (target && !node_shown(target))
+        target = nullptr;
+      m_view->setNotificationObject(d);
+      m_view->animateGraphTransitionToTarget(target);
     }
     updateSelectionStatus();
     updateScaleStatus();

@@ -52,6 +52,8 @@ public:
   GtkWindow *window() const override { return m_window; }
   void PlexaPerformIndexSearch(const std::string &) override {}
   void revalidateToolbar() override { updateActionStates(); }
+  void finishAnimationNow() override;
+  void stopAnimation() override;
 
   plexa_context *graph() const { return m_graph; }
   PlexaDocument *document() const { return m_document.get(); }

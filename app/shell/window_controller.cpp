@@ -136,6 +136,10 @@ PlexaWindowController::~PlexaWindowController() {
     widgetGone(m_content, this);
   if (m_actions)
     g_object_unref(m_actions);
+  if (m_contextMenu)
+    gtk_widget_destroy(m_contextMenu);
+  if (m_alert)
+    gtk_widget_destroy(m_alert);
 }
 
 void PlexaWindowController::buildContent() {
@@ -335,6 +339,16 @@ std::string PlexaWindowController::progressText() const {
 
 // --- Display modes ----------------------------------------------------------
 
+void PlexaWindowController::finishAnimationNow() {
+  if (m_view)
+    m_view->finishAnimationNow();
+}
+
+void PlexaWindowController::stopAnimation() {
+  if (m_view)
+    m_view->stopAnimation();
+}
+
 void PlexaWindowController::setDisplayMode(int mode) {
   const int old = m_mode;
   m_mode = mode;
@@ -391,12 +405,12 @@ void PlexaWindowController::setDisplayMode(int mode) {
         }
         m_relayoutTarget = nullptr;
       }
-      // The drawing changes at once; the centre moves to the target.
-      if (target && node_shown(target))
-        m_view->performCenterNode(target, false);
-      m_view->setNeedsDisplay();
-      if (d)
-        PlexaNotificationCenter::defaultCenter().post(PlexaRelayoutFinishedNotification, d);
+      // The nodes glide to their new places while the view moves to the
+      // target; the transition's end posts the finished notification.
+      if (target && !node_shown(target))
+        target = nullptr;
+      m_view->setNotificationObject(d);
+      m_view->animateGraphTransitionToTarget(target);
     }
     updateSelectionStatus();
     updateScaleStatus();
@@ -745,6 +759,14 @@ void PlexaWindowController::handleEnterSelectionWithEvent(const PlexaMouseEvent 
     return;
   if (m_toolMode == PLEXA_TOOL_ZOOM)
     return; // the magnifier comes with the living view
+  // The right click opens the context menu in the fold and select tools.
+  if (e.button == 3 && (m_toolMode == PLEXA_TOOL_FOLD || m_toolMode == PLEXA_TOOL_SELECT)) {
+    GdkEvent *current = gtk_get_current_event();
+    scheduleContextMenu(current);
+    if (current)
+      gdk_event_free(current);
+    return;
+  }
   if (e.button != 1)
     return;
   switch (m_toolMode) {
@@ -841,7 +863,9 @@ void PlexaWindowController::enterFoldToolMode(const PlexaMouseEvent &e) {
     m_mouseModeTimer = g_timeout_add(1500, +[](gpointer self) -> gboolean {
       auto *c = static_cast<PlexaWindowController *>(self);
       c->m_mouseModeTimer = 0;
-      // Press and hold: the context menu comes with the menus of the window.
+      // Press and hold: the gesture ends and the context menu opens.
+      c->exitToolMode();
+      c->scheduleContextMenu(nullptr);
       return G_SOURCE_REMOVE;
     }, this);
   }
@@ -1049,8 +1073,8 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
   if (!m_view)
     return false;
   const guint key = e->keyval;
-  const bool repeat = key == m_heldKey;
-  m_heldKey = key;
+  // GTK 3 does not flag repeats: a press of a key already held is one.
+  const bool repeat = !m_heldKeys.insert(key).second;
   if (key == GDK_KEY_Escape) {
     if (repeat)
       return true;
@@ -1117,8 +1141,7 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
 }
 
 bool PlexaWindowController::keyRelease(GdkEventKey *e) {
-  if (e->keyval == m_heldKey)
-    m_heldKey = 0;
+  m_heldKeys.erase(e->keyval);
   if (e->keyval == GDK_KEY_Control_L || e->keyval == GDK_KEY_Control_R)
     m_commandArmed = true;
   if (e->keyval == GDK_KEY_space && m_spaceHeld) {
@@ -1168,7 +1191,7 @@ bool PlexaWindowController::scrollEvent(GdkEventScroll *e) {
         m_commandArmed = false;
       }
       m_view->performScaleWithFactor(f);
-      m_view->performCenterPoint(m_view->model().contextToScreen(m_wheelPoint, false), false);
+      m_view->performCenterPoint(m_wheelPoint, false);
     } else {
       m_view->performScaleWithFactor(f);
     }
@@ -1205,7 +1228,7 @@ namespace {
 
 // The tags of the window's actions: menus, toolbar, accelerators.
 const int kTags[] = {1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 30, 31, 40, 41, 42, 43, 44,
-                     50, 52, 54, 55, 92, 93, 8001, 8002, 8003, 8004, 10050, 10100, 10200, 10400};
+                     50, 52, 54, 55, 56, 92, 93, 8001, 8002, 8003, 8004, 10050, 10100, 10200, 10400};
 
 struct ActionData {
   PlexaWindowController *controller;
@@ -1421,43 +1444,173 @@ void PlexaWindowController::reload() {
   PlexaDocument *d = m_document.get();
   if (!d)
     return;
-  if (m_mode != PLEXA_DISPLAY_FAILED && d->layoutCounter() > 1 && m_window) {
-    gchar *base = g_file_get_basename(d->file());
-    GtkWidget *alert = gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                              "%s", text("reloadTitle").c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(alert), "%s",
-                                             fill(text("reloadInfo"), {base ? base : ""}).c_str());
-    g_free(base);
-    gtk_dialog_add_button(GTK_DIALOG(alert), text("B_CANCEL").c_str(), GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(alert), text("B_RELOAD").c_str(), GTK_RESPONSE_ACCEPT);
-    gtk_dialog_set_default_response(GTK_DIALOG(alert), GTK_RESPONSE_ACCEPT);
-    const int answer = gtk_dialog_run(GTK_DIALOG(alert));
-    gtk_widget_destroy(alert);
-    if (answer != GTK_RESPONSE_ACCEPT)
-      return;
-  }
-  // Closed and opened anew after this action returns.
-  struct Reopen {
-    PlexaDocumentRef document;
-  };
-  auto *r = new Reopen{d->ref()};
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer p) -> gboolean {
-    auto *r = static_cast<Reopen *>(p);
-    PlexaDocument *doc = r->document.get();
-    if (!doc)
+  auto reopen = [ref = d->ref()] {
+    // Closed and opened anew after this action returns.
+    struct Reopen {
+      PlexaDocumentRef document;
+    };
+    auto *r = new Reopen{ref};
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer p) -> gboolean {
+      auto *r = static_cast<Reopen *>(p);
+      PlexaDocument *doc = r->document.get();
+      if (!doc)
+        return G_SOURCE_REMOVE;
+      GFile *file = G_FILE(g_object_ref(doc->file()));
+      PlexaDocumentController &dc = PlexaDocumentController::sharedDocumentController();
+      dc.closeDocument(doc); // frees its window controllers and so its windows
+      GBytes *bytes = g_file_load_bytes(file, nullptr, nullptr, nullptr);
+      if (bytes) {
+        std::string error;
+        dc.makeDocument(file, bytes, error);
+        g_bytes_unref(bytes);
+      }
+      g_object_unref(file);
       return G_SOURCE_REMOVE;
-    GFile *file = G_FILE(g_object_ref(doc->file()));
-    PlexaDocumentController &dc = PlexaDocumentController::sharedDocumentController();
-    dc.closeDocument(doc); // frees its window controllers and so its windows
-    GBytes *bytes = g_file_load_bytes(file, nullptr, nullptr, nullptr);
-    if (bytes) {
-      std::string error;
-      dc.makeDocument(file, bytes, error);
-      g_bytes_unref(bytes);
+    }, r, [](gpointer p) { delete static_cast<Reopen *>(p); });
+  };
+  if (m_mode != PLEXA_DISPLAY_FAILED && d->layoutCounter() > 1) {
+    // The user's folding and layout changes would be lost: ask first.
+    gchar *base = g_file_get_basename(d->file());
+    const std::string info = PlexaFormatText(text("reloadInfo"), {base ? base : ""});
+    g_free(base);
+    showAlert(text("reloadTitle"), info, text("B_RELOAD"), reopen);
+    return;
+  }
+  reopen();
+}
+
+void PlexaWindowController::showAlert(const std::string &title, const std::string &info,
+                                      const std::string &accept, std::function<void()> onAccept) {
+  if (m_alert)
+    gtk_widget_destroy(m_alert);
+  m_alert = gtk_message_dialog_new(m_window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                   GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_alert), "%s", info.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(m_alert), text("B_CANCEL").c_str(), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(m_alert), accept.c_str(), GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(m_alert), GTK_RESPONSE_ACCEPT);
+  auto *callback = new std::function<void()>(std::move(onAccept));
+  g_object_set_data_full(G_OBJECT(m_alert), "plexa-accept", callback,
+                         [](gpointer p) { delete static_cast<std::function<void()> *>(p); });
+  g_signal_connect(m_alert, "response", G_CALLBACK(+[](GtkDialog *dialog, int response, gpointer self) {
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     auto *accept = static_cast<std::function<void()> *>(
+                         g_object_get_data(G_OBJECT(dialog), "plexa-accept"));
+                     std::function<void()> run;
+                     if (response == GTK_RESPONSE_ACCEPT && accept)
+                       run = *accept;
+                     c->m_alert = nullptr;
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                     if (run)
+                       run();
+                   }),
+                   this);
+  gtk_widget_show(m_alert);
+}
+
+void PlexaWindowController::PlexaPerformUserAction() {
+  if (!m_graph || !m_view)
+    return;
+  auto *v = static_cast<plexa_node *>(plexa_map_first_key(m_graph->selection));
+  if (!v || !v->useractioncmd3 || !*v->useractioncmd3)
+    return;
+  const std::string command = v->useractioncmd3;
+  m_view->selection().unsetSelection();
+  m_view->setNeedsDisplay();
+  updateSelectionStatus();
+  PlexaDocument *d = m_document.get();
+  gchar *path = d && d->file() ? g_file_get_path(d->file()) : nullptr;
+  const std::string file = path ? path : "";
+  g_free(path);
+  auto start = [this, command, file] {
+    m_userActions.run(command, file, [this](const PlexaUserActionResult &r) {
+      const std::string status = PlexaUserActionStatusText(r);
+      if (!status.empty())
+        setStatusMarkup(escape(status), 0);
+    });
+  };
+  // The command is text of the graph file: the user sees it before it first runs.
+  if (m_userActions.needsConfirmation(command)) {
+    showAlert(text("userActionTitle"), PlexaUserActionConfirmationText(command), text("B_RUN"),
+              [this, command, start] {
+                m_userActions.confirm(command);
+                start();
+              });
+    return;
+  }
+  start();
+}
+
+bool PlexaWindowController::scheduleContextMenu(const GdkEvent *event) {
+  if (m_contextMenu) {
+    gtk_widget_destroy(m_contextMenu);
+    m_contextMenu = nullptr;
+  }
+  m_menuEntries.clear();
+  if (!m_graph || !m_view || m_mode != PLEXA_DISPLAY_GRAPH)
+    return false;
+  updateActionStates();
+  PlexaSelection &sel = m_view->selection();
+  PlexaContextMenuState st;
+  st.hasContext = true;
+  st.toolMode = m_toolMode;
+  st.selectedNodes = m_graph->selected_leaf_count;
+  st.selectedSubgraphs = m_graph->selected_subgraph_count;
+  plexa_vnode_tp_t *selected = plexa_selected_nodes(m_graph);
+  for (int i = 0; selected && i < plexa_vnode_tp_size(selected); ++i)
+    if (const plexa_node *n = plexa_vnode_tp_get(selected, i); n->graph_attributes)
+      st.selectedSubgraphStates.push_back(n->graph_attributes->state);
+  if (selected)
+    plexa_vnode_tp_delete(selected);
+  st.edgeSelected = sel.hasSelectedEdge();
+  st.areaSelected = sel.hasSelectedArea();
+  st.focusSubgraph = m_graph->focus_subgraph != nullptr;
+  st.edgeClassCount = m_graph->class_count;
+  if (st.selectedNodes + st.selectedSubgraphs == 1)
+    if (auto *v = static_cast<plexa_node *>(plexa_map_first_key(m_graph->selection))) {
+      st.singleVisibleEdges = plexa_count_visible_edges(v);
+      st.singleHasFileEdges = v->edge_source_list || v->edge_target_list;
+      st.singleHasUserAction = v->useractioncmd3 && *v->useractioncmd3;
     }
-    g_object_unref(file);
-    return G_SOURCE_REMOVE;
-  }, r, [](gpointer p) { delete static_cast<Reopen *>(p); });
+  m_menuEntries = PlexaContextMenuEntries(st);
+  if (m_menuEntries.empty())
+    return false;
+  m_contextMenu = gtk_menu_new();
+  gtk_menu_attach_to_widget(GTK_MENU(m_contextMenu), GTK_WIDGET(m_view->canvas().gobj()), nullptr);
+  for (size_t i = 0; i < m_menuEntries.size(); ++i) {
+    const PlexaContextMenuEntry &e = m_menuEntries[i];
+    if (e.alternate)
+      continue; // chosen by the modifiers held when its primary entry is activated
+    GtkWidget *item = e.separator ? gtk_separator_menu_item_new()
+                                  : gtk_menu_item_new_with_label(PlexaLocalizedString(e.key).c_str());
+    if (!e.separator) {
+      gtk_widget_set_sensitive(item, validateTag(e.tag));
+      g_object_set_data(G_OBJECT(item), "plexa-entry", GSIZE_TO_POINTER(i));
+      g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem *mi, gpointer self) {
+                         guint state = 0;
+                         GdkModifierType mods;
+                         if (gtk_get_current_event_state(&mods))
+                           state = mods;
+                         static_cast<PlexaWindowController *>(self)->activateContextMenuEntry(
+                             GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(mi), "plexa-entry")), state);
+                       }),
+                       this);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(m_contextMenu), item);
+  }
+  gtk_widget_show_all(m_contextMenu);
+  gtk_menu_popup_at_pointer(GTK_MENU(m_contextMenu), event);
+  return true;
+}
+
+void PlexaWindowController::activateContextMenuEntry(size_t index, guint state) {
+  if (index >= m_menuEntries.size())
+    return;
+  const size_t chosen = PlexaContextMenuActivated(m_menuEntries, index, state);
+  if (chosen >= m_menuEntries.size())
+    return;
+  const PlexaContextMenuEntry e = m_menuEntries[chosen];
+  performCommand(e.tag, e.alternate ? e.modifiers : 0);
 }
 
 bool PlexaWindowController::performCommand(int t, guint modifiers) {
@@ -1466,6 +1619,10 @@ bool PlexaWindowController::performCommand(int t, guint modifiers) {
       gtk_widget_error_bell(GTK_WIDGET(m_window));
     return false;
   }
+  return performCommandUnchecked(t, modifiers);
+}
+
+bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
   (void)modifiers;
   if (t >= 40 && t <= 44) {
     selectTool(t - 40);
@@ -1583,6 +1740,7 @@ bool PlexaWindowController::performCommand(int t, guint modifiers) {
     }
     return true;
   }
+  case 56: PlexaPerformUserAction(); return true;
   case 92:
     if (PlexaDocument *d = m_document.get())
       d->printDocument();

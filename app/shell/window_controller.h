@@ -13,13 +13,19 @@
 
 #include <gtkmm/applicationwindow.h>
 
+#include <functional>
+
+#include <set>
+#include <vector>
 #include <string>
 
 #include "base/geometry.h"
 #include "document/document.h"
 #include "document/document_window.h"
 #include "shell/application_event.h"
+#include "shell/context_menu_model.h"
 #include "shell/delegate.h"
+#include "shell/user_action.h"
 #include "view/graph_view.h"
 
 // The tools.
@@ -46,6 +52,8 @@ public:
   GtkWindow *window() const override { return m_window; }
   void PlexaPerformIndexSearch(const std::string &) override {}
   void revalidateToolbar() override { updateActionStates(); }
+  void finishAnimationNow() override;
+  void stopAnimation() override;
 
   plexa_context *graph() const { return m_graph; }
   PlexaDocument *document() const { return m_document.get(); }
@@ -128,6 +136,8 @@ public:
   // Runs the command of a tag as its menu item or button does; false when
   // the tag is disabled now.
   bool performCommand(int tag, guint modifiers = 0);
+  // The same without asking the validation (as keys and links send them).
+  bool performCommandUnchecked(int tag, guint modifiers = 0);
   bool validateTag(int tag) const;
   void updateActionStates();
   GActionGroup *actions() const { return G_ACTION_GROUP(m_actions); }
@@ -138,6 +148,21 @@ public:
   // Relayouts after a change of the folding; relayoutAll: every subgraph.
   void PlexaPerformRelayout(bool relayoutAll = false);
   void reload();
+
+  // --- Context menu, node action, alerts ---
+  // The composed context menu at the event (nullptr: at the pointer); false
+  // when there is none.
+  bool scheduleContextMenu(const GdkEvent *event = nullptr);
+  GtkWidget *contextMenu() const { return m_contextMenu; }
+  const std::vector<PlexaContextMenuEntry> &contextMenuEntries() const { return m_menuEntries; }
+  // Runs the entry (index into contextMenuEntries) as its item does with
+  // the modifiers held.
+  void activateContextMenuEntry(size_t index, guint state);
+  // The selected node's command, after its confirmation (once per command).
+  void PlexaPerformUserAction();
+  // The question shown now (reload, the node's command), or nullptr.
+  GtkWidget *pendingAlert() const { return m_alert; }
+  PlexaUserActions &userActions() { return m_userActions; }
 
   GtkWidget *toolbar() const { return m_toolbar; }
   GtkWidget *statusBar() const { return m_statusBar; }
@@ -216,7 +241,13 @@ private:
   bool m_selectionMoveMode = false;
   bool m_commandArmed = true;  // the next Ctrl step of the wheel re-centres
   PlexaPoint m_wheelPoint;     // the graph point the Ctrl steps keep centred
-  guint m_heldKey = 0;         // a key held down (GTK 3 does not flag repeats)
+  std::set<guint> m_heldKeys;  // the keys held down
+  GtkWidget *m_contextMenu = nullptr;
+  std::vector<PlexaContextMenuEntry> m_menuEntries;
+  GtkWidget *m_alert = nullptr;
+  PlexaUserActions m_userActions;
+  void showAlert(const std::string &title, const std::string &info, const std::string &accept,
+                 std::function<void()> onAccept);
   bool m_spaceHeld = false;
 };
 

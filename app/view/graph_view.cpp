@@ -94,6 +94,8 @@ PlexaView::~PlexaView() {
 }
 
 void PlexaView::setGraph(plexa_context *ctx) {
+  if (ctx != model_.graph())
+    stopAnimation(); // no step may read the graph that goes
   disposeBackdrop(true);
   model_.setGraph(ctx);
   sync_adjustments();
@@ -223,6 +225,10 @@ void PlexaView::draw_view(cairo_t *cr, bool selections) {
   v.bounds_height = model_.frameSize().height;
   v.backdrop_active = backdrop_active_ ? 1 : 0;
   v.backdrop = backdrop_;
+  v.anim_mode = model_.animationMode();
+  v.anim_dx = anim_shift_.dx;
+  v.anim_dy = anim_shift_.dy;
+  v.anim_progress = anim_progress_;
   v.draw_selections = selections ? 1 : 0;
   v.selection_overlay = plexa_selection_overlay;
   v.selection_data = &selection_;

@@ -14,8 +14,11 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "view/animation.h"
+#include "view/relayout_animation.h"
 #include "view/render/render.h"
 #include "view/selection.h"
 #include "view/view_model.h"
@@ -41,7 +44,12 @@ public:
   virtual void PlexaPerformCopy() {}
 };
 
-class PlexaView : public Gtk::Grid, public PlexaViewModelHost, public PlexaSelectionView {
+struct plexa_edge_data;
+
+class PlexaView : public Gtk::Grid,
+                  public PlexaViewModelHost,
+                  public PlexaSelectionView,
+                  public PlexaAnimationMethods {
 public:
   PlexaView();
   ~PlexaView() override;
@@ -71,6 +79,38 @@ public:
   PlexaSize optimumSizeFor(PlexaSize content, PlexaSize old_size, PlexaSize new_size);
   // The size the error panel needs (the text measured in the desktop font).
   PlexaSize optimumSizeForErrorMode();
+
+  // --- Animations ---
+  // The object of PlexaRelayoutFinishedNotification (the window's document).
+  void setNotificationObject(const void *object) { notification_object_ = object; }
+  // Starts the relayout transition towards the target (or none) after a
+  // relayout result: the nodes glide as outlines while the view scrolls to
+  // the target; the end gives the view the new graph's size and posts
+  // PlexaRelayoutFinishedNotification, once per transition. A running
+  // animation is finished first, so that its own end comes before.
+  void animateGraphTransitionToTarget(plexa_node *target);
+  // Scrolls along the drawn path of the edge towards `node`; false while an
+  // animation runs, outside display mode 1, or for a path of fewer than two
+  // points.
+  bool animateEdgeTransition(const plexa_edge_data *edge, const plexa_node *node);
+  // One step of the running animation; 1.0 or more ends it.
+  void setAnimationProgress(float progress) override;
+  // Ends a running animation now: a transition runs its end steps (and posts
+  // its notification), following an edge just stops. Called before a
+  // relayout starts.
+  void finishAnimationNow();
+  // Stops a running animation without its end steps: its graph is going.
+  void stopAnimation();
+  // The clock of the animations (tests step them by hand).
+  void setAnimationClock(PlexaAnimationClock clock) { animation_clock_ = std::move(clock); }
+  PlexaAnimation *animation() { return animation_.get(); }
+  float animationProgress() const { return anim_progress_; }
+  const transition_shift &animationShift() const { return anim_shift_; }
+  const transition_centres &animationCentres() const { return anim_centres_; }
+  const follow_edge_path &animationPath() const { return anim_path_; }
+  // Draws the view as the window would, into any cairo context (view
+  // points, scroll offsets applied by the caller).
+  void drawInto(cairo_t *cr) { draw_view(cr, true); }
 
   // --- Backdrop snapshot ---
   void prepareBackdrop();
@@ -121,4 +161,14 @@ private:
   Gtk::Scrollbar hbar_, vbar_;
   Gtk::Button more_info_;
   bool more_info_added_ = false;
+  // Animation state.
+  const void *notification_object_ = nullptr;
+  float anim_progress_ = 0;
+  plexa_node *anim_target_ = nullptr;
+  transition_shift anim_shift_;
+  transition_centres anim_centres_;
+  follow_edge_path anim_path_;
+  PlexaAnimationClock animation_clock_;
+  // Last: destroyed first, while the canvas it watches still exists.
+  std::unique_ptr<PlexaAnimation> animation_;
 };

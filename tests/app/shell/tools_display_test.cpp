@@ -179,14 +179,16 @@ TEST_F(Tools, AltDoubleClickOnABoxedSubgraphFoldsItAndDoubleClickBoxesItAgain) {
   ASSERT_NE(io, nullptr);
   ASSERT_EQ(io->graph_attributes->state, PLEXA_SUBGRAPH_BOXED);
   doubleClick(insideFrame(io, 3, 3), GDK_MOD1_MASK);
-  ASSERT_TRUE(spin_until([&] { return document->layoutCounter() == 2 && w->displayMode() == 1; }));
+  ASSERT_TRUE(spin_until([&] { return document->layoutCounter() == 2 && w->displayMode() == 1 &&
+                                   !w->graphView()->animationIsRunning(); }));
   io = node("io");
   EXPECT_EQ(io->graph_attributes->state, PLEXA_SUBGRAPH_FOLDED);
   EXPECT_EQ(w->statistics().subgraphs, 1);
   EXPECT_EQ(w->statistics().nodes, 6); // the members are not drawn
   window_test::settle(50);
   doubleClick(insideFrame(node("io"), 3, 3));
-  ASSERT_TRUE(spin_until([&] { return document->layoutCounter() == 3 && w->displayMode() == 1; }));
+  ASSERT_TRUE(spin_until([&] { return document->layoutCounter() == 3 && w->displayMode() == 1 &&
+                                   !w->graphView()->animationIsRunning(); }));
   EXPECT_EQ(node("io")->graph_attributes->state, PLEXA_SUBGRAPH_BOXED);
   EXPECT_EQ(w->statistics().nodes, 9);
 }

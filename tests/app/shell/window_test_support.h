@@ -154,6 +154,24 @@ protected:
     gtk_widget_event(GTK_WIDGET(view()->canvas().gobj()), ev);
     gdk_event_free(ev);
   }
+  // One wheel step over the canvas point (up: away from the user).
+  void wheel(double x, double y, bool up, guint state = 0) {
+    GdkEvent *ev = gdk_event_new(GDK_SCROLL);
+    ev->scroll.window = GDK_WINDOW(g_object_ref(view()->canvas().get_window()->gobj()));
+    ev->scroll.x = x;
+    ev->scroll.y = y;
+    ev->scroll.direction = up ? GDK_SCROLL_UP : GDK_SCROLL_DOWN;
+    ev->scroll.state = state;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(view()->canvas().gobj()), ev);
+    gdk_event_free(ev);
+  }
+  // The graph point at the middle of the visible area.
+  PlexaPoint visibleCentre() const {
+    const PlexaRect v = view()->model().visibleRect();
+    return view()->model().screenToContext(PlexaPoint{v.x + v.width / 2, v.y + v.height / 2}, false);
+  }
+
   // The same at view points (scroll offsets included).
   void button(GdkEventType type, PlexaPoint p, guint button = 1, guint state = 0) {
     const PlexaPoint s = view()->model().scrollOrigin();

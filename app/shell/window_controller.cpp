@@ -1256,6 +1256,14 @@ void PlexaWindowController::buildActions() {
     g_action_map_add_action(G_ACTION_MAP(m_actions), G_ACTION(a));
     g_object_unref(a);
   }
+  // The zoom button's frame: the window fitted to the graph, its left and top edges kept.
+  GSimpleAction *fit = g_simple_action_new("fit-window", nullptr);
+  g_signal_connect(fit, "activate", G_CALLBACK(+[](GSimpleAction *, GVariant *, gpointer self) {
+                     static_cast<PlexaWindowController *>(self)->performStandardWindowZoom();
+                   }),
+                   this);
+  g_action_map_add_action(G_ACTION_MAP(m_actions), G_ACTION(fit));
+  g_object_unref(fit);
   // The window's own "win" group when it has one (an application window),
   // else a group of that name on the window.
   if (GTK_IS_APPLICATION_WINDOW(m_window)) {
@@ -1413,6 +1421,8 @@ void PlexaWindowController::updateActionStates() {
     if (tag >= 40 && tag <= 44)
       g_simple_action_set_state(G_SIMPLE_ACTION(a), g_variant_new_boolean(m_toolMode == tag - 40));
   }
+  if (GAction *fit = g_action_map_lookup_action(G_ACTION_MAP(m_actions), "fit-window"))
+    g_simple_action_set_enabled(G_SIMPLE_ACTION(fit), m_mode == PLEXA_DISPLAY_GRAPH);
   if (m_toolButtons[4])
     gtk_widget_set_sensitive(m_toolButtons[4], m_graph && m_graph->some_info_shown);
   if (m_toolbar)

@@ -185,3 +185,52 @@ TEST_F(Commands, TheNodesCommandRunsAfterItsConfirmationWithoutBlockingTheWindow
 }
 
 } // namespace
+
+namespace {
+
+void collect_actions(GMenuModel *model, std::vector<std::string> &out) {
+  for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    gchar *action = nullptr;
+    if (g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action)) {
+      out.push_back(action);
+      g_free(action);
+    }
+    GMenuLinkIter *links = g_menu_model_iterate_item_links(model, i);
+    GMenuModel *child = nullptr;
+    while (g_menu_link_iter_get_next(links, nullptr, &child)) {
+      collect_actions(child, out);
+      g_object_unref(child);
+    }
+    g_object_unref(links);
+  }
+}
+
+// Every window item of the menu bar names one of the window's actions, and
+// the tool items follow the current tool.
+TEST_F(Commands, TheMenuBarsWindowItemsNameTheWindowsActions) {
+  PlexaWindowController *w = open(window_test::example("hello.gdl"));
+  ASSERT_NE(w, nullptr);
+  GtkBuilder *builder = gtk_builder_new_from_resource("/org/plexa/Plexa/MainMenu.ui");
+  GMenuModel *bar = G_MENU_MODEL(gtk_builder_get_object(builder, "menubar"));
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> actions;
+  collect_actions(bar, actions);
+  int windowItems = 0;
+  for (const std::string &a : actions) {
+    if (a.rfind("win.", 0) != 0)
+      continue;
+    ++windowItems;
+    EXPECT_TRUE(g_action_group_has_action(G_ACTION_GROUP(w->gobj()), a.c_str() + 4)) << a;
+  }
+  EXPECT_GT(windowItems, 20);
+  g_object_unref(builder);
+  g_action_group_activate_action(G_ACTION_GROUP(w->gobj()), "tag-42", nullptr);
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_SELECT);
+  GVariant *state = g_action_group_get_action_state(G_ACTION_GROUP(w->gobj()), "tag-42");
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(g_variant_get_boolean(state));
+  g_variant_unref(state);
+  EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(w->gobj()), "tag-2")); // no area yet
+}
+
+} // namespace

@@ -205,6 +205,8 @@ void PlexaDocument::setSearchIndexes(std::shared_ptr<PlexaSearchIndex> index) {
 void PlexaDocument::PlexaRelayout(bool relayoutAll) {
   if (m_closed || !m_server)
     return;
+  for (auto &c : m_windowControllers)
+    c->finishAnimationNow();
   PlexaNotificationCenter::defaultCenter().post(PlexaRelayoutStartedNotification, this);
   for (auto &c : m_windowControllers)
     c->setDisplayMode(PLEXA_DISPLAY_RELAYOUT);
@@ -239,6 +241,8 @@ void PlexaDocument::close() {
     m_pendingSearch = 0;
   }
   m_initialController = nullptr;
+  for (auto &c : m_windowControllers)
+    c->stopAnimation();
   m_windowControllers.clear();
   if (m_datastream) {
     g_bytes_unref(m_datastream);

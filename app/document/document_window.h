@@ -36,4 +36,10 @@ public:
   virtual void PlexaPerformIndexSearch(const std::string &text) = 0;
   // The enabled state of the window's toolbar items may have changed.
   virtual void revalidateToolbar() = 0;
+  // A relayout starts: the window's view ends a running animation now (a
+  // relayout transition posts its finished notification before the next
+  // start), so that no step reads the context while the worker lays it out.
+  virtual void finishAnimationNow() {}
+  // The document closes: the view's animation stops without its end steps.
+  virtual void stopAnimation() {}
 };

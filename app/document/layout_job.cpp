@@ -66,7 +66,12 @@ bool PlexaLayoutWorkerCore::reportProgress(int progress, int step) {
   return true;
 }
 
-std::string PlexaLayoutWorkerCore::fileURL() { return m_parent.fileURL(); }
+std::string PlexaLayoutWorkerCore::fileURL() {
+  // A document's file never changes: asked once, not once per icon.
+  if (m_fileURL.empty())
+    m_fileURL = m_parent.fileURL();
+  return m_fileURL;
+}
 
 std::string PlexaLayoutWorkerCore::baseName(const plexa_context *ctx) {
   if (!ctx || !ctx->main_file)
@@ -84,7 +89,7 @@ bool PlexaLayoutWorkerCore::runJob(const PlexaLayoutJob &job) {
   PlexaWriteLock lock(*m_userData->gate);
   if (job.bytes) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string url = m_parent.fileURL();
+    const std::string url = fileURL();
     gchar *path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
     gsize size = 0;
     const char *data = static_cast<const char *>(g_bytes_get_data(job.bytes, &size));

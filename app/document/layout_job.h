@@ -97,6 +97,7 @@ private:
   int m_serial = 0;
   std::unique_ptr<PlexaUserData> m_userData;
   int m_defaultEncoding;
+  std::string m_fileURL;
   int m_relayoutAllAtLayout = -1;
   bool m_loaded = false; // a load succeeded; until then no layout may run
   PlexaJobTimes m_times;

@@ -37,7 +37,9 @@ PlexaWorkerSettings PlexaWorker::settingsFromDefaults() {
   PlexaUserDefaults &defaults = PlexaUserDefaults::standard();
   PlexaWorkerSettings s;
   s.text.labelCacheSize = static_cast<int>(defaults.integerForKey("labelCacheSize"));
-  s.text.normalFontName = defaults.stringForKey("normalFontName");
+  const std::string font = defaults.stringForKey("normalFontName");
+  if (!font.empty())
+    s.text.normalFontName = font;
   s.text.normalFontSize = static_cast<float>(defaults.floatForKey("normalFontSize"));
   if (s.text.normalFontSize <= 0)
     s.text.normalFontSize = 12.0f;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/localization.h"
+#include "base/user_defaults.h"
 #include "document/user_data.h"
 #include "view/render/render_view.h"
 
@@ -77,6 +78,7 @@ PlexaView::PlexaView()
   canvas_.signal_size_allocate().connect(sigc::mem_fun(*this, &PlexaView::on_canvas_allocate));
   canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &PlexaView::on_button_press));
   canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &PlexaView::on_motion));
+  canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &PlexaView::on_button_release));
   hadj_->signal_value_changed().connect(sigc::mem_fun(*this, &PlexaView::on_scroll_changed));
   vadj_->signal_value_changed().connect(sigc::mem_fun(*this, &PlexaView::on_scroll_changed));
   overlay_.add(canvas_);
@@ -92,6 +94,8 @@ PlexaView::~PlexaView() {
 }
 
 void PlexaView::setGraph(plexa_context *ctx) {
+  if (ctx != model_.graph())
+    stopAnimation(); // no step may read the graph that goes
   disposeBackdrop(true);
   model_.setGraph(ctx);
   sync_adjustments();
@@ -115,6 +119,7 @@ void PlexaView::setDisplayMode(int mode, bool display) {
       more_info_.set_halign(Gtk::ALIGN_CENTER);
       more_info_.set_valign(Gtk::ALIGN_START);
       more_info_.set_can_default(true);
+      more_info_.set_margin_top(static_cast<int>(std::rint(error_font_size() + 56)));
       more_info_.signal_clicked().connect([this] {
         if (Gtk::Widget *top = get_toplevel())
           if (auto *w = dynamic_cast<Gtk::Window *>(top))
@@ -220,11 +225,17 @@ void PlexaView::draw_view(cairo_t *cr, bool selections) {
   v.bounds_height = model_.frameSize().height;
   v.backdrop_active = backdrop_active_ ? 1 : 0;
   v.backdrop = backdrop_;
+  v.anim_mode = model_.animationMode();
+  v.anim_dx = anim_shift_.dx;
+  v.anim_dy = anim_shift_.dy;
+  v.anim_progress = anim_progress_;
   v.draw_selections = selections ? 1 : 0;
   v.selection_overlay = plexa_selection_overlay;
   v.selection_data = &selection_;
   static const std::string error_text = PlexaLocalizedString("layoutError");
   v.error_text = error_text.c_str();
+  const std::string font = desktop_font();
+  v.font_name = font.c_str();
   if (PlexaUserData *ud = ctx ? plexa_user_data(ctx) : nullptr)
     v.colors = ud->color;
   v.shadow_rgba = render_current_shadow();
@@ -250,6 +261,15 @@ bool PlexaView::on_button_press(GdkEventButton *e) {
   return true;
 }
 
+bool PlexaView::on_button_release(GdkEventButton *e) {
+  if (!controller_)
+    return false;
+  const PlexaPoint s = model_.scrollOrigin();
+  controller_->handleMouseUpWithEvent(
+      PlexaMouseEvent{e->type, e->x + s.x, e->y + s.y, e->button, e->state});
+  return true;
+}
+
 bool PlexaView::on_motion(GdkEventMotion *e) {
   const PlexaPoint s = model_.scrollOrigin();
   const PlexaPoint p{e->x + s.x, e->y + s.y};
@@ -267,6 +287,37 @@ bool PlexaView::on_motion(GdkEventMotion *e) {
   else
     controller_->handleMouseMovedWithEvent(ev);
   return true;
+}
+
+PlexaSize PlexaView::optimumSizeFor(PlexaSize content, PlexaSize old_size, PlexaSize new_size) {
+  const PlexaUserDefaults &d = PlexaUserDefaults::standard();
+  model_.setMaxpectAutoLimits(static_cast<float>(d.floatForKey("maxpectAutoMin")),
+                              static_cast<float>(d.floatForKey("maxpectAutoMax")));
+  return model_.optimumSizeFor(content, old_size, new_size);
+}
+
+std::string PlexaView::desktop_font() {
+  Glib::RefPtr<Gtk::Settings> settings = Gtk::Settings::get_default();
+  const Glib::ustring name = settings ? settings->property_gtk_font_name().get_value() : "";
+  return name.empty() ? std::string("Sans 10") : std::string(name);
+}
+
+double PlexaView::error_font_size() {
+  PangoFontDescription *d = pango_font_description_from_string(desktop_font().c_str());
+  const double size = pango_font_description_get_size(d) / static_cast<double>(PANGO_SCALE);
+  pango_font_description_free(d);
+  return size > 0 ? size : 10.0;
+}
+
+PlexaSize PlexaView::optimumSizeForErrorMode() {
+  Glib::RefPtr<Pango::Layout> layout = canvas_.create_pango_layout(PlexaLocalizedString("layoutError"));
+  Pango::FontDescription font(desktop_font());
+  layout->set_font_description(font);
+  int w = 0, h = 0;
+  layout->get_pixel_size(w, h);
+  const double fs = error_font_size();
+  const double emblem = 0; // the bundle's "pxbg" is not in the resources yet
+  return PlexaSize{w + 72.0, h + fs + 36 + 20 + 32 + 10 + emblem + 16 + 10};
 }
 
 void PlexaView::prepareBackdrop() {

@@ -14,7 +14,11 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "view/animation.h"
+#include "view/relayout_animation.h"
 #include "view/render/render.h"
 #include "view/selection.h"
 #include "view/view_model.h"
@@ -34,11 +38,18 @@ public:
   virtual void handleEnterSelectionWithEvent(const PlexaMouseEvent &) {}
   virtual void handleDragWithEvent(const PlexaMouseEvent &) {}
   virtual void handleMouseMovedWithEvent(const PlexaMouseEvent &) {}
+  // The release of a button (any display mode: it ends a gesture).
+  virtual void handleMouseUpWithEvent(const PlexaMouseEvent &) {}
   virtual bool validateMenuItem(const char * /*action*/) { return false; }
   virtual void PlexaPerformCopy() {}
 };
 
-class PlexaView : public Gtk::Grid, public PlexaViewModelHost, public PlexaSelectionView {
+struct plexa_edge_data;
+
+class PlexaView : public Gtk::Grid,
+                  public PlexaViewModelHost,
+                  public PlexaSelectionView,
+                  public PlexaAnimationMethods {
 public:
   PlexaView();
   ~PlexaView() override;
@@ -62,6 +73,44 @@ public:
   void performScaleToRect(const PlexaRect &r) { model_.performScaleToRect(r); }
   void performCenterPoint(PlexaPoint p, bool lazy) { model_.performCenterPoint(p, lazy); }
   void performCenterNode(const plexa_node *n, bool lazy) { model_.performCenterNode(n, lazy); }
+
+  // The graph size at the best-fit scale for a window growing from old_size
+  // to new_size, within the defaults "maxpectAutoMin" and "maxpectAutoMax".
+  PlexaSize optimumSizeFor(PlexaSize content, PlexaSize old_size, PlexaSize new_size);
+  // The size the error panel needs (the text measured in the desktop font).
+  PlexaSize optimumSizeForErrorMode();
+
+  // --- Animations ---
+  // The object of PlexaRelayoutFinishedNotification (the window's document).
+  void setNotificationObject(const void *object) { notification_object_ = object; }
+  // Starts the relayout transition towards the target (or none) after a
+  // relayout result: the nodes glide as outlines while the view scrolls to
+  // the target; the end gives the view the new graph's size and posts
+  // PlexaRelayoutFinishedNotification, once per transition. A running
+  // animation is finished first, so that its own end comes before.
+  void animateGraphTransitionToTarget(plexa_node *target);
+  // Scrolls along the drawn path of the edge towards `node`; false while an
+  // animation runs, outside display mode 1, or for a path of fewer than two
+  // points.
+  bool animateEdgeTransition(const plexa_edge_data *edge, const plexa_node *node);
+  // One step of the running animation; 1.0 or more ends it.
+  void setAnimationProgress(float progress) override;
+  // Ends a running animation now: a transition runs its end steps (and posts
+  // its notification), following an edge just stops. Called before a
+  // relayout starts.
+  void finishAnimationNow();
+  // Stops a running animation without its end steps: its graph is going.
+  void stopAnimation();
+  // The clock of the animations (tests step them by hand).
+  void setAnimationClock(PlexaAnimationClock clock) { animation_clock_ = std::move(clock); }
+  PlexaAnimation *animation() { return animation_.get(); }
+  float animationProgress() const { return anim_progress_; }
+  const transition_shift &animationShift() const { return anim_shift_; }
+  const transition_centres &animationCentres() const { return anim_centres_; }
+  const follow_edge_path &animationPath() const { return anim_path_; }
+  // Draws the view as the window would, into any cairo context (view
+  // points, scroll offsets applied by the caller).
+  void drawInto(cairo_t *cr) { draw_view(cr, true); }
 
   // --- Backdrop snapshot ---
   void prepareBackdrop();
@@ -89,10 +138,13 @@ private:
   void on_canvas_allocate(Gtk::Allocation &a);
   bool on_button_press(GdkEventButton *e);
   bool on_motion(GdkEventMotion *e);
+  bool on_button_release(GdkEventButton *e);
   void on_scroll_changed();
   void sync_adjustments();
   void draw_view(cairo_t *cr, bool selections);
   Glib::RefPtr<Gdk::Cursor> cursor_for(int cursor);
+  std::string desktop_font();
+  double error_font_size();
 
   PlexaViewModel model_;
   PlexaSelection selection_;
@@ -109,4 +161,14 @@ private:
   Gtk::Scrollbar hbar_, vbar_;
   Gtk::Button more_info_;
   bool more_info_added_ = false;
+  // Animation state.
+  const void *notification_object_ = nullptr;
+  float anim_progress_ = 0;
+  plexa_node *anim_target_ = nullptr;
+  transition_shift anim_shift_;
+  transition_centres anim_centres_;
+  follow_edge_path anim_path_;
+  PlexaAnimationClock animation_clock_;
+  // Last: destroyed first, while the canvas it watches still exists.
+  std::unique_ptr<PlexaAnimation> animation_;
 };

@@ -69,6 +69,10 @@ public:
   float maxpectScale(double width, double height) const;
 
   // --- Frame and scrolling ---
+  // The frame for the current scale grown by (sx, sy), the centre of the
+  // visible rectangle vis (when given) carried into it; during a relayout
+  // transition the frame spans the larger of the previous and the new graph.
+  void scaleWithSX(float sx, float sy, const PlexaRect *vis) { scaleWith(sx, sy, vis); }
   void setClipSize(const PlexaSize &size); // the visible area's size follows the widget
   PlexaSize clipSize() const { return clip_; }
   PlexaSize frameSize() const { return frame_; }

@@ -154,6 +154,177 @@ plexa_node *plexa_right_neighbor(const plexa_context *ctx, const plexa_node *n) 
 }
 
 // ---------------------------------------------------------------------------
+// Remembered shifts.
+//
+// The pendulum and rubberband rounds ask every level node for its shift
+// again and again, while later rounds move fewer and fewer nodes. A shift
+// depends only on the x of the node, of the nodes at the other ends of its
+// edges and near edges, and (for a dummy node of the rubberband) of the
+// nearest real nodes beside it; sizes, ports, priorities and ys do not change
+// in these rounds. So while the rounds run, every change of a level node's x
+// gets the next number of a move count, every computed shift keeps the count
+// it was computed at, and a shift none of whose nodes moved since is taken
+// as it is.
+
+namespace {
+
+struct shift_memory {
+  const plexa_context *ctx = nullptr;
+  int total = 0;
+  int64_t clock = 1;
+  int64_t *moved_at = nullptr; // by coord_nodes index
+  int *first = nullptr;        // by coord_nodes index: its neighbours in `around`
+  int *around = nullptr;
+  enum { DOWN, UP, RUBBER, DEVIATION, PORT_DEVIATION, KINDS };
+  int64_t *value[KINDS] = {};
+  int64_t *at[KINDS] = {}; // the count a value was computed at, 0 none
+  int ok = 0;
+
+  explicit shift_memory(plexa_context *c) : ctx(c) {
+    const int levels = plexa_level_total(c);
+    total = c->levels[levels - 1].work_a + plexa_level_count(c, levels - 1);
+    if (total <= 0)
+      return;
+    int64_t cells = 0;
+    for (int f = 0; f < total; f++) {
+      const plexa_node *n = c->coord_nodes[f];
+      cells += plexa_adjacency_length(n->pred) + plexa_adjacency_length(n->succ) + 2;
+    }
+    if (cells > INT_MAX)
+      return;
+    moved_at = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
+    first = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    around = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
+    for (int k = 0; k < KINDS; k++) {
+      value[k] = static_cast<int64_t *>(std::malloc(total * sizeof(int64_t)));
+      at[k] = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
+      if (!value[k] || !at[k])
+        return;
+    }
+    if (!moved_at || !first || !around)
+      return;
+    int used = 0;
+    auto add = [&](const plexa_node *m) {
+      const int i = index_of(m);
+      around[used++] = i;
+      return i >= 0;
+    };
+    for (int f = 0; f < total; f++) {
+      const plexa_node *n = c->coord_nodes[f];
+      if (index_of(n) != f)
+        return;
+      first[f] = used;
+      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next)
+        if (!add(a->edge->start))
+          return;
+      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next)
+        if (!add(a->edge->end))
+          return;
+      if (const plexa_connection *cn = n->connection) {
+        if (cn->left_node && !add(cn->left_node))
+          return;
+        if (cn->right_node && !add(cn->right_node))
+          return;
+      }
+    }
+    first[total] = used;
+    ok = 1;
+  }
+  ~shift_memory() {
+    std::free(moved_at);
+    std::free(first);
+    std::free(around);
+    for (int k = 0; k < KINDS; k++) {
+      std::free(value[k]);
+      std::free(at[k]);
+    }
+  }
+  shift_memory(const shift_memory &) = delete;
+  shift_memory &operator=(const shift_memory &) = delete;
+
+  // The coord_nodes index of a level node; -1 for a node that is none
+  // (then nothing is remembered: see ok).
+  int index_of(const plexa_node *n) const {
+    if (n->depth < 0 || n->depth >= plexa_level_total(ctx) || n->position < 0 ||
+        n->position >= plexa_level_count(ctx, n->depth))
+      return -1;
+    const int f = plexa_level_flat(ctx, n);
+    return ctx->coord_nodes[f] == n ? f : -1;
+  }
+
+  int still_valid(int kind, int f, const plexa_node *left, const plexa_node *right) const {
+    const int64_t since = at[kind][f];
+    if (since == 0 || moved_at[f] > since)
+      return 0;
+    for (int i = first[f]; i < first[f + 1]; i++)
+      if (moved_at[around[i]] > since)
+        return 0;
+    if (left && moved_at[plexa_level_flat(ctx, left)] > since)
+      return 0;
+    if (right && moved_at[plexa_level_flat(ctx, right)] > since)
+      return 0;
+    return 1;
+  }
+
+  void moved(const plexa_node *n) { moved_at[plexa_level_flat(ctx, n)] = ++clock; }
+  // Every node moved (positions normalised).
+  void all_moved() {
+    ++clock;
+    for (int k = 0; k < KINDS; k++)
+      for (int f = 0; f < total; f++)
+        at[k][f] = 0;
+  }
+};
+
+// The memory of the rounds running on this thread, if any.
+thread_local shift_memory *active_memory = nullptr;
+
+shift_memory *memory_of(const plexa_context *ctx) {
+  shift_memory *m = active_memory;
+  return m && m->ctx == ctx && m->ok ? m : nullptr;
+}
+
+template <typename Compute>
+int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const plexa_node *right,
+                   const plexa_context *ctx, Compute compute) {
+  shift_memory *m = memory_of(ctx);
+  if (!m)
+    return compute();
+  const int f = plexa_level_flat(ctx, n);
+  if (m->still_valid(kind, f, left, right))
+    return m->value[kind][f];
+  const int64_t v = compute();
+  m->value[kind][f] = v;
+  m->at[kind][f] = m->clock;
+  return v;
+}
+
+int64_t remembered_down(const plexa_node *n, const plexa_context *ctx) {
+  return remembered(shift_memory::DOWN, n, nullptr, nullptr, ctx, [&] { return plexa_down_shift(n, ctx); });
+}
+
+int64_t remembered_up(const plexa_node *n, const plexa_context *ctx) {
+  return remembered(shift_memory::UP, n, nullptr, nullptr, ctx, [&] { return plexa_up_shift(n, ctx); });
+}
+
+// Starts remembering for the rounds of this call (and forgets at its end).
+struct remembering {
+  shift_memory memory;
+  shift_memory *outer;
+  explicit remembering(plexa_context *ctx) : memory(ctx), outer(active_memory) { active_memory = &memory; }
+  ~remembering() { active_memory = outer; }
+  remembering(const remembering &) = delete;
+  remembering &operator=(const remembering &) = delete;
+};
+
+} // namespace
+
+void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx) {
+  if (shift_memory *m = memory_of(ctx))
+    m->moved(n);
+}
+
+// ---------------------------------------------------------------------------
 // Sizes and initial positions.
 
 void plexa_place_bent_near_nodes(plexa_node *n) {
@@ -290,6 +461,8 @@ void plexa_normalize_positions(plexa_context *ctx) {
       row[i]->y_loc = plexa_clamp_int(row[i]->y_loc - dy);
     }
   }
+  if (shift_memory *memory = memory_of(ctx))
+    memory->all_moved();
 }
 
 namespace {
@@ -344,6 +517,7 @@ int plexa_apply_shifts_left(int level, plexa_context *ctx) {
     const int x = plexa_clamp_int(plexa_round_up(n->width / 2 + target, raster) - n->width / 2);
     if (x != n->x_loc) {
       n->x_loc = x;
+      plexa_coord_moved(n, ctx);
       moved = 1;
     }
   }
@@ -373,6 +547,7 @@ int plexa_apply_shifts_right(int level, plexa_context *ctx) {
     const int x = plexa_clamp_int(plexa_round_down(n->width / 2 + target, raster) - n->width / 2);
     if (x != n->x_loc) {
       n->x_loc = x;
+      plexa_coord_moved(n, ctx);
       moved = 1;
     }
   }
@@ -531,7 +706,7 @@ int shift_level(int level, int down, int right_first, plexa_context *ctx) {
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;
   for (int i = 0; i < n; i++) {
     plexa_node *node = row[i];
-    shift[i] = plexa_clamp_int(down ? plexa_down_shift(node, ctx) : plexa_up_shift(node, ctx));
+    shift[i] = plexa_clamp_int(down ? remembered_down(node, ctx) : remembered_up(node, ctx));
     const int flagged = priority && plexa_adjacency_length(down ? node->succ : node->pred) == 1;
     node->dfs_num = flagged;
     mark[i] = flagged ? BLOCK_FLAG : 0;
@@ -588,7 +763,7 @@ int64_t room_left(const plexa_context *ctx, plexa_node **row, int i) {
 // fits into the room beside it; 0 when none does.
 int64_t chain_end_shift(const plexa_node *n, int64_t left, int64_t right, const plexa_context *ctx) {
   const int out = plexa_adjacency_length(n->succ), in = plexa_adjacency_length(n->pred);
-  const int64_t d = plexa_down_shift(n, ctx), u = plexa_up_shift(n, ctx);
+  const int64_t d = remembered_down(n, ctx), u = remembered_up(n, ctx);
   auto fits = [&](int64_t v) { return (v >= 1 && v <= right) || (v < 0 && -v <= left); };
   if (out == 1 && in == 1) {
     if (d != 0 && u >= 1 && u <= right)
@@ -664,7 +839,8 @@ int plexa_deviation_improved(plexa_context *ctx) {
   for (int l = 0; l < plexa_level_total(ctx); l++) {
     plexa_node **row = plexa_level_row(ctx, l);
     for (int i = 0; i < plexa_level_count(ctx, l); i++)
-      total += node_deviation(row[i], ctx);
+      total += remembered(shift_memory::DEVIATION, row[i], nullptr, nullptr, ctx,
+                          [&] { return node_deviation(row[i], ctx); });
   }
   const int d = plexa_clamp_int(total);
   if (d < ctx->best_deviation) {
@@ -690,14 +866,15 @@ int64_t plexa_port_deviation(const plexa_context *ctx) {
   int64_t total = 0;
   for (int l = 0; l < plexa_level_total(ctx); l++) {
     plexa_node **row = plexa_level_row(ctx, l);
-    for (int i = 0; i < plexa_level_count(ctx, l); i++) {
-      int64_t d = 0;
-      for (const plexa_adjacency_edge *c = row[i]->succ; c; c = c->next)
-        d += plexa_edge_port_dx(c->edge);
-      for (const plexa_adjacency_edge *c = row[i]->pred; c; c = c->next)
-        d -= plexa_edge_port_dx(c->edge);
-      total += d < 0 ? -d : d;
-    }
+    for (int i = 0; i < plexa_level_count(ctx, l); i++)
+      total += remembered(shift_memory::PORT_DEVIATION, row[i], nullptr, nullptr, ctx, [&] {
+        int64_t d = 0;
+        for (const plexa_adjacency_edge *c = row[i]->succ; c; c = c->next)
+          d += plexa_edge_port_dx(c->edge);
+        for (const plexa_adjacency_edge *c = row[i]->pred; c; c = c->next)
+          d -= plexa_edge_port_dx(c->edge);
+        return d < 0 ? -d : d;
+      });
   }
   return total;
 }
@@ -888,10 +1065,14 @@ int plexa_rubberband_level(int level, plexa_context *ctx) {
   for (int i = 0, left = -1; i < n; i++) {
     plexa_node *node = row[i];
     int64_t s;
-    if (anchors_the_line(node))
-      s = plexa_rubber_shift(node, ctx);
-    else
-      s = plexa_rubber_shift_dummy(node, left < 0 ? nullptr : row[left], weight[i] < 0 ? nullptr : row[weight[i]], ctx);
+    if (anchors_the_line(node)) {
+      s = remembered(shift_memory::RUBBER, node, nullptr, nullptr, ctx,
+                     [&] { return plexa_rubber_shift(node, ctx); });
+    } else {
+      const plexa_node *nl = left < 0 ? nullptr : row[left], *nr = weight[i] < 0 ? nullptr : row[weight[i]];
+      s = remembered(shift_memory::RUBBER, node, nl, nr, ctx,
+                     [&] { return plexa_rubber_shift_dummy(node, nl, nr, ctx); });
+    }
     if (anchors_the_line(node))
       left = i;
     shift[i] = plexa_clamp_int(s);
@@ -1030,11 +1211,13 @@ int plexa_assign_coordinates(plexa_context *ctx) {
   if (segments) {
     if (!plexa_compact_segments(ctx))
       return 0;
-  } else if (!pendulum(ctx)) {
-    return 0;
+  } else {
+    const remembering shifts(ctx);
+    if (!pendulum(ctx))
+      return 0;
+    if (!g->priority_phase && !rubberband(ctx))
+      return 0;
   }
-  if (!segments && !g->priority_phase && !rubberband(ctx))
-    return 0;
   if (g->straight_phase && !plexa_straight_phase(ctx))
     return 0;
   plexa_normalize_positions(ctx);

@@ -132,6 +132,10 @@ int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *left,
 // Number of the two shift passes that moved something.
 int plexa_rubberband_level(int level, plexa_context *ctx);
 
+// Tells the pendulum and rubberband rounds that a level node's x changed
+// (every step that moves level nodes while they run calls it).
+void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx);
+
 // Applies the shifts held in coord_shift / coord_weight to the nodes of a
 // level: leftward moves (nodes left to right) or rightward moves (nodes right
 // to left), each bounded by the neighbour's spacing and rounded to the node's

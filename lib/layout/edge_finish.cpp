@@ -528,25 +528,194 @@ const plexa_node *bend_obstacle(const plexa_node *n, int right, plexa_context *c
 
 } // namespace
 
+namespace {
+
+// What a round of plexa_straighten_bends looks at, gathered once: nothing of
+// it changes while dummies move sideways. The plain dummies of levels 1 to
+// last_level in level order (whether a node is one depends on its edges'
+// kinds and on its bends lying on its point, which moves keep), and for
+// every position of those levels the next obstacle to the right and to the
+// left (-1 for none).
+//
+// A round visits every plain dummy, adds its deviation to the round's sum
+// and moves it toward the line through its neighbouring bends as far as the
+// obstacle on that side allows. Only plain dummies move, and a deviation
+// depends on the dummy's x and on those of its predecessor and successor;
+// the room toward the obstacle on the dummy's x and the obstacle's. So a
+// dummy that stood on its line, or had no room toward its obstacle, at its
+// last visit does the same again (adding the same deviation, moving nothing)
+// until one of those four nodes moves: the plan keeps, per position, the
+// number of the move that last moved its node, and per dummy its last visit,
+// its deviation then and whether the visit was such a quiet one.
+struct straighten_plan {
+  plexa_node **dummies = nullptr;
+  int count = 0;
+  int *right = nullptr, *left = nullptr; // by coord_nodes index
+  int64_t *moved_at = nullptr;           // by coord_nodes index
+  int64_t *visited_at = nullptr;         // by dummy
+  int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
+  int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
+  unsigned char *quiet = nullptr;        // by dummy
+  int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
+  int64_t moves = 0;
+  int ok = 0;
+
+  explicit straighten_plan(plexa_context *ctx) {
+    const int levels = plexa_level_total(ctx);
+    if (ctx->last_level < 1 || levels < 2)
+      return;
+    const int first = ctx->levels[1].work_a;
+    const int last = ctx->levels[ctx->last_level].work_a + plexa_level_count(ctx, ctx->last_level);
+    const int all = ctx->levels[levels - 1].work_a + plexa_level_count(ctx, levels - 1);
+    const int size = last - first;
+    if (size <= 0) {
+      ok = 1;
+      return;
+    }
+    dummies = static_cast<plexa_node **>(std::malloc(static_cast<size_t>(size) * sizeof(plexa_node *)));
+    right = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
+    left = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
+    moved_at = static_cast<int64_t *>(std::calloc(static_cast<size_t>(all), sizeof(int64_t)));
+    visited_at = static_cast<int64_t *>(std::calloc(static_cast<size_t>(size), sizeof(int64_t)));
+    deviation = static_cast<int64_t *>(std::calloc(static_cast<size_t>(size), sizeof(int64_t)));
+    watched = static_cast<int *>(std::calloc(static_cast<size_t>(size), sizeof(int)));
+    quiet = static_cast<unsigned char *>(std::calloc(static_cast<size_t>(size), 1));
+    around = static_cast<int *>(std::malloc(static_cast<size_t>(size) * 3 * sizeof(int)));
+    if (!dummies || !right || !left || !moved_at || !visited_at || !deviation || !watched || !quiet ||
+        !around)
+      return;
+    for (int l = 1; l <= ctx->last_level; l++) {
+      plexa_node **row = plexa_level_row(ctx, l);
+      const int n = plexa_level_count(ctx, l), base = ctx->levels[l].work_a;
+      for (int i = 0; i < n; i++)
+        if (plexa_is_plain_dummy(row[i])) {
+          around[3 * count] = base + i;
+          around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
+          around[3 * count + 2] = plexa_level_flat(ctx, row[i]->succ->edge->end);
+          dummies[count++] = row[i];
+        }
+      int next = -1;
+      for (int i = n - 1; i >= 0; i--) {
+        right[base + i] = next;
+        if (is_obstacle(row[i]))
+          next = i;
+      }
+      next = -1;
+      for (int i = 0; i < n; i++) {
+        left[base + i] = next;
+        if (is_obstacle(row[i]))
+          next = i;
+      }
+    }
+    ok = 1;
+  }
+  ~straighten_plan() {
+    std::free(dummies);
+    std::free(right);
+    std::free(left);
+    std::free(moved_at);
+    std::free(visited_at);
+    std::free(deviation);
+    std::free(watched);
+    std::free(quiet);
+    std::free(around);
+  }
+  straighten_plan(const straighten_plan &) = delete;
+  straighten_plan &operator=(const straighten_plan &) = delete;
+
+  static int is_obstacle(const plexa_node *k) {
+    const int cluster = k->graph_attributes && k->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
+    return (!k->dummy_node && !cluster) || k->anchor_dummy || k->border_mark != 0 ||
+           plexa_node_first_neighbor(k);
+  }
+
+  // The obstacle's position in its row, -1 for none.
+  int obstacle_at(const plexa_node *n, int toward_right, plexa_context *ctx) const {
+    return (toward_right ? right : left)[plexa_level_flat(ctx, n)];
+  }
+
+  // 1 when dummy k would do at this visit what it did at its last one.
+  int unchanged(int k) const {
+    if (!quiet[k])
+      return 0;
+    const int64_t since = visited_at[k];
+    const int *a = around + 3 * k;
+    return moved_at[a[0]] <= since && moved_at[a[1]] <= since && moved_at[a[2]] <= since &&
+           (watched[k] < 0 || moved_at[watched[k]] <= since);
+  }
+};
+
+// The room of a plain dummy toward its obstacle, as plexa_move_end_right and
+// plexa_move_end_left measure it.
+int64_t room_toward(const plexa_node *u, const plexa_node *obstacle, int toward_right, int xlspace) {
+  return toward_right ? static_cast<int64_t>(obstacle->x_loc) - u->x_loc - xlspace
+                      : static_cast<int64_t>(u->x_loc) - obstacle->x_loc - obstacle->width - xlspace;
+}
+
+} // namespace
+
 int plexa_straighten_bends(plexa_context *ctx) {
   int moved = 0;
   int64_t previous = INT64_MAX;
+  straighten_plan plan(ctx);
+  const int xlspace = ctx->top_graph->xlspace;
   for (;;) {
     int64_t sum = 0;
-    for (int l = 1; l <= ctx->last_level; l++) {
-      plexa_node **row = plexa_level_row(ctx, l);
-      for (int i = 0; i < plexa_level_count(ctx, l); i++) {
-        plexa_node *n = row[i];
-        if (!plexa_is_plain_dummy(n))
+    if (plan.ok) {
+      for (int k = 0; k < plan.count; k++) {
+        if (plan.unchanged(k)) {
+          sum += plan.deviation[k];
           continue;
+        }
+        plexa_node *n = plan.dummies[k];
         plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
         const int64_t dev = line_deviation(e1->end_x_loc, e1->bend_bot_y_loc, e1->bend_top_x_loc,
                                            e1->bend_top_y_loc, e2->bend_bot_x_loc, e2->bend_bot_y_loc);
-        sum += dev < 0 ? -dev : dev;
-        if (dev < 0)
-          moved |= plexa_move_end_right(e1, bend_obstacle(n, 1, ctx), plexa_clamp_int(-dev), 0, 0, ctx);
-        else if (dev > 0)
-          moved |= plexa_move_end_left(e1, bend_obstacle(n, 0, ctx), plexa_clamp_int(dev), 0, 0, ctx);
+        const int64_t size = dev < 0 ? -dev : dev;
+        sum += size;
+        plan.visited_at[k] = plan.moves;
+        plan.deviation[k] = size;
+        plan.watched[k] = -1;
+        plan.quiet[k] = dev == 0;
+        if (dev == 0)
+          continue;
+        const int toward_right = dev < 0;
+        const int at = plan.obstacle_at(n, toward_right, ctx);
+        const plexa_node *obstacle = at < 0 ? nullptr : plexa_level_row(ctx, n->depth)[at];
+        const int distance = plexa_clamp_int(size);
+        if (obstacle) {
+          plan.watched[k] = ctx->levels[n->depth].work_a + at;
+          // No room: the move would answer 0 before changing anything.
+          const int64_t room = room_toward(n, obstacle, toward_right, xlspace);
+          if ((distance < room ? distance : room) < 1) {
+            plan.quiet[k] = 1;
+            continue;
+          }
+        }
+        const int done = toward_right ? plexa_move_end_right(e1, obstacle, distance, 0, 0, ctx)
+                                      : plexa_move_end_left(e1, obstacle, distance, 0, 0, ctx);
+        if (done) {
+          plan.moved_at[plan.around[3 * k]] = ++plan.moves;
+          moved = 1;
+        }
+      }
+    } else {
+      // Out of memory for the plan: the same round, walking.
+      for (int l = 1; l <= ctx->last_level; l++) {
+        plexa_node **row = plexa_level_row(ctx, l);
+        for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+          plexa_node *n = row[i];
+          if (!plexa_is_plain_dummy(n))
+            continue;
+          plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
+          const int64_t dev = line_deviation(e1->end_x_loc, e1->bend_bot_y_loc, e1->bend_top_x_loc,
+                                             e1->bend_top_y_loc, e2->bend_bot_x_loc, e2->bend_bot_y_loc);
+          sum += dev < 0 ? -dev : dev;
+          if (dev < 0)
+            moved |= plexa_move_end_right(e1, bend_obstacle(n, 1, ctx), plexa_clamp_int(-dev), 0, 0, ctx);
+          else if (dev > 0)
+            moved |= plexa_move_end_left(e1, bend_obstacle(n, 0, ctx), plexa_clamp_int(dev), 0, 0, ctx);
+        }
       }
     }
     if (sum == 0 || sum >= previous)

@@ -726,6 +726,8 @@ int plexa_shift_connected(plexa_node *n, int dx, plexa_context *ctx) {
     return 1;
   return walk_connected(n, ctx, [&](plexa_node *u) {
     u->x_loc = plexa_clamp_int(static_cast<int64_t>(u->x_loc) - dx);
+    if (dx != 0)
+      plexa_coord_moved(u, ctx);
   });
 }
 
@@ -1020,6 +1022,16 @@ int plexa_align_near_group(plexa_node *n, int *changed, plexa_context *ctx) {
       return finish(1);
     if (shift > right_room)
       shift = right_room;
+  }
+  // The rooms are rounded to xlraster beside a dummy node and the room to
+  // xbase not at all; the group moves by a multiple of the raster of its
+  // members (xraster when it holds a real node), so that every member stays
+  // on its raster.
+  if (shift != 0) {
+    int real = 0;
+    for (int k = 0; k < plexa_vnode_tp_size(queue) && !real; k++)
+      real = !plexa_is_dummy(plexa_vnode_tp_get(queue, k));
+    shift = plexa_round_down(shift, plexa_raster_value(real ? g->xraster : g->xlraster));
   }
   if (shift != 0) {
     for (int k = 0; k < plexa_vnode_tp_size(queue); k++) {

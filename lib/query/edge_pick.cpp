@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "gdl/context.h"
 #include "query/edge_geometry.h"

@@ -39,9 +39,17 @@ inline int coordinate_value(uint8_t b) {
   return values[b % 16];
 }
 
-// Values of round limits and factors.
+// Values of factors.
 inline int count_value(unsigned nibble) {
   static const int values[16] = {0, 1, 2, 3, 4, 5, 10, 20, 50, 100, 1000, 0, 1, 2, 7, 2147483647};
+  return values[nibble % 16];
+}
+
+// Values of round limits: at most 1000, since rounds up to a limit near the
+// int range are what a user asks for there (the layout's time limit is for
+// them), not a fault to find.
+inline int round_value(unsigned nibble) {
+  static const int values[16] = {0, 1, 2, 3, 4, 5, 10, 20, 50, 100, 1000, 0, 1, 2, 7, 300};
   return values[nibble % 16];
 }
 
@@ -78,13 +86,13 @@ inline void apply_settings(const uint8_t *s, plexa_graph_attrib *g) {
     if (s[5 + i])
       *coordinates[i] = coordinate_value(s[5 + i]);
   if (s[13]) {
-    g->pendel_max = count_value(s[13] & 15);
-    g->rubber_max = count_value(s[13] >> 4);
+    g->pendel_max = round_value(s[13] & 15);
+    g->rubber_max = round_value(s[13] >> 4);
   }
   if (s[14]) {
-    g->bend_max = count_value(s[14] & 15);
-    g->straight_max = count_value(s[14] >> 4);
-    g->cross_max = count_value((s[14] >> 2) & 15);
+    g->bend_max = round_value(s[14] & 15);
+    g->straight_max = round_value(s[14] >> 4);
+    g->cross_max = round_value((s[14] >> 2) & 15);
   }
   if (s[15]) {
     g->downfactor = count_value(s[15] & 15);

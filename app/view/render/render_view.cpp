@@ -8,6 +8,7 @@
 
 #include "base/shadow.h"
 #include "view/render/cairo_output.h"
+#include "view/render/render_wireframe.h"
 
 const float *render_current_shadow() {
   return PlexaShadowCurrent() ? PlexaShadowCGColor() : nullptr;
@@ -158,8 +159,18 @@ void render_view_draw(render_state &st, cairo_t *cr, const render_view_fields &v
         cairo_translate(cr, v.origin_x, v.origin_y);
         render_view_set_clip(st, r, v.origin_x, v.origin_y, v.scale);
         if (v.anim_mode == 1) {
+          // One-pixel outlines in slot 31 without antialiasing.
+          static const float black[4] = {0, 0, 0, 1};
+          cairo_save(cr);
+          cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+          cairo_set_dash(cr, nullptr, 0, 0);
+          out.set_line_width(1.0f);
+          out.set_stroke_color(v.colors ? v.colors[31] : black);
           if (v.wire_frame)
             v.wire_frame(v.wire_frame_data, cr, st);
+          else
+            render_graph_wireframe(st, v.anim_dx, v.anim_dy, v.scale, v.anim_progress, ctx);
+          cairo_restore(cr);
         } else if (ctx->layout_done) {
           plexa_node *focus = ctx->focus_subgraph;
           plexa_graph_attrib *ga = focus ? focus->graph_attributes : nullptr;

@@ -26,8 +26,12 @@ struct render_view_fields {
   void (*selection_overlay)(void *data, cairo_t *cr, const render_rect &r, double origin_x,
                             double origin_y, render_state &st) = nullptr;
   void *selection_data = nullptr;
-  // The relayout wire frame (anim_mode 1), drawn in place of the graph.
+  // The relayout wire frame (anim_mode 1), drawn in place of the graph at
+  // the transition's progress with the view's half growth (anim_dx, anim_dy);
+  // wire_frame, when set, draws instead of the built-in outlines.
   int anim_mode = 0;
+  int anim_dx = 0, anim_dy = 0;
+  float anim_progress = 0;
   void (*wire_frame)(void *data, cairo_t *cr, render_state &st) = nullptr;
   void *wire_frame_data = nullptr;
   // Resources: the emblem of the empty view and the error panel, the error

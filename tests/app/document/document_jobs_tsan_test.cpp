@@ -221,6 +221,16 @@ TEST_F(DocumentJobs, CloseFreesTheContextOnlyAfterTheReader) {
   EXPECT_EQ(plexa_context_lookup(serial), nullptr);
 }
 
+TEST_F(DocumentJobs, CloseBeforeTheWorkerAnnouncedItself) {
+  hook(nullptr);
+  open();
+  PlexaDOConnection *connection = doc->serverConnection();
+  doc->close(); // no main-loop turn yet: the worker has not announced itself
+  ASSERT_TRUE(spin_until([&] { return connection->threadHasEnded(); }));
+  EXPECT_TRUE(log->calls.empty());
+  EXPECT_TRUE(jobFlags().empty());
+}
+
 TEST_F(DocumentJobs, FailedLoadThenRelayout) {
   hook(nullptr);
   doc = std::make_unique<PlexaDocument>(file, fake_environment(log));

@@ -33,7 +33,10 @@ struct FakeDocument : PlexaWorkerParent {
     events.push_back("p" + std::to_string(progress) + "/" + std::to_string(step));
     steps.push_back(step);
   }
-  std::string fileURL() override { return url; }
+  std::string fileURL() override {
+    ++urlQuestions;
+    return url;
+  }
   void setServerContext(int serial) override {
     events.push_back("context");
     serials.push_back(serial);
@@ -51,6 +54,7 @@ struct FakeDocument : PlexaWorkerParent {
     return out;
   }
   std::string url;
+  int urlQuestions = 0;
   std::vector<std::string> events;
   std::vector<int> steps;
   std::vector<int> serials;
@@ -106,6 +110,7 @@ TEST(Worker, GoodGraph) {
   ASSERT_NE(sub_node->node_attributes->icon_bitmap, nullptr);
   EXPECT_EQ(sub_node->node_attributes->icon_bitmap->width, 3);
   EXPECT_TRUE(worker.userData().messages.snapshot()->empty());
+  EXPECT_EQ(doc.urlQuestions, 1); // asked once for the load and both icons
 
   // Colour table: the palette in slots 0 to 254, slot 255 untouched.
   const PlexaUserData &ud = worker.userData();

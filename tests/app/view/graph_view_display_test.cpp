@@ -236,6 +236,9 @@ TEST_F(ViewGui, DisplayModesTwoAndThree) {
   view->setDisplayMode(3, true);
   settle();
   EXPECT_TRUE(view->moreInfoButton().get_visible());
+  const PlexaSize need = view->optimumSizeForErrorMode();
+  EXPECT_GT(need.width, 72);
+  EXPECT_GT(need.height, 36 + 20 + 32 + 10 + 16 + 10);
   view->setDisplayMode(1, true);
   EXPECT_FALSE(view->moreInfoButton().get_visible());
   EXPECT_EQ(fill_of("A"), kRed);

@@ -148,6 +148,25 @@ TEST(NearAlignment, AGroupWithoutOutsideNeighboursMovesAsFarLeftAsItsRoom) {
   EXPECT_EQ(g->marked, 0);
 }
 
+// The room beside a dummy node is rounded to xlraster only; a group with a
+// real node still moves by a multiple of xraster, keeping its centre there.
+TEST(NearAlignment, AGroupWithARealNodeStaysOnXraster) {
+  level_graph lg(1);
+  plexa_node *d = lg.dummy(0), *g = lg.node(0, 20, 20);
+  lg.finish();
+  lg.g->xraster = 40;
+  lg.g->xlraster = 1;
+  lg.g->xlspace = 10;
+  lg.g->xbase = 0;
+  d->x_loc = 0;
+  g->x_loc = 110; // centre 120
+  ASSERT_TRUE(plexa_coord_prepare(lg.ctx));
+  int changed = 0;
+  ASSERT_EQ(plexa_align_near_group(g, &changed, lg.ctx), 1);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(g->x_loc + g->width / 2, 40); // the room of 100 taken as 80
+}
+
 TEST(NearAlignment, NearNeighboursPullTheirGroupsTogether) {
   level_graph lg(1);
   plexa_node *a = lg.node(0, 20, 20), *b = lg.node(0, 20, 20);

@@ -1,0 +1,258 @@
+// The document window controller: one document window (an application
+// window, so it shows the menu bar and holds the "win" actions) with its
+// content built from "PlexaDocument.ui": toolbar, the graph view with the
+// progress overlay above it, status bar. The document makes and owns it.
+//
+// The document drives it through the display modes (nothing yet, the graph
+// shown, a layout running, a failure). The controller puts each result on
+// screen, sizes the window to the graph, keeps the title and the status bar
+// (statistics, selection, scale), runs the five tools on the graph view's
+// mouse events, the keys, the wheel, and the window's commands as actions of
+// the "win" group. Main thread only.
+#pragma once
+
+#include <gtkmm/applicationwindow.h>
+
+#include <functional>
+
+#include <set>
+#include <vector>
+#include <string>
+
+#include "base/geometry.h"
+#include "document/document.h"
+#include "document/document_window.h"
+#include "shell/application_event.h"
+#include "shell/context_menu_model.h"
+#include "shell/delegate.h"
+#include "shell/user_action.h"
+#include "view/graph_view.h"
+
+// The tools.
+enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
+       PLEXA_TOOL_INFO = 4 };
+
+class PlexaWindowController : public Gtk::ApplicationWindow,
+                              public PlexaDocumentWindow,
+                              public PlexaViewController,
+                              public PlexaApplicationEventReceiver,
+                              public PlexaGraphWindowMethods {
+public:
+  explicit PlexaWindowController(PlexaDocument &document);
+  ~PlexaWindowController() override;
+
+  // --- From the document ---
+  void setProgress(int progress, int step) override;
+  bool openProgressSheet() override;
+  bool closeProgressSheet() override;
+  void setGraph(plexa_context *ctx) override { m_graph = ctx; }
+  void setDisplayMode(int mode) override;
+  int displayMode() const override { return m_mode; }
+  PlexaView *graphView() const override { return m_view; }
+  GtkWindow *window() const override { return m_window; }
+  void PlexaPerformIndexSearch(const std::string &) override {}
+  void revalidateToolbar() override { updateActionStates(); }
+  void finishAnimationNow() override;
+  void stopAnimation() override;
+
+  plexa_context *graph() const { return m_graph; }
+  PlexaDocument *document() const { return m_document.get(); }
+
+  // The progress overlay's state.
+  bool progressOverlayShown() const;
+  double progressValue() const;
+  bool progressPulsing() const { return m_pulse != 0; }
+  std::string progressText() const;
+
+  // The localisation key of a progress step ("" for none).
+  static const char *stepKey(int step);
+
+  // --- Title, sizing, status ---
+  std::string windowTitleForDocumentDisplayName(const std::string &name) const;
+  // The frame (x, y, width, height; window coordinates, y downward) the
+  // window takes for the graph inside the default frame d; width and height
+  // NaN when not given.
+  PlexaRect standardFrame(const PlexaRect &d, bool automatic, double width, double height) const;
+  void performAutomaticWindowZoom(double width = NAN, double height = NAN);
+  void performStandardWindowZoom();
+  PlexaRect visibleFrame() const; // the work area of the window's monitor
+
+  std::string describeStatistics() const;
+  void updateSelectionStatus();
+  void updateScaleStatus();
+  // The status text (plain, without markup) and the scale text.
+  std::string statusText() const;
+  std::string statusMarkup() const { return m_statusMarkup; }
+  std::string scaleText() const;
+  // The seconds after which the shown status text clears itself (0: none).
+  double statusClearAfter() const { return m_statusClearAfter; }
+  // Shows text for a while, then the lasting text again.
+  void setTemporaryStatus(const std::string &text);
+  bool statusIsTemporary() const { return m_temporaryTimer != 0; }
+  // The last size text of the select tool's area ("SELECT_AREA" filled).
+  const std::string &lastAreaText() const { return m_lastAreaText; }
+
+  // The five statistics counts of the last result.
+  struct Statistics {
+    int subgraphs = 0, nodes = 0, labels = 0, dummies = 0, edges = 0;
+  };
+  const Statistics &statistics() const { return m_stats; }
+
+  // --- Tools ---
+  int toolMode() const { return m_toolMode; }
+  int previousToolMode() const { return m_previousToolMode; }
+  int originalToolMode() const { return m_originalToolMode; }
+  void selectTool(int tool);
+  void PlexaSelectPreviousTool();
+  void PlexaSelectTemporaryTool(int tool);
+  void PlexaRevertTemporaryTool();
+  bool inMouseMode() const { return m_inMouseMode; }
+  bool mouseModeTimerArmed() const { return m_mouseModeTimer != 0; }
+  // The image name of the Scale To Fit item ("ScaleToFit" or "ScaleToSelection").
+  const std::string &scaleToFitImage() const { return m_scaleToFitImage; }
+
+  // PlexaViewController: the graph view's mouse events.
+  void handleEnterSelectionWithEvent(const PlexaMouseEvent &e) override;
+  void handleDragWithEvent(const PlexaMouseEvent &e) override;
+  void handleMouseMovedWithEvent(const PlexaMouseEvent &e) override;
+  void handleMouseUpWithEvent(const PlexaMouseEvent &e) override;
+  bool validateMenuItem(const char *action) override;
+  void PlexaPerformCopy() override;
+  void exitToolMode();
+  // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
+  void handleApplicationEvent(int subtype);
+  // The application's direct call of those events (PlexaApplicationEventReceiver).
+  void handleApplicationEvent(const PlexaApplicationEvent &event) override { handleApplicationEvent(event.subtype); }
+  // For the shadow's redraw requests of the application (PlexaGraphWindowMethods).
+  bool graphShowsHighlightOrSelectedEdge() const override;
+  void setGraphNeedsDisplay() override;
+
+  // --- Keys and wheel (the toplevel's events, before the focus widget) ---
+  bool keyPress(GdkEventKey *e);
+  bool keyRelease(GdkEventKey *e);
+  bool scrollEvent(GdkEventScroll *e);
+
+  // --- Commands ---
+  // Runs the command of a tag as its menu item or button does; false when
+  // the tag is disabled now.
+  bool performCommand(int tag, guint modifiers = 0);
+  // The same without asking the validation (as keys and links send them).
+  bool performCommandUnchecked(int tag, guint modifiers = 0);
+  bool validateTag(int tag) const;
+  void updateActionStates();
+  GActionGroup *actions() const { return G_ACTION_GROUP(m_actions); }
+  // The name of the action of a tag in the "win" group ("" for none).
+  static std::string actionNameForTag(int tag);
+  // Follows the selected edge to its source (YES) or target.
+  void followEdge(bool toSource);
+  // Relayouts after a change of the folding; relayoutAll: every subgraph.
+  void PlexaPerformRelayout(bool relayoutAll = false);
+  void reload();
+
+  // --- Context menu, node action, alerts ---
+  // The composed context menu at the event (nullptr: at the pointer); false
+  // when there is none.
+  bool scheduleContextMenu(const GdkEvent *event = nullptr);
+  GtkWidget *contextMenu() const { return m_contextMenu; }
+  const std::vector<PlexaContextMenuEntry> &contextMenuEntries() const { return m_menuEntries; }
+  // Runs the entry (index into contextMenuEntries) as its item does with
+  // the modifiers held.
+  void activateContextMenuEntry(size_t index, guint state);
+  // The selected node's command, after its confirmation (once per command).
+  void PlexaPerformUserAction();
+  // The question shown now (reload, the node's command), or nullptr.
+  GtkWidget *pendingAlert() const { return m_alert; }
+  PlexaUserActions &userActions() { return m_userActions; }
+
+  GtkWidget *toolbar() const { return m_toolbar; }
+  GtkWidget *statusBar() const { return m_statusBar; }
+  GtkWidget *errorButton() const { return m_errorButton; }
+  GtkWidget *scaleLabel() const { return m_scaleLabel; }
+  GtkWidget *statusLabel() const { return m_statusLabel; }
+  bool toolbarShown() const { return m_toolbar && gtk_widget_get_parent(m_toolbar) != nullptr; }
+
+private:
+  static gboolean pulse(gpointer self);
+  static void widgetGone(GtkWidget *widget, gpointer self);
+  void startPulse();
+  void stopPulse();
+  void buildContent();
+  void buildToolbar();
+  void buildActions();
+  void removeToolbar();
+  void setStatusMarkup(const std::string &markup, double clearAfter);
+  void cancelStatusTimers();
+  void countStatistics();
+  void enterFoldToolMode(const PlexaMouseEvent &e);
+  bool catchEdgeSelection(const PlexaMouseEvent &e);
+  void enterScrollToolMode(const PlexaMouseEvent &e);
+  void enterSelectToolMode(const PlexaMouseEvent &e);
+  void handleInfoTool(const PlexaMouseEvent &e);
+  void cancelMouseModeTimer();
+  void scrollBy(double dx, double dy);
+  void scrollTo(PlexaPoint p);
+  void setCursor(const char *name);
+  PlexaPoint toGraph(double x, double y) const;
+
+  PlexaDocumentRef m_document;
+  GtkWindow *m_window;
+  GtkWidget *m_content = nullptr;
+  GtkWidget *m_overlay = nullptr;
+  GtkWidget *m_toolbar = nullptr;
+  GtkWidget *m_statusBar = nullptr;
+  GtkWidget *m_statusLabel = nullptr;
+  GtkWidget *m_errorButton = nullptr;
+  GtkWidget *m_scaleLabel = nullptr;
+  GtkWidget *m_revealer = nullptr;
+  GtkWidget *m_bar = nullptr;
+  GtkWidget *m_label = nullptr;
+  GtkWidget *m_toolButtons[5] = {};
+  GtkWidget *m_scaleToFitButton = nullptr;
+  GSimpleActionGroup *m_actions = nullptr;
+  PlexaView *m_view = nullptr;
+  guint m_pulse = 0;
+  bool m_indeterminate = false;
+  plexa_context *m_graph = nullptr;
+  int m_mode = PLEXA_DISPLAY_NONE;
+  bool m_doZoom = false;
+  bool m_selectInode = false;
+  plexa_node *m_relayoutTarget = nullptr;
+  Statistics m_stats;
+
+  std::string m_statusMarkup;
+  std::string m_lastingMarkup;
+  std::string m_lastAreaText;
+  double m_statusClearAfter = 0;
+  guint m_clearTimer = 0;
+  guint m_temporaryTimer = 0;
+
+  int m_toolMode = PLEXA_TOOL_FOLD;
+  int m_previousToolMode = PLEXA_TOOL_SCROLL;
+  int m_originalToolMode = -1;
+  bool m_updatingTools = false;
+  std::string m_scaleToFitImage = "ScaleToFit";
+  bool m_inMouseMode = false;
+  guint m_mouseModeTimer = 0;
+  PlexaMouseEvent m_timerEvent{};
+  PlexaPoint m_selectionStart, m_selectionCurrent;
+  int m_selectionMatchMode = 3;
+  plexa_vnode_tp_t *m_selectionForRect = nullptr;
+  bool m_firstClickFoundEdges = false;
+  bool m_selectionMoveMode = false;
+  bool m_commandArmed = true;  // the next Ctrl step of the wheel re-centres
+  PlexaPoint m_wheelPoint;     // the graph point the Ctrl steps keep centred
+  std::set<guint> m_heldKeys;  // the keys held down
+  GtkWidget *m_contextMenu = nullptr;
+  std::vector<PlexaContextMenuEntry> m_menuEntries;
+  GtkWidget *m_alert = nullptr;
+  PlexaUserActions m_userActions;
+  void showAlert(const std::string &title, const std::string &info, const std::string &accept,
+                 std::function<void()> onAccept);
+  bool m_spaceHeld = false;
+};
+
+// Sets a shared document environment in which each document makes its
+// window controller and shows its window (the application sets its own; the
+// tests of the window use this one), with the document controller's window
+// maker answering the document's window.
+void PlexaInstallDocumentEnvironment();

@@ -757,8 +757,26 @@ void PlexaWindowController::cancelMouseModeTimer() {
 void PlexaWindowController::handleEnterSelectionWithEvent(const PlexaMouseEvent &e) {
   if (!m_view || !m_graph)
     return;
-  if (m_toolMode == PLEXA_TOOL_ZOOM)
-    return; // the magnifier comes with the living view
+  if (m_toolMode == PLEXA_TOOL_ZOOM) {
+    // The size from the button: right or Control-left 800 x 600, left
+    // 480 x 360, any other 640 x 480.
+    const int code = (e.button == 3 || (e.button == 1 && (e.state & kCommand))) ? 1
+                     : e.button == 1                                            ? 0
+                                                                                : 2;
+    if (!m_zoomWindow) {
+      m_zoomWindow = std::make_unique<PlexaZoomWindow>();
+      if (m_window)
+        gtk_window_set_transient_for(GTK_WINDOW(m_zoomWindow->gobj()), m_window);
+    }
+    if (m_zoomWindow->zoomView().graph() != m_graph)
+      m_zoomWindow->zoomView().setGraph(m_graph);
+    m_selectionStart = PlexaPoint{e.x, e.y};
+    m_zoomWindow->setZoomSize(code);
+    updateZoomWindow(m_selectionStart, m_selectionStart);
+    m_zoomWindow->show();
+    m_inMouseMode = true;
+    return;
+  }
   // The right click opens the context menu in the fold and select tools.
   if (e.button == 3 && (m_toolMode == PLEXA_TOOL_FOLD || m_toolMode == PLEXA_TOOL_SELECT)) {
     GdkEvent *current = gtk_get_current_event();
@@ -928,6 +946,18 @@ void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
   cancelMouseModeTimer();
   const PlexaPoint p{e.x, e.y};
   PlexaSelection &sel = m_view->selection();
+  if (m_toolMode == PLEXA_TOOL_ZOOM && m_zoomWindow) {
+    // With Option the magnified point moves twice as fast as the pointer.
+    if (e.state & kOption) {
+      const PlexaPoint q{m_selectionStart.x + 2 * (p.x - m_selectionStart.x),
+                         m_selectionStart.y + 2 * (p.y - m_selectionStart.y)};
+      updateZoomWindow(q, p);
+    } else {
+      m_selectionStart = p;
+      updateZoomWindow(p, p);
+    }
+    return;
+  }
   switch (m_toolMode) {
   case PLEXA_TOOL_FOLD: {
     m_selectionCurrent = p;
@@ -1001,8 +1031,24 @@ void PlexaWindowController::handleMouseMovedWithEvent(const PlexaMouseEvent &) {
 
 void PlexaWindowController::handleMouseUpWithEvent(const PlexaMouseEvent &) { exitToolMode(); }
 
+void PlexaWindowController::updateZoomWindow(PlexaPoint graphPoint, PlexaPoint pointer) {
+  if (!m_zoomWindow || !m_view)
+    return;
+  const PlexaPoint g = m_view->model().screenToContext(graphPoint, true);
+  // The pointer's root coordinates: the canvas's origin plus its place there.
+  const PlexaPoint s = m_view->model().scrollOrigin();
+  int ox = 0, oy = 0;
+  if (GdkWindow *w = gtk_widget_get_window(GTK_WIDGET(m_view->canvas().gobj())))
+    gdk_window_get_origin(w, &ox, &oy);
+  m_zoomWindow->updateForPoint(static_cast<float>(g.x), static_cast<float>(g.y),
+                               static_cast<float>(ox + pointer.x - s.x),
+                               static_cast<float>(oy + pointer.y - s.y));
+}
+
 void PlexaWindowController::exitToolMode() {
   cancelMouseModeTimer();
+  if (m_zoomWindow)
+    m_zoomWindow->hide();
   if (!m_inMouseMode)
     return;
   m_inMouseMode = false;
@@ -1098,6 +1144,19 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
     return false;
   if (m_mode != PLEXA_DISPLAY_GRAPH)
     return false;
+  // Space, Return or Enter over the magnifier: 100 % on the magnified spot.
+  if (m_inMouseMode && m_toolMode == PLEXA_TOOL_ZOOM && m_zoomWindow &&
+      (key == GDK_KEY_space || key == GDK_KEY_Return || key == GDK_KEY_KP_Enter ||
+       key == GDK_KEY_ISO_Enter)) {
+    float cx = 0, cy = 0;
+    m_zoomWindow->zoomView().inspectionCenter(&cx, &cy);
+    exitToolMode();
+    m_view->performScaleToFactor(1.0f);
+    m_view->performCenterPoint(PlexaPoint{cx, cy}, false);
+    selectTool(PLEXA_TOOL_FOLD);
+    updateScaleStatus();
+    return true;
+  }
   switch (key) {
   case GDK_KEY_space:
     if (!repeat && !m_spaceHeld && m_toolMode != PLEXA_TOOL_SELECT) {

@@ -14,6 +14,7 @@
 #include <gtkmm/applicationwindow.h>
 
 #include <functional>
+#include <memory>
 
 #include <set>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "shell/delegate.h"
 #include "shell/user_action.h"
 #include "view/graph_view.h"
+#include "view/magnifier.h"
 
 // The tools.
 enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
@@ -119,6 +121,8 @@ public:
   bool validateMenuItem(const char *action) override;
   void PlexaPerformCopy() override;
   void exitToolMode();
+  // The magnifier of the zoom tool (NULL before its first use).
+  PlexaZoomWindow *zoomWindow() const { return m_zoomWindow.get(); }
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
   void handleApplicationEvent(int subtype);
   // The application's direct call of those events (PlexaApplicationEventReceiver).
@@ -187,6 +191,7 @@ private:
   bool catchEdgeSelection(const PlexaMouseEvent &e);
   void enterScrollToolMode(const PlexaMouseEvent &e);
   void enterSelectToolMode(const PlexaMouseEvent &e);
+  void updateZoomWindow(PlexaPoint graphPoint, PlexaPoint pointer);
   void handleInfoTool(const PlexaMouseEvent &e);
   void cancelMouseModeTimer();
   void scrollBy(double dx, double dy);
@@ -210,6 +215,8 @@ private:
   GtkWidget *m_scaleToFitButton = nullptr;
   GSimpleActionGroup *m_actions = nullptr;
   PlexaView *m_view = nullptr;
+  // The zoom tool's magnifier, made at its first use.
+  std::unique_ptr<PlexaZoomWindow> m_zoomWindow;
   guint m_pulse = 0;
   bool m_indeterminate = false;
   plexa_context *m_graph = nullptr;

@@ -194,3 +194,45 @@ TEST_F(Tools, AltDoubleClickOnABoxedSubgraphFoldsItAndDoubleClickBoxesItAgain) {
 }
 
 } // namespace
+
+namespace {
+
+struct ZoomTool : Tools {};
+
+} // namespace
+
+// A left press in the zoom tool shows the magnifier over the pressed node at
+// scale 1; Return gives 100 % centred there and the fold tool.
+TEST_F(ZoomTool, PressShowsTheMagnifierReturnZoomsToIt) {
+  view()->performScaleToFactor(0.5f);
+  w->selectTool(PLEXA_TOOL_ZOOM);
+  plexa_node *parse = node("parse");
+  const PlexaPoint p = inside(parse, parse->width / 2.0, parse->height / 2.0);
+  button(GDK_BUTTON_PRESS, p);
+  PlexaZoomWindow *z = w->zoomWindow();
+  ASSERT_NE(z, nullptr);
+  window_test::settle();
+  EXPECT_TRUE(z->get_visible());
+  EXPECT_EQ(z->frame().width, 480);
+  float cx = 0, cy = 0;
+  z->zoomView().inspectionCenter(&cx, &cy);
+  const PlexaPoint g = view()->model().screenToContext(p, true);
+  EXPECT_NEAR(cx, g.x, 1);
+  EXPECT_NEAR(cy, g.y, 1);
+  EXPECT_EQ(z->zoomView().graphRect().width, 480);
+
+  GdkEventKey key{};
+  key.type = GDK_KEY_PRESS;
+  key.keyval = GDK_KEY_Return;
+  EXPECT_TRUE(w->keyPress(&key));
+  key.type = GDK_KEY_RELEASE;
+  w->keyRelease(&key);
+  EXPECT_FALSE(z->get_visible());
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), 1.0f);
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_FOLD);
+  // Centred on the magnified spot (as far as the graph lets the view go).
+  const PlexaPoint s = view()->model().scrollOrigin();
+  view()->performCenterPoint(PlexaPoint{cx, cy}, false);
+  EXPECT_EQ(view()->model().scrollOrigin().x, s.x);
+  EXPECT_EQ(view()->model().scrollOrigin().y, s.y);
+}

@@ -18,6 +18,7 @@
 #include "gdl/entry.h"
 #include "gdl/label_text.h"
 #include "gdl/records.h"
+#include "layout/driver.h"
 #include "layout/fold_requests.h"
 #include "query/edge_data.h"
 #include "query/edge_pick.h"
@@ -867,10 +868,7 @@ void PlexaWindowController::enterFoldToolMode(const PlexaMouseEvent &e) {
       }
       plexa_mnode_tp_int_clear(m_graph->selection);
       updateSelectionStatus();
-      g_idle_add(+[](gpointer self) -> gboolean {
-        static_cast<PlexaWindowController *>(self)->PlexaPerformRelayout(false);
-        return G_SOURCE_REMOVE;
-      }, this);
+      queueRelayout(false);
       if (selected)
         plexa_vnode_tp_delete(selected);
       return;
@@ -1541,9 +1539,82 @@ void PlexaWindowController::updateActionStates() {
     gtk_widget_set_sensitive(m_toolbar, m_mode == PLEXA_DISPLAY_GRAPH);
 }
 
+void PlexaWindowController::queueRelayout(bool relayoutAll) {
+  // On the next pass of the main loop, for the document if it is still open.
+  struct Relayout {
+    PlexaDocumentRef document;
+    bool all;
+  };
+  g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer p) -> gboolean {
+    auto *r = static_cast<Relayout *>(p);
+    if (PlexaDocument *d = r->document.get())
+      d->PlexaRelayout(r->all);
+    return G_SOURCE_REMOVE;
+  }, new Relayout{m_document, relayoutAll}, [](gpointer p) { delete static_cast<Relayout *>(p); });
+}
+
 void PlexaWindowController::PlexaPerformRelayout(bool relayoutAll) {
   if (PlexaDocument *d = m_document.get())
     d->PlexaRelayout(relayoutAll);
+}
+
+void PlexaWindowController::navigateToNode(plexa_node *v) {
+  if (!v || !node_shown(v) || !m_view || !m_graph || m_mode != PLEXA_DISPLAY_GRAPH)
+    return;
+  m_view->performCenterNode(v, false);
+  if (m_toolMode == PLEXA_TOOL_FOLD) {
+    m_view->selection().unsetSelection();
+    plexa_toggle_node_selection(v, m_graph);
+    updateSelectionStatus();
+  }
+  m_view->setNeedsDisplay();
+}
+
+void PlexaWindowController::makeVisible(plexa_node *v) {
+  if (!v || !m_view || !m_graph || m_mode != PLEXA_DISPLAY_GRAPH)
+    return;
+  if (node_shown(v)) {
+    navigateToNode(v);
+    return;
+  }
+  if (m_toolMode != PLEXA_TOOL_FOLD)
+    selectTool(PLEXA_TOOL_FOLD);
+  m_view->selection().unsetSelection();
+  updateSelectionStatus();
+  // Box every folded subgraph on the way up to the first frame that is shown.
+  plexa_node *last = nullptr;
+  for (plexa_node *f = v->frame_root; f; f = f->frame_root) {
+    last = f;
+    if (f->graph_attributes && f->graph_attributes->state == PLEXA_SUBGRAPH_FOLDED)
+      plexa_request_box(f, m_graph);
+    if (node_shown(f))
+      break;
+  }
+  if (last && !node_shown(last)) {
+    m_graph->relayout_all = 1;
+    m_graph->focus_subgraph = nullptr;
+  }
+  // A node without a visible edge: its hidden edge class, or its graph's
+  // hiding of single nodes, comes back. Subgraphs laid out before must be
+  // laid out anew for that, boxed ones included.
+  bool classesChanged = false;
+  if (!plexa_test_visible_edge(v, m_graph)) {
+    const int c = plexa_node_min_hidden_edge_class(v, m_graph);
+    if (c >= 1 && c <= m_graph->class_count && m_graph->hidden_edge_classes) {
+      m_graph->hidden_edge_classes[c - 1] = 0;
+      classesChanged = true;
+    } else {
+      plexa_graph_attrib *ga = v->frame_root && v->frame_root->graph_attributes ? v->frame_root->graph_attributes
+                                                                               : m_graph->top_graph;
+      if (ga && ga->hide_singles) {
+        ga->hide_singles = 0;
+        classesChanged = true;
+      }
+    }
+  }
+  m_relayoutTarget = v;
+  m_selectInode = true;
+  queueRelayout(classesChanged);
 }
 
 void PlexaWindowController::followEdge(bool toSource) {

@@ -151,10 +151,17 @@ public:
   GActionGroup *actions() const { return G_ACTION_GROUP(m_actions); }
   // The name of the action of a tag in the "win" group ("" for none).
   static std::string actionNameForTag(int tag);
+  // Navigation: centres a shown node and selects it in the fold tool;
+  // makeVisible also reveals a node that is not shown (boxes the folded
+  // subgraphs around it, shows its hidden edge class or its single nodes)
+  // with a relayout that selects it.
+  void navigateToNode(plexa_node *node);
+  void makeVisible(plexa_node *node);
   // Follows the selected edge to its source (YES) or target.
   void followEdge(bool toSource);
   // Relayouts after a change of the folding; relayoutAll: every subgraph.
   void PlexaPerformRelayout(bool relayoutAll = false);
+  void queueRelayout(bool relayoutAll);
   void reload();
 
   // --- Context menu, node action, alerts ---

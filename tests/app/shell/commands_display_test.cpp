@@ -234,3 +234,26 @@ TEST_F(Commands, TheMenuBarsWindowItemsNameTheWindowsActions) {
 }
 
 } // namespace
+
+namespace {
+
+// A node inside a boxed subgraph, hidden only because its one edge's class
+// is hidden: makeVisible shows the class again with a relayout of every
+// subgraph (the boxed one included) and selects the node.
+TEST_F(Commands, MakeVisibleShowsANodeHiddenByItsEdgeClassInABoxedSubgraph) {
+  PlexaWindowController *w = open(window_test::fixture("hidden_class.gdl"));
+  ASSERT_NE(w, nullptr);
+  plexa_node *lonely = node("lonely");
+  ASSERT_NE(lonely, nullptr);
+  const bool shownBefore = !lonely->hidden && lonely->visible_edge && lonely->visible_fold;
+  ASSERT_FALSE(shownBefore);
+  w->makeVisible(lonely);
+  ASSERT_TRUE(relayoutDone(2));
+  lonely = node("lonely");
+  EXPECT_TRUE(!lonely->hidden && lonely->visible_edge && lonely->visible_fold);
+  EXPECT_EQ(lonely->revert, 1);
+  EXPECT_EQ(ctx()->selected_leaf_count, 1);
+  EXPECT_EQ(ctx()->hidden_edge_classes[1], 0);
+}
+
+} // namespace

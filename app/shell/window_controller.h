@@ -121,6 +121,10 @@ public:
   bool validateMenuItem(const char *action) override;
   void PlexaPerformCopy() override;
   void exitToolMode();
+  // The idle tooltip for a point of the canvas (its own coordinates) with the
+  // pointer's root coordinates: with Shift the smart tooltip of the word
+  // under it when there is one, else the title of the node under it.
+  void showTooltipAt(PlexaPoint canvasPoint, double rootX, double rootY, bool shift);
   // The magnifier of the zoom tool (NULL before its first use).
   PlexaZoomWindow *zoomWindow() const { return m_zoomWindow.get(); }
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
@@ -203,6 +207,7 @@ private:
   void enterScrollToolMode(const PlexaMouseEvent &e);
   void enterSelectToolMode(const PlexaMouseEvent &e);
   void updateZoomWindow(PlexaPoint graphPoint, PlexaPoint pointer);
+  void showIdleTooltip();
   void handleInfoTool(const PlexaMouseEvent &e);
   void cancelMouseModeTimer();
   void scrollBy(double dx, double dy);

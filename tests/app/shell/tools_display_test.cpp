@@ -7,6 +7,7 @@
 #include "gdl/records.h"
 #include "query/edge_data.h"
 #include "shell/status_text.h"
+#include "view/tooltip_window.h"
 
 using window_test::WindowTest;
 
@@ -198,6 +199,7 @@ TEST_F(Tools, AltDoubleClickOnABoxedSubgraphFoldsItAndDoubleClickBoxesItAgain) {
 namespace {
 
 struct ZoomTool : Tools {};
+struct IdleTooltip : Tools {};
 
 } // namespace
 
@@ -235,4 +237,23 @@ TEST_F(ZoomTool, PressShowsTheMagnifierReturnZoomsToIt) {
   view()->performCenterPoint(PlexaPoint{cx, cy}, false);
   EXPECT_EQ(view()->model().scrollOrigin().x, s.x);
   EXPECT_EQ(view()->model().scrollOrigin().y, s.y);
+}
+
+// The idle tooltip shows the title of the node under the pointer (with Shift
+// too when the word there explains nothing); the idle end releases it.
+TEST_F(IdleTooltip, ShowsTheNodeTitleAndIsReleasedAtTheEnd) {
+  plexa_node *parse = node("parse");
+  const PlexaPoint p = inside(parse, 3, 3);
+  const PlexaPoint s = view()->model().scrollOrigin();
+  for (bool shift : {false, true}) {
+    w->showTooltipAt(PlexaPoint{p.x - s.x, p.y - s.y}, 300, 300, shift);
+    ASSERT_NE(PlexaToolTip::shared(), nullptr);
+    EXPECT_EQ(PlexaToolTip::shared()->label().get_text(), "parse");
+    EXPECT_TRUE(PlexaToolTip::shared()->window().get_visible());
+    w->handleApplicationEvent(1);
+    EXPECT_EQ(PlexaToolTip::shared(), nullptr);
+  }
+  // Over empty space nothing is shown.
+  w->showTooltipAt(PlexaPoint{1, 1}, 300, 300, false);
+  EXPECT_EQ(PlexaToolTip::shared(), nullptr);
 }

@@ -27,6 +27,7 @@
 #include "shell/command_validation.h"
 #include "shell/graph_statistics.h"
 #include "shell/status_text.h"
+#include "view/tooltip_window.h"
 
 namespace {
 
@@ -1126,6 +1127,44 @@ void PlexaWindowController::showTooltipAt(PlexaPoint canvasPoint, double rootX, 
                                       m_graph);
   if (n && n->node_attributes && n->node_attributes->title && *n->node_attributes->title)
     PlexaToolTip::setString(n->node_attributes->title, rootX, rootY, PlexaToolTip::alignCenter);
+}
+
+void PlexaWindowController::handleApplicationEvent(const PlexaApplicationEvent &event) {
+  if (event.subtype == 0) {
+    if (GdkWindow *w = gtk_widget_get_window(GTK_WIDGET(m_window))) {
+      int ox = 0, oy = 0;
+      gdk_window_get_origin(w, &ox, &oy);
+      beginIdleTooltip(event.x, event.y, event.x + ox, event.y + oy);
+    }
+  } else if (event.subtype == 1) {
+    endIdleTooltip();
+  } else {
+    handleApplicationEvent(event.subtype);
+  }
+}
+
+void PlexaWindowController::beginIdleTooltip(double x, double y, double rootX, double rootY) {
+  if (m_mode != PLEXA_DISPLAY_GRAPH || !m_view || !m_graph || m_view->animationIsRunning() ||
+      m_toolMode != PLEXA_TOOL_FOLD || m_inMouseMode)
+    return;
+  GtkWidget *canvas = GTK_WIDGET(m_view->canvas().gobj());
+  int cx = 0, cy = 0;
+  if (!gtk_widget_translate_coordinates(GTK_WIDGET(m_window), canvas, int(x), int(y), &cx, &cy))
+    return;
+  if (cx < 0 || cy < 0 || cx >= gtk_widget_get_allocated_width(canvas) ||
+      cy >= gtk_widget_get_allocated_height(canvas))
+    return;
+  const PlexaPoint s = m_view->model().scrollOrigin();
+  const PlexaPoint g = toGraph(cx + s.x, cy + s.y);
+  plexa_node *n = plexa_node_at_point(float(g.x), float(g.y), 0, m_view->currentScaleFactor(), 3, m_graph);
+  if (!n)
+    return;
+  PlexaToolTip::setString(label_text(n, 64), rootX, rootY, PlexaToolTip::alignCenter);
+}
+
+void PlexaWindowController::endIdleTooltip() {
+  if (m_toolMode == PLEXA_TOOL_FOLD && !m_inMouseMode)
+    PlexaToolTip::release();
 }
 
 bool PlexaWindowController::graphShowsHighlightOrSelectedEdge() const {

@@ -130,7 +130,11 @@ public:
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
   void handleApplicationEvent(int subtype);
   // The application's direct call of those events (PlexaApplicationEventReceiver).
-  void handleApplicationEvent(const PlexaApplicationEvent &event) override { handleApplicationEvent(event.subtype); }
+  void handleApplicationEvent(const PlexaApplicationEvent &event) override;
+  // Idle rest over the graph: the label of the node under the pointer (x, y
+  // in the window; root coordinates for the tooltip's place); its end.
+  void beginIdleTooltip(double x, double y, double rootX, double rootY);
+  void endIdleTooltip();
   // For the shadow's redraw requests of the application (PlexaGraphWindowMethods).
   bool graphShowsHighlightOrSelectedEdge() const override;
   void setGraphNeedsDisplay() override;

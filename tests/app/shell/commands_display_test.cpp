@@ -8,6 +8,7 @@
 #include "base/localization.h"
 #include "gdl/label_text.h"
 #include "shell/user_action.h"
+#include "view/tooltip_window.h"
 
 using window_test::WindowTest;
 
@@ -231,6 +232,58 @@ TEST_F(Commands, TheMenuBarsWindowItemsNameTheWindowsActions) {
   EXPECT_TRUE(g_variant_get_boolean(state));
   g_variant_unref(state);
   EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(w->gobj()), "tag-2")); // no area yet
+}
+
+} // namespace
+
+namespace {
+
+// A node inside a boxed subgraph, hidden only because its one edge's class
+// is hidden: makeVisible shows the class again with a relayout of every
+// subgraph (the boxed one included) and selects the node.
+TEST_F(Commands, MakeVisibleShowsANodeHiddenByItsEdgeClassInABoxedSubgraph) {
+  PlexaWindowController *w = open(window_test::fixture("hidden_class.gdl"));
+  ASSERT_NE(w, nullptr);
+  plexa_node *lonely = node("lonely");
+  ASSERT_NE(lonely, nullptr);
+  const bool shownBefore = !lonely->hidden && lonely->visible_edge && lonely->visible_fold;
+  ASSERT_FALSE(shownBefore);
+  w->makeVisible(lonely);
+  ASSERT_TRUE(relayoutDone(2));
+  lonely = node("lonely");
+  EXPECT_TRUE(!lonely->hidden && lonely->visible_edge && lonely->visible_fold);
+  EXPECT_EQ(lonely->revert, 1);
+  EXPECT_EQ(ctx()->selected_leaf_count, 1);
+  EXPECT_EQ(ctx()->hidden_edge_classes[1], 0);
+}
+
+} // namespace
+
+namespace {
+
+// An idle rest over a node shows its label as the tooltip, cut at 64
+// characters with "...".
+TEST_F(Commands, AnIdleRestOverANodeShowsItsLabelCutAtSixtyFour) {
+  PlexaWindowController *w = open(window_test::fixture("long_label.gdl"));
+  ASSERT_NE(w, nullptr);
+  plexa_node *n = node("n");
+  const PlexaPoint p = inside(n, 6, 6);
+  const PlexaPoint s = view()->model().scrollOrigin();
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(GTK_WIDGET(view()->canvas().gobj()), GTK_WIDGET(w->window()),
+                                               int(p.x - s.x), int(p.y - s.y), &x, &y));
+  PlexaApplicationEvent idle;
+  idle.subtype = 0;
+  idle.window = w->window();
+  idle.x = x;
+  idle.y = y;
+  w->handleApplicationEvent(idle);
+  ASSERT_NE(PlexaToolTip::shared(), nullptr);
+  const std::string shown = PlexaToolTip::shared()->label().get_text();
+  EXPECT_EQ(shown, std::string("a label of a node that goes on and on for well over sixty-four c") + "...");
+  idle.subtype = 1;
+  w->handleApplicationEvent(idle);
+  EXPECT_EQ(PlexaToolTip::shared(), nullptr);
 }
 
 } // namespace

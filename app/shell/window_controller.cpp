@@ -1,5 +1,8 @@
 #include "shell/window_controller.h"
 
+#include "view/smart_tooltip_text.h"
+#include "view/tooltip_window.h"
+
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "gdl/entry.h"
 #include "gdl/label_text.h"
 #include "gdl/records.h"
+#include "layout/driver.h"
 #include "layout/fold_requests.h"
 #include "query/edge_data.h"
 #include "query/edge_pick.h"
@@ -23,6 +27,7 @@
 #include "shell/command_validation.h"
 #include "shell/graph_statistics.h"
 #include "shell/status_text.h"
+#include "view/tooltip_window.h"
 
 namespace {
 
@@ -757,8 +762,26 @@ void PlexaWindowController::cancelMouseModeTimer() {
 void PlexaWindowController::handleEnterSelectionWithEvent(const PlexaMouseEvent &e) {
   if (!m_view || !m_graph)
     return;
-  if (m_toolMode == PLEXA_TOOL_ZOOM)
-    return; // the magnifier comes with the living view
+  if (m_toolMode == PLEXA_TOOL_ZOOM) {
+    // The size from the button: right or Control-left 800 x 600, left
+    // 480 x 360, any other 640 x 480.
+    const int code = (e.button == 3 || (e.button == 1 && (e.state & kCommand))) ? 1
+                     : e.button == 1                                            ? 0
+                                                                                : 2;
+    if (!m_zoomWindow) {
+      m_zoomWindow = std::make_unique<PlexaZoomWindow>();
+      if (m_window)
+        gtk_window_set_transient_for(GTK_WINDOW(m_zoomWindow->gobj()), m_window);
+    }
+    if (m_zoomWindow->zoomView().graph() != m_graph)
+      m_zoomWindow->zoomView().setGraph(m_graph);
+    m_selectionStart = PlexaPoint{e.x, e.y};
+    m_zoomWindow->setZoomSize(code);
+    updateZoomWindow(m_selectionStart, m_selectionStart);
+    m_zoomWindow->show();
+    m_inMouseMode = true;
+    return;
+  }
   // The right click opens the context menu in the fold and select tools.
   if (e.button == 3 && (m_toolMode == PLEXA_TOOL_FOLD || m_toolMode == PLEXA_TOOL_SELECT)) {
     GdkEvent *current = gtk_get_current_event();
@@ -846,10 +869,7 @@ void PlexaWindowController::enterFoldToolMode(const PlexaMouseEvent &e) {
       }
       plexa_mnode_tp_int_clear(m_graph->selection);
       updateSelectionStatus();
-      g_idle_add(+[](gpointer self) -> gboolean {
-        static_cast<PlexaWindowController *>(self)->PlexaPerformRelayout(false);
-        return G_SOURCE_REMOVE;
-      }, this);
+      queueRelayout(false);
       if (selected)
         plexa_vnode_tp_delete(selected);
       return;
@@ -928,6 +948,18 @@ void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
   cancelMouseModeTimer();
   const PlexaPoint p{e.x, e.y};
   PlexaSelection &sel = m_view->selection();
+  if (m_toolMode == PLEXA_TOOL_ZOOM && m_zoomWindow) {
+    // With Option the magnified point moves twice as fast as the pointer.
+    if (e.state & kOption) {
+      const PlexaPoint q{m_selectionStart.x + 2 * (p.x - m_selectionStart.x),
+                         m_selectionStart.y + 2 * (p.y - m_selectionStart.y)};
+      updateZoomWindow(q, p);
+    } else {
+      m_selectionStart = p;
+      updateZoomWindow(p, p);
+    }
+    return;
+  }
   switch (m_toolMode) {
   case PLEXA_TOOL_FOLD: {
     m_selectionCurrent = p;
@@ -1001,8 +1033,24 @@ void PlexaWindowController::handleMouseMovedWithEvent(const PlexaMouseEvent &) {
 
 void PlexaWindowController::handleMouseUpWithEvent(const PlexaMouseEvent &) { exitToolMode(); }
 
+void PlexaWindowController::updateZoomWindow(PlexaPoint graphPoint, PlexaPoint pointer) {
+  if (!m_zoomWindow || !m_view)
+    return;
+  const PlexaPoint g = m_view->model().screenToContext(graphPoint, true);
+  // The pointer's root coordinates: the canvas's origin plus its place there.
+  const PlexaPoint s = m_view->model().scrollOrigin();
+  int ox = 0, oy = 0;
+  if (GdkWindow *w = gtk_widget_get_window(GTK_WIDGET(m_view->canvas().gobj())))
+    gdk_window_get_origin(w, &ox, &oy);
+  m_zoomWindow->updateForPoint(static_cast<float>(g.x), static_cast<float>(g.y),
+                               static_cast<float>(ox + pointer.x - s.x),
+                               static_cast<float>(oy + pointer.y - s.y));
+}
+
 void PlexaWindowController::exitToolMode() {
   cancelMouseModeTimer();
+  if (m_zoomWindow)
+    m_zoomWindow->hide();
   if (!m_inMouseMode)
     return;
   m_inMouseMode = false;
@@ -1029,6 +1077,94 @@ void PlexaWindowController::exitToolMode() {
 void PlexaWindowController::handleApplicationEvent(int subtype) {
   if (subtype == 2)
     exitToolMode();
+  else if (subtype == 0)
+    showIdleTooltip();
+  else if (subtype == 1)
+    PlexaToolTip::release();
+}
+
+void PlexaWindowController::showIdleTooltip() {
+  if (!m_view || !m_graph || m_mode != PLEXA_DISPLAY_GRAPH || m_inMouseMode ||
+      m_view->animationIsRunning())
+    return;
+  GdkWindow *canvas = gtk_widget_get_window(GTK_WIDGET(m_view->canvas().gobj()));
+  GdkDisplay *display = canvas ? gdk_window_get_display(canvas) : nullptr;
+  GdkSeat *seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice *pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer)
+    return;
+  double x = 0, y = 0;
+  GdkModifierType mask = static_cast<GdkModifierType>(0);
+  gdk_window_get_device_position_double(canvas, pointer, &x, &y, &mask);
+  const int w = m_view->canvas().get_allocated_width(), h = m_view->canvas().get_allocated_height();
+  if (x < 0 || y < 0 || x >= w || y >= h)
+    return;
+  int rx = 0, ry = 0;
+  gdk_device_get_position(pointer, nullptr, &rx, &ry);
+  showTooltipAt(PlexaPoint{x, y}, rx, ry, (mask & GDK_SHIFT_MASK) != 0);
+}
+
+void PlexaWindowController::showTooltipAt(PlexaPoint canvasPoint, double rootX, double rootY,
+                                          bool shift) {
+  if (!m_view || !m_graph)
+    return;
+  const PlexaPoint s = m_view->model().scrollOrigin();
+  const PlexaPoint g =
+      m_view->model().screenToContext(PlexaPoint{canvasPoint.x + s.x, canvasPoint.y + s.y}, false);
+  if (shift) {
+    // The word under the pointer explained, in the smart font.
+    PlexaUserDefaults &defaults = PlexaUserDefaults::standard();
+    smart_tooltip_text t = smart_tooltip_for_point(
+        m_graph, static_cast<float>(g.x), static_cast<float>(g.y), m_view->currentScaleFactor(),
+        defaults.stringForKey("smartFontName").c_str(), defaults.floatForKey("smartFontSize"));
+    if (t) {
+      PlexaToolTip::setAttributedString(t.text, t.attributes, rootX, rootY,
+                                        PlexaToolTip::alignLeft);
+      return;
+    }
+  }
+  plexa_node *n = plexa_node_at_point(static_cast<float>(g.x), static_cast<float>(g.y), 0, 1.0f, 3,
+                                      m_graph);
+  if (n && n->node_attributes && n->node_attributes->title && *n->node_attributes->title)
+    PlexaToolTip::setString(n->node_attributes->title, rootX, rootY, PlexaToolTip::alignCenter);
+}
+
+void PlexaWindowController::handleApplicationEvent(const PlexaApplicationEvent &event) {
+  if (event.subtype == 0) {
+    if (GdkWindow *w = gtk_widget_get_window(GTK_WIDGET(m_window))) {
+      int ox = 0, oy = 0;
+      gdk_window_get_origin(w, &ox, &oy);
+      beginIdleTooltip(event.x, event.y, event.x + ox, event.y + oy);
+    }
+  } else if (event.subtype == 1) {
+    endIdleTooltip();
+  } else {
+    handleApplicationEvent(event.subtype);
+  }
+}
+
+void PlexaWindowController::beginIdleTooltip(double x, double y, double rootX, double rootY) {
+  if (m_mode != PLEXA_DISPLAY_GRAPH || !m_view || !m_graph || m_view->animationIsRunning() ||
+      m_toolMode != PLEXA_TOOL_FOLD || m_inMouseMode)
+    return;
+  GtkWidget *canvas = GTK_WIDGET(m_view->canvas().gobj());
+  int cx = 0, cy = 0;
+  if (!gtk_widget_translate_coordinates(GTK_WIDGET(m_window), canvas, int(x), int(y), &cx, &cy))
+    return;
+  if (cx < 0 || cy < 0 || cx >= gtk_widget_get_allocated_width(canvas) ||
+      cy >= gtk_widget_get_allocated_height(canvas))
+    return;
+  const PlexaPoint s = m_view->model().scrollOrigin();
+  const PlexaPoint g = toGraph(cx + s.x, cy + s.y);
+  plexa_node *n = plexa_node_at_point(float(g.x), float(g.y), 0, m_view->currentScaleFactor(), 3, m_graph);
+  if (!n)
+    return;
+  PlexaToolTip::setString(label_text(n, 64), rootX, rootY, PlexaToolTip::alignCenter);
+}
+
+void PlexaWindowController::endIdleTooltip() {
+  if (m_toolMode == PLEXA_TOOL_FOLD && !m_inMouseMode)
+    PlexaToolTip::release();
 }
 
 bool PlexaWindowController::graphShowsHighlightOrSelectedEdge() const {
@@ -1098,6 +1234,19 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
     return false;
   if (m_mode != PLEXA_DISPLAY_GRAPH)
     return false;
+  // Space, Return or Enter over the magnifier: 100 % on the magnified spot.
+  if (m_inMouseMode && m_toolMode == PLEXA_TOOL_ZOOM && m_zoomWindow &&
+      (key == GDK_KEY_space || key == GDK_KEY_Return || key == GDK_KEY_KP_Enter ||
+       key == GDK_KEY_ISO_Enter)) {
+    float cx = 0, cy = 0;
+    m_zoomWindow->zoomView().inspectionCenter(&cx, &cy);
+    exitToolMode();
+    m_view->performScaleToFactor(1.0f);
+    m_view->performCenterPoint(PlexaPoint{cx, cy}, false);
+    selectTool(PLEXA_TOOL_FOLD);
+    updateScaleStatus();
+    return true;
+  }
   switch (key) {
   case GDK_KEY_space:
     if (!repeat && !m_spaceHeld && m_toolMode != PLEXA_TOOL_SELECT) {
@@ -1256,6 +1405,14 @@ void PlexaWindowController::buildActions() {
     g_action_map_add_action(G_ACTION_MAP(m_actions), G_ACTION(a));
     g_object_unref(a);
   }
+  // The zoom button's frame: the window fitted to the graph, its left and top edges kept.
+  GSimpleAction *fit = g_simple_action_new("fit-window", nullptr);
+  g_signal_connect(fit, "activate", G_CALLBACK(+[](GSimpleAction *, GVariant *, gpointer self) {
+                     static_cast<PlexaWindowController *>(self)->performStandardWindowZoom();
+                   }),
+                   this);
+  g_action_map_add_action(G_ACTION_MAP(m_actions), G_ACTION(fit));
+  g_object_unref(fit);
   // The window's own "win" group when it has one (an application window),
   // else a group of that name on the window.
   if (GTK_IS_APPLICATION_WINDOW(m_window)) {
@@ -1413,15 +1570,90 @@ void PlexaWindowController::updateActionStates() {
     if (tag >= 40 && tag <= 44)
       g_simple_action_set_state(G_SIMPLE_ACTION(a), g_variant_new_boolean(m_toolMode == tag - 40));
   }
+  if (GAction *fit = g_action_map_lookup_action(G_ACTION_MAP(m_actions), "fit-window"))
+    g_simple_action_set_enabled(G_SIMPLE_ACTION(fit), m_mode == PLEXA_DISPLAY_GRAPH);
   if (m_toolButtons[4])
     gtk_widget_set_sensitive(m_toolButtons[4], m_graph && m_graph->some_info_shown);
   if (m_toolbar)
     gtk_widget_set_sensitive(m_toolbar, m_mode == PLEXA_DISPLAY_GRAPH);
 }
 
+void PlexaWindowController::queueRelayout(bool relayoutAll) {
+  // On the next pass of the main loop, for the document if it is still open.
+  struct Relayout {
+    PlexaDocumentRef document;
+    bool all;
+  };
+  g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer p) -> gboolean {
+    auto *r = static_cast<Relayout *>(p);
+    if (PlexaDocument *d = r->document.get())
+      d->PlexaRelayout(r->all);
+    return G_SOURCE_REMOVE;
+  }, new Relayout{m_document, relayoutAll}, [](gpointer p) { delete static_cast<Relayout *>(p); });
+}
+
 void PlexaWindowController::PlexaPerformRelayout(bool relayoutAll) {
   if (PlexaDocument *d = m_document.get())
     d->PlexaRelayout(relayoutAll);
+}
+
+void PlexaWindowController::navigateToNode(plexa_node *v) {
+  if (!v || !node_shown(v) || !m_view || !m_graph || m_mode != PLEXA_DISPLAY_GRAPH)
+    return;
+  m_view->performCenterNode(v, false);
+  if (m_toolMode == PLEXA_TOOL_FOLD) {
+    m_view->selection().unsetSelection();
+    plexa_toggle_node_selection(v, m_graph);
+    updateSelectionStatus();
+  }
+  m_view->setNeedsDisplay();
+}
+
+void PlexaWindowController::makeVisible(plexa_node *v) {
+  if (!v || !m_view || !m_graph || m_mode != PLEXA_DISPLAY_GRAPH)
+    return;
+  if (node_shown(v)) {
+    navigateToNode(v);
+    return;
+  }
+  if (m_toolMode != PLEXA_TOOL_FOLD)
+    selectTool(PLEXA_TOOL_FOLD);
+  m_view->selection().unsetSelection();
+  updateSelectionStatus();
+  // Box every folded subgraph on the way up to the first frame that is shown.
+  plexa_node *last = nullptr;
+  for (plexa_node *f = v->frame_root; f; f = f->frame_root) {
+    last = f;
+    if (f->graph_attributes && f->graph_attributes->state == PLEXA_SUBGRAPH_FOLDED)
+      plexa_request_box(f, m_graph);
+    if (node_shown(f))
+      break;
+  }
+  if (last && !node_shown(last)) {
+    m_graph->relayout_all = 1;
+    m_graph->focus_subgraph = nullptr;
+  }
+  // A node without a visible edge: its hidden edge class, or its graph's
+  // hiding of single nodes, comes back. Subgraphs laid out before must be
+  // laid out anew for that, boxed ones included.
+  bool classesChanged = false;
+  if (!plexa_test_visible_edge(v, m_graph)) {
+    const int c = plexa_node_min_hidden_edge_class(v, m_graph);
+    if (c >= 1 && c <= m_graph->class_count && m_graph->hidden_edge_classes) {
+      m_graph->hidden_edge_classes[c - 1] = 0;
+      classesChanged = true;
+    } else {
+      plexa_graph_attrib *ga = v->frame_root && v->frame_root->graph_attributes ? v->frame_root->graph_attributes
+                                                                               : m_graph->top_graph;
+      if (ga && ga->hide_singles) {
+        ga->hide_singles = 0;
+        classesChanged = true;
+      }
+    }
+  }
+  m_relayoutTarget = v;
+  m_selectInode = true;
+  queueRelayout(classesChanged);
 }
 
 void PlexaWindowController::followEdge(bool toSource) {

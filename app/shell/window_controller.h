@@ -14,6 +14,7 @@
 #include <gtkmm/applicationwindow.h>
 
 #include <functional>
+#include <memory>
 
 #include <set>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "shell/delegate.h"
 #include "shell/user_action.h"
 #include "view/graph_view.h"
+#include "view/magnifier.h"
 
 // The tools.
 enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
@@ -119,10 +121,20 @@ public:
   bool validateMenuItem(const char *action) override;
   void PlexaPerformCopy() override;
   void exitToolMode();
+  // The idle tooltip for a point of the canvas (its own coordinates) with the
+  // pointer's root coordinates: with Shift the smart tooltip of the word
+  // under it when there is one, else the title of the node under it.
+  void showTooltipAt(PlexaPoint canvasPoint, double rootX, double rootY, bool shift);
+  // The magnifier of the zoom tool (NULL before its first use).
+  PlexaZoomWindow *zoomWindow() const { return m_zoomWindow.get(); }
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
   void handleApplicationEvent(int subtype);
   // The application's direct call of those events (PlexaApplicationEventReceiver).
-  void handleApplicationEvent(const PlexaApplicationEvent &event) override { handleApplicationEvent(event.subtype); }
+  void handleApplicationEvent(const PlexaApplicationEvent &event) override;
+  // Idle rest over the graph: the label of the node under the pointer (x, y
+  // in the window; root coordinates for the tooltip's place); its end.
+  void beginIdleTooltip(double x, double y, double rootX, double rootY);
+  void endIdleTooltip();
   // For the shadow's redraw requests of the application (PlexaGraphWindowMethods).
   bool graphShowsHighlightOrSelectedEdge() const override;
   void setGraphNeedsDisplay() override;
@@ -143,10 +155,17 @@ public:
   GActionGroup *actions() const { return G_ACTION_GROUP(m_actions); }
   // The name of the action of a tag in the "win" group ("" for none).
   static std::string actionNameForTag(int tag);
+  // Navigation: centres a shown node and selects it in the fold tool;
+  // makeVisible also reveals a node that is not shown (boxes the folded
+  // subgraphs around it, shows its hidden edge class or its single nodes)
+  // with a relayout that selects it.
+  void navigateToNode(plexa_node *node);
+  void makeVisible(plexa_node *node);
   // Follows the selected edge to its source (YES) or target.
   void followEdge(bool toSource);
   // Relayouts after a change of the folding; relayoutAll: every subgraph.
   void PlexaPerformRelayout(bool relayoutAll = false);
+  void queueRelayout(bool relayoutAll);
   void reload();
 
   // --- Context menu, node action, alerts ---
@@ -187,6 +206,8 @@ private:
   bool catchEdgeSelection(const PlexaMouseEvent &e);
   void enterScrollToolMode(const PlexaMouseEvent &e);
   void enterSelectToolMode(const PlexaMouseEvent &e);
+  void updateZoomWindow(PlexaPoint graphPoint, PlexaPoint pointer);
+  void showIdleTooltip();
   void handleInfoTool(const PlexaMouseEvent &e);
   void cancelMouseModeTimer();
   void scrollBy(double dx, double dy);
@@ -210,6 +231,8 @@ private:
   GtkWidget *m_scaleToFitButton = nullptr;
   GSimpleActionGroup *m_actions = nullptr;
   PlexaView *m_view = nullptr;
+  // The zoom tool's magnifier, made at its first use.
+  std::unique_ptr<PlexaZoomWindow> m_zoomWindow;
   guint m_pulse = 0;
   bool m_indeterminate = false;
   plexa_context *m_graph = nullptr;

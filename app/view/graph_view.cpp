@@ -79,6 +79,9 @@ PlexaView::PlexaView()
   canvas_.signal_button_press_event().connect(sigc::mem_fun(*this, &PlexaView::on_button_press));
   canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &PlexaView::on_motion));
   canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &PlexaView::on_button_release));
+  // An unrealized canvas gets no more frames: the animation ends there,
+  // without its end steps, and the view takes mouse input again.
+  canvas_.signal_unrealize().connect([this] { stopAnimation(); });
   hadj_->signal_value_changed().connect(sigc::mem_fun(*this, &PlexaView::on_scroll_changed));
   vadj_->signal_value_changed().connect(sigc::mem_fun(*this, &PlexaView::on_scroll_changed));
   overlay_.add(canvas_);

@@ -231,6 +231,8 @@ struct shift_memory {
     ok = 1;
   }
   ~shift_memory() {
+    std::free(component_first);
+    std::free(component_nodes);
     std::free(moved_at);
     std::free(first);
     std::free(around);
@@ -265,6 +267,14 @@ struct shift_memory {
       return 0;
     return 1;
   }
+
+  // The nodes of every component, by coord_nodes index, as the first
+  // separation in the rounds walked them: components do not change while the
+  // rounds run (a later separation walks exactly these nodes again).
+  int *component_first = nullptr; // [component, component + 1) in component_nodes
+  int *component_nodes = nullptr;
+  int component_count = 0, component_used = 0;
+  int components = 0; // 0 not yet, 1 recording, 2 known, -1 given up
 
   void moved(const plexa_node *n) { moved_at[plexa_level_flat(ctx, n)] = ++clock; }
   // Every node moved (positions normalised).
@@ -322,6 +332,60 @@ struct remembering {
 void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx) {
   if (shift_memory *m = memory_of(ctx))
     m->moved(n);
+}
+
+int plexa_coord_component_nodes(const plexa_context *ctx, int component, const int **nodes, int *count) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || m->components != 2 || component < 0 || component >= m->component_count)
+    return 0;
+  *nodes = m->component_nodes + m->component_first[component];
+  *count = m->component_first[component + 1] - m->component_first[component];
+  return 1;
+}
+
+void plexa_coord_components_begin(const plexa_context *ctx, int components) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || m->components != 0)
+    return;
+  m->component_first = static_cast<int *>(std::malloc((components + 1) * sizeof(int)));
+  m->component_nodes = static_cast<int *>(std::malloc((m->total + 1) * sizeof(int)));
+  if (!m->component_first || !m->component_nodes) {
+    m->components = -1;
+    return;
+  }
+  m->component_count = components;
+  m->component_used = 0;
+  m->components = 1;
+}
+
+void plexa_coord_component_start(const plexa_context *ctx, int component) {
+  shift_memory *m = memory_of(ctx);
+  if (m && m->components == 1)
+    m->component_first[component] = m->component_used;
+}
+
+void plexa_coord_component_node(const plexa_node *n, const plexa_context *ctx) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || m->components != 1)
+    return;
+  const int f = m->index_of(n);
+  if (f < 0 || m->component_used >= m->total) {
+    m->components = -1;
+    return;
+  }
+  m->component_nodes[m->component_used++] = f;
+}
+
+void plexa_coord_components_end(const plexa_context *ctx, int complete) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || m->components != 1)
+    return;
+  if (!complete) {
+    m->components = -1;
+    return;
+  }
+  m->component_first[m->component_count] = m->component_used;
+  m->components = 2;
 }
 
 // ---------------------------------------------------------------------------

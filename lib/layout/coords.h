@@ -136,6 +136,17 @@ int plexa_rubberband_level(int level, plexa_context *ctx);
 // (every step that moves level nodes while they run calls it).
 void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx);
 
+// While those rounds run, the component separation records the nodes each
+// component's walk reaches (begin, start of every component, every node,
+// end: complete 1 when every component was walked) and afterwards takes
+// them from the record: 1 with the component's nodes (coord_nodes indexes),
+// 0 when there is no record.
+void plexa_coord_components_begin(const plexa_context *ctx, int components);
+void plexa_coord_component_start(const plexa_context *ctx, int component);
+void plexa_coord_component_node(const plexa_node *n, const plexa_context *ctx);
+void plexa_coord_components_end(const plexa_context *ctx, int complete);
+int plexa_coord_component_nodes(const plexa_context *ctx, int component, const int **nodes, int *count);
+
 // Applies the shifts held in coord_shift / coord_weight to the nodes of a
 // level: leftward moves (nodes left to right) or rightward moves (nodes right
 // to left), each bounded by the neighbour's spacing and rounded to the node's

@@ -1288,44 +1288,47 @@ int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, int *lo, i
   }
 }
 
-// What the last look at an edge of a list read: the clock when it ended
-// (-1: look again), and the levels whose positions it read.
+// One edge of a list in the sweeps: its end, whether that end is a chain
+// link (nothing else can start crossing chains), and what the last look at
+// it read: the clock when it ended (-1: look again) and the levels whose
+// positions it read.
 struct look {
+  plexa_node *end = nullptr;
+  bool link = false;
   long long at = -1;
   int lo = 0, hi = 0;
 };
 
-// Every pair (e, f) of one adjacency list of v, e before f, whose ends are
-// tried for crossing chains, in the order of the pairs. Only the ends in
-// the places beside e's end can pass the first test (neighbours in their
+// One adjacency list of a graph node, in the order of the sweeps: its
+// looks are looks[first .. first + count). in_place: every end is in its
+// place in its level, and every end that is a chain link is reached back by
+// this very edge.
+struct swept_list {
+  plexa_adjacency_edge *list;
+  int direction;
+  int first, count;
+  bool in_place;
+};
+
+// Every pair (e, f) of one adjacency list, e before f, whose ends are tried
+// for crossing chains, in the order of the pairs. Only the ends in the
+// places beside e's end can pass the first test (neighbours in their
 // level), and a chain link has one edge back, so for each e the pairs to
 // try are those with an end beside e's end: the next one is found among the
 // (at most two) current neighbours, by the place of their edge in the list,
-// after every uncrossing again. With ends whose positions are not their
-// places in their level (or ends that another edge reaches back), every
-// pair is tried. Answers the uncrossed pairs,
-// -1 when out of memory.
-int uncross_list(plexa_node *v, int direction, chain_index &index, look *looks,
-                 plexa_context *ctx) {
+// after every uncrossing again. A look at e that uncrossed nothing reads
+// only the positions of its levels; while none of them had a swap since, it
+// would find the same, and e is passed over. With ends out of place, every
+// pair is tried. Answers the uncrossed pairs, -1 when out of memory.
+int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_context *ctx) {
+  const int direction = sl.direction;
   const int forward = direction == PLEXA_CHAIN_FORWARD;
-  plexa_adjacency_edge *list = forward ? v->succ : v->pred;
-  if (!list || !list->next) {
-    return 0;
-  }
   auto end_of = [forward](const plexa_adjacency_edge *a) {
     return forward ? a->edge->end : a->edge->start;
   };
-  // Every end in its place, and every end that is a chain link reached back
-  // by this very edge.
-  int in_place = 1;
-  for (const plexa_adjacency_edge *a = list; a && in_place; a = a->next) {
-    const plexa_node *x = end_of(a);
-    in_place = index.cell_of(x) != nullptr &&
-               (!plexa_is_chain_link(x) || (forward ? x->pred : x->succ)->edge == a->edge);
-  }
   int uncrossed = 0;
-  if (!in_place) {
-    for (plexa_adjacency_edge *e = list; e; e = e->next) {
+  if (!sl.in_place) {
+    for (plexa_adjacency_edge *e = sl.list; e; e = e->next) {
       for (plexa_adjacency_edge *f = e->next; f; f = f->next) {
         if (plexa_chains_cross(end_of(e), end_of(f), direction)) {
           uncrossed += uncross_indexed(end_of(e), end_of(f), direction, index, ctx);
@@ -1334,18 +1337,12 @@ int uncross_list(plexa_node *v, int direction, chain_index &index, look *looks,
     }
     return uncrossed;
   }
-  if (!index.index_list(list)) {
-    return -1;
-  }
-  int i = 0;
-  for (plexa_adjacency_edge *e = list; e; e = e->next, i++) {
-    plexa_node *a = end_of(e);
-    if (!plexa_is_chain_link(a)) {
+  bool indexed = false;
+  for (int i = 0; i < sl.count; i++) {
+    look &last = looks[sl.first + i];
+    if (!last.link) {
       continue; // no pair of e passes the first test
     }
-    // A look at e that uncrossed nothing reads only the positions of its
-    // levels; while none of them had a swap since, it would find the same.
-    look &last = looks[i];
     if (last.at >= 0) {
       bool same = true;
       for (int l = last.lo; same && l <= last.hi; l++) {
@@ -1355,6 +1352,13 @@ int uncross_list(plexa_node *v, int direction, chain_index &index, look *looks,
         continue;
       }
     }
+    if (!indexed) {
+      if (!index.index_list(sl.list)) {
+        return -1;
+      }
+      indexed = true;
+    }
+    plexa_node *a = last.end;
     int lo = a->depth, hi = a->depth, uncrossed_here = 0;
     int after = i;
     for (;;) {
@@ -1384,7 +1388,9 @@ int uncross_list(plexa_node *v, int direction, chain_index &index, look *looks,
     if (uncrossed_here || lo < 0 || hi >= index.levels) {
       last.at = -1;
     } else {
-      last = look{index.clock, lo, hi};
+      last.at = index.clock;
+      last.lo = lo;
+      last.hi = hi;
     }
   }
   return uncrossed;
@@ -1400,34 +1406,63 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
   if (!index.build(ctx)) {
     return 0;
   }
-  // One look record per edge of every list, in the order of the sweeps.
-  size_t edges = 0;
+  // The lists of two or more edges in the order of the sweeps, with one look
+  // per edge. Uncrossing moves nodes between the cells of a level only, so
+  // the lists, their ends and whether the ends are in place stay as they are.
+  int lists = 0, edges = 0;
   for (plexa_node *v = ctx->node_list; v; v = v->next) {
-    edges += static_cast<size_t>(list_length(v->succ)) + static_cast<size_t>(list_length(v->pred));
+    for (plexa_adjacency_edge *list : {v->succ, v->pred}) {
+      if (list && list->next) {
+        lists++;
+        edges += list_length(list);
+      }
+    }
   }
-  look *looks = static_cast<look *>(malloc(sizeof(look) * (edges ? edges : 1)));
-  if (!looks) {
+  swept_list *swept = static_cast<swept_list *>(malloc(sizeof(swept_list) * static_cast<size_t>(lists ? lists : 1)));
+  look *looks = static_cast<look *>(malloc(sizeof(look) * static_cast<size_t>(edges ? edges : 1)));
+  if (!swept || !looks) {
+    free(swept);
+    free(looks);
     return 0;
   }
-  for (size_t i = 0; i < edges; i++) {
-    looks[i] = look{};
+  int l = 0, slot = 0;
+  for (plexa_node *v = ctx->node_list; v; v = v->next) {
+    for (int direction : {PLEXA_CHAIN_FORWARD, PLEXA_CHAIN_BACKWARD}) {
+      const int forward = direction == PLEXA_CHAIN_FORWARD;
+      plexa_adjacency_edge *list = forward ? v->succ : v->pred;
+      if (!list || !list->next) {
+        continue;
+      }
+      swept_list &sl = swept[l++];
+      sl = swept_list{list, direction, slot, 0, true};
+      for (const plexa_adjacency_edge *a = list; a; a = a->next) {
+        plexa_node *x = forward ? a->edge->end : a->edge->start;
+        const bool link = plexa_is_chain_link(x) != 0;
+        if (!index.cell_of(x) || (link && (forward ? x->pred : x->succ)->edge != a->edge)) {
+          sl.in_place = false;
+        }
+        look &k = looks[slot++];
+        k = look{};
+        k.end = x;
+        k.link = link;
+        sl.count++;
+      }
+    }
   }
   int uncrossed;
   do {
     uncrossed = 0;
-    look *next_looks = looks;
-    for (plexa_node *v = ctx->node_list; v; v = v->next) {
-      for (int direction : {PLEXA_CHAIN_FORWARD, PLEXA_CHAIN_BACKWARD}) {
-        const int r = uncross_list(v, direction, index, next_looks, ctx);
-        if (r < 0) {
-          free(looks);
-          return 0;
-        }
-        uncrossed += r;
-        next_looks += list_length(direction == PLEXA_CHAIN_FORWARD ? v->succ : v->pred);
+    for (int i = 0; i < lists; i++) {
+      const int r = uncross_list(swept[i], index, looks, ctx);
+      if (r < 0) {
+        free(swept);
+        free(looks);
+        return 0;
       }
+      uncrossed += r;
     }
   } while (uncrossed);
+  free(swept);
   free(looks);
   return 1;
 }

@@ -728,6 +728,7 @@ int plexa_shift_connected(plexa_node *n, int dx, plexa_context *ctx) {
     u->x_loc = plexa_clamp_int(static_cast<int64_t>(u->x_loc) - dx);
     if (dx != 0)
       plexa_coord_moved(u, ctx);
+    plexa_coord_component_node(u, ctx);
   });
 }
 
@@ -788,20 +789,42 @@ int plexa_separate_components(plexa_context *ctx) {
   int64_t border = g->xbase;
   const int64_t d = component_space(g) + 10LL * xraster;
   const int count = plexa_vcomponent_size(ctx->components);
+  // In the coordinate rounds, the nodes a component's walk reaches are
+  // recorded once and then marked and moved from the record (the same nodes:
+  // components do not change while the rounds run).
+  plexa_coord_components_begin(ctx, count);
   for (int k = 0; k < count; k++) {
     const plexa_component c = plexa_vcomponent_get(ctx->components, k);
     const int64_t left = leftmost_cursor_x(c, cursor, ctx);
     int64_t t = left == INT64_MAX ? 0 : plexa_round_down(left - border - d, xraster);
     if (t > 0)
       t = 0;
-    if (!shift_chain(c, plexa_clamp_int(t), ctx))
-      return 0;
+    const int *nodes;
+    int members;
+    if (plexa_coord_component_nodes(ctx, k, &nodes, &members)) {
+      const int dx = plexa_clamp_int(t);
+      for (int i = 0; i < members; i++) {
+        plexa_node *u = ctx->coord_nodes[nodes[i]];
+        u->marked = 1;
+        if (dx != 0) {
+          u->x_loc = plexa_clamp_int(static_cast<int64_t>(u->x_loc) - dx);
+          plexa_coord_moved(u, ctx);
+        }
+      }
+    } else {
+      plexa_coord_component_start(ctx, k);
+      if (!shift_chain(c, plexa_clamp_int(t), ctx)) {
+        plexa_coord_components_end(ctx, 0);
+        return 0;
+      }
+    }
     if (k + 1 < count) {
       const int64_t b = advance_cursors(c, cursor, nullptr, ctx);
       if (b != INT64_MIN)
         border = b;
     }
   }
+  plexa_coord_components_end(ctx, 1);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "base/localization.h"
 #include "gdl/label_text.h"
 #include "shell/user_action.h"
+#include "view/tooltip_window.h"
 
 using window_test::WindowTest;
 
@@ -182,6 +183,107 @@ TEST_F(Commands, TheNodesCommandRunsAfterItsConfirmationWithoutBlockingTheWindow
   g_unlink(path.c_str());
   g_rmdir(dir);
   g_free(dir);
+}
+
+} // namespace
+
+namespace {
+
+void collect_actions(GMenuModel *model, std::vector<std::string> &out) {
+  for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    gchar *action = nullptr;
+    if (g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action)) {
+      out.push_back(action);
+      g_free(action);
+    }
+    GMenuLinkIter *links = g_menu_model_iterate_item_links(model, i);
+    GMenuModel *child = nullptr;
+    while (g_menu_link_iter_get_next(links, nullptr, &child)) {
+      collect_actions(child, out);
+      g_object_unref(child);
+    }
+    g_object_unref(links);
+  }
+}
+
+// Every window item of the menu bar names one of the window's actions, and
+// the tool items follow the current tool.
+TEST_F(Commands, TheMenuBarsWindowItemsNameTheWindowsActions) {
+  PlexaWindowController *w = open(window_test::example("hello.gdl"));
+  ASSERT_NE(w, nullptr);
+  GtkBuilder *builder = gtk_builder_new_from_resource("/org/plexa/Plexa/MainMenu.ui");
+  GMenuModel *bar = G_MENU_MODEL(gtk_builder_get_object(builder, "menubar"));
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> actions;
+  collect_actions(bar, actions);
+  int windowItems = 0;
+  for (const std::string &a : actions) {
+    if (a.rfind("win.", 0) != 0)
+      continue;
+    ++windowItems;
+    EXPECT_TRUE(g_action_group_has_action(G_ACTION_GROUP(w->gobj()), a.c_str() + 4)) << a;
+  }
+  EXPECT_GT(windowItems, 20);
+  g_object_unref(builder);
+  g_action_group_activate_action(G_ACTION_GROUP(w->gobj()), "tag-42", nullptr);
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_SELECT);
+  GVariant *state = g_action_group_get_action_state(G_ACTION_GROUP(w->gobj()), "tag-42");
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(g_variant_get_boolean(state));
+  g_variant_unref(state);
+  EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(w->gobj()), "tag-2")); // no area yet
+}
+
+} // namespace
+
+namespace {
+
+// A node inside a boxed subgraph, hidden only because its one edge's class
+// is hidden: makeVisible shows the class again with a relayout of every
+// subgraph (the boxed one included) and selects the node.
+TEST_F(Commands, MakeVisibleShowsANodeHiddenByItsEdgeClassInABoxedSubgraph) {
+  PlexaWindowController *w = open(window_test::fixture("hidden_class.gdl"));
+  ASSERT_NE(w, nullptr);
+  plexa_node *lonely = node("lonely");
+  ASSERT_NE(lonely, nullptr);
+  const bool shownBefore = !lonely->hidden && lonely->visible_edge && lonely->visible_fold;
+  ASSERT_FALSE(shownBefore);
+  w->makeVisible(lonely);
+  ASSERT_TRUE(relayoutDone(2));
+  lonely = node("lonely");
+  EXPECT_TRUE(!lonely->hidden && lonely->visible_edge && lonely->visible_fold);
+  EXPECT_EQ(lonely->revert, 1);
+  EXPECT_EQ(ctx()->selected_leaf_count, 1);
+  EXPECT_EQ(ctx()->hidden_edge_classes[1], 0);
+}
+
+} // namespace
+
+namespace {
+
+// An idle rest over a node shows its label as the tooltip, cut at 64
+// characters with "...".
+TEST_F(Commands, AnIdleRestOverANodeShowsItsLabelCutAtSixtyFour) {
+  PlexaWindowController *w = open(window_test::fixture("long_label.gdl"));
+  ASSERT_NE(w, nullptr);
+  plexa_node *n = node("n");
+  const PlexaPoint p = inside(n, 6, 6);
+  const PlexaPoint s = view()->model().scrollOrigin();
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(GTK_WIDGET(view()->canvas().gobj()), GTK_WIDGET(w->window()),
+                                               int(p.x - s.x), int(p.y - s.y), &x, &y));
+  PlexaApplicationEvent idle;
+  idle.subtype = 0;
+  idle.window = w->window();
+  idle.x = x;
+  idle.y = y;
+  w->handleApplicationEvent(idle);
+  ASSERT_NE(PlexaToolTip::shared(), nullptr);
+  const std::string shown = PlexaToolTip::shared()->label().get_text();
+  EXPECT_EQ(shown, std::string("a label of a node that goes on and on for well over sixty-four c") + "...");
+  idle.subtype = 1;
+  w->handleApplicationEvent(idle);
+  EXPECT_EQ(PlexaToolTip::shared(), nullptr);
 }
 
 } // namespace

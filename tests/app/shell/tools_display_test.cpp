@@ -7,6 +7,7 @@
 #include "gdl/records.h"
 #include "query/edge_data.h"
 #include "shell/status_text.h"
+#include "view/tooltip_window.h"
 
 using window_test::WindowTest;
 
@@ -194,3 +195,65 @@ TEST_F(Tools, AltDoubleClickOnABoxedSubgraphFoldsItAndDoubleClickBoxesItAgain) {
 }
 
 } // namespace
+
+namespace {
+
+struct ZoomTool : Tools {};
+struct IdleTooltip : Tools {};
+
+} // namespace
+
+// A left press in the zoom tool shows the magnifier over the pressed node at
+// scale 1; Return gives 100 % centred there and the fold tool.
+TEST_F(ZoomTool, PressShowsTheMagnifierReturnZoomsToIt) {
+  view()->performScaleToFactor(0.5f);
+  w->selectTool(PLEXA_TOOL_ZOOM);
+  plexa_node *parse = node("parse");
+  const PlexaPoint p = inside(parse, parse->width / 2.0, parse->height / 2.0);
+  button(GDK_BUTTON_PRESS, p);
+  PlexaZoomWindow *z = w->zoomWindow();
+  ASSERT_NE(z, nullptr);
+  window_test::settle();
+  EXPECT_TRUE(z->get_visible());
+  EXPECT_EQ(z->frame().width, 480);
+  float cx = 0, cy = 0;
+  z->zoomView().inspectionCenter(&cx, &cy);
+  const PlexaPoint g = view()->model().screenToContext(p, true);
+  EXPECT_NEAR(cx, g.x, 1);
+  EXPECT_NEAR(cy, g.y, 1);
+  EXPECT_EQ(z->zoomView().graphRect().width, 480);
+
+  GdkEventKey key{};
+  key.type = GDK_KEY_PRESS;
+  key.keyval = GDK_KEY_Return;
+  EXPECT_TRUE(w->keyPress(&key));
+  key.type = GDK_KEY_RELEASE;
+  w->keyRelease(&key);
+  EXPECT_FALSE(z->get_visible());
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), 1.0f);
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_FOLD);
+  // Centred on the magnified spot (as far as the graph lets the view go).
+  const PlexaPoint s = view()->model().scrollOrigin();
+  view()->performCenterPoint(PlexaPoint{cx, cy}, false);
+  EXPECT_EQ(view()->model().scrollOrigin().x, s.x);
+  EXPECT_EQ(view()->model().scrollOrigin().y, s.y);
+}
+
+// The idle tooltip shows the title of the node under the pointer (with Shift
+// too when the word there explains nothing); the idle end releases it.
+TEST_F(IdleTooltip, ShowsTheNodeTitleAndIsReleasedAtTheEnd) {
+  plexa_node *parse = node("parse");
+  const PlexaPoint p = inside(parse, 3, 3);
+  const PlexaPoint s = view()->model().scrollOrigin();
+  for (bool shift : {false, true}) {
+    w->showTooltipAt(PlexaPoint{p.x - s.x, p.y - s.y}, 300, 300, shift);
+    ASSERT_NE(PlexaToolTip::shared(), nullptr);
+    EXPECT_EQ(PlexaToolTip::shared()->label().get_text(), "parse");
+    EXPECT_TRUE(PlexaToolTip::shared()->window().get_visible());
+    w->handleApplicationEvent(1);
+    EXPECT_EQ(PlexaToolTip::shared(), nullptr);
+  }
+  // Over empty space nothing is shown.
+  w->showTooltipAt(PlexaPoint{1, 1}, 300, 300, false);
+  EXPECT_EQ(PlexaToolTip::shared(), nullptr);
+}

@@ -112,6 +112,12 @@ protected:
       for (plexa_node *n = g->node_list; n; n = n->next)
         if (n->node_attributes && n->node_attributes->title && !std::strcmp(n->node_attributes->title, title))
           return n;
+    // A hidden node is in no drawn list: the subgraphs' member lists hold it.
+    for (plexa_graph_attrib *g = c->graph_records; g; g = g->next_record)
+      for (plexa_node_list *m = g->members; m; m = m->next)
+        if (plexa_node *n = m->node; n && n->node_attributes && n->node_attributes->title &&
+                                     !std::strcmp(n->node_attributes->title, title))
+          return n;
     return nullptr;
   }
 

@@ -421,6 +421,18 @@ TEST_F(RelayoutAnimation, ClosingMidAnimationLeavesNoStep) {
     settle();
   }
   EXPECT_EQ(finished, 0);
+  // An unrealized view: the animation ends without its end steps and the
+  // view takes the mouse again.
+  render_test::graph g3(kLayered);
+  PlexaView *v3 = make_view(g3.ctx);
+  relayout(v3, g3.ctx, 120);
+  v3->animateGraphTransitionToTarget(nullptr);
+  ASSERT_TRUE(v3->animationIsRunning());
+  windows.back()->hide();
+  gtk_widget_unrealize(GTK_WIDGET(windows.back()->gobj()));
+  EXPECT_FALSE(v3->animationIsRunning());
+  EXPECT_EQ(v3->animation(), nullptr);
+  EXPECT_EQ(finished, 0);
   // A window closed while the timer runs.
   render_test::graph g2(kLayered);
   PlexaView *v2 = make_view(g2.ctx);

@@ -6,13 +6,18 @@
 
 #include "display_environment.h"
 #include "shell/application.h"
+#include "base/user_defaults.h"
 #include "shell/panel_bases.h"
 
 namespace {
 
 // Before any test starts the window system.
+// The settings go to a folder of the test's own.
 const bool kEnvironmentSet = [] {
   plexa_test::set_display_test_environment();
+  gchar *dir = g_dir_make_tmp("plexa-panel-bases-XXXXXX", nullptr);
+  g_setenv("XDG_CONFIG_HOME", dir, TRUE);
+  g_free(dir);
   return true;
 }();
 
@@ -26,7 +31,7 @@ void settle() {
 
 class TwoPageDialog : public PlexaResizingTabDialog {
 public:
-  TwoPageDialog() {
+  explicit TwoPageDialog(std::string name = "") : name_(std::move(name)) {
     small.set_size_request(300, 200);
     large.set_size_request(500, 400);
     window.add(stack);
@@ -35,7 +40,9 @@ public:
     window.show_all();
   }
   Gtk::Window *dialogWindow() override { return &window; }
+  std::string autosaveName() override { return name_; }
 
+  std::string name_;
   Gtk::Window window;
   Gtk::Stack stack;
   Gtk::Label small{"small"}, large{"large"};
@@ -63,6 +70,36 @@ TEST(PanelBases, ATwoPageDialogTakesEachPagesSize) {
     dialog.window.get_position(x, y);
     EXPECT_EQ(y, 150); // the top edge stays
   }
+}
+
+TEST(PanelBases, TheFrameIsSavedUnderItsNameAndRestoredOnTheScreen) {
+  auto app = Gtk::Application::create("org.plexa.PanelBasesTest4", Gio::APPLICATION_NON_UNIQUE);
+  {
+    TwoPageDialog first("PlexaTestDialog");
+    first.window.move(320, 240);
+    settle();
+    first.saveFrame();
+  }
+  std::string saved = PlexaUserDefaults::standard().stringForKey("NSWindow Frame PlexaTestDialog");
+  std::optional<PlexaRect> frame = PlexaFrameFromString(saved);
+  ASSERT_TRUE(frame.has_value()) << saved;
+  EXPECT_EQ(frame->x, 320);
+  EXPECT_EQ(frame->y, 240);
+  TwoPageDialog second("PlexaTestDialog");
+  second.awakeFromNib();
+  settle();
+  int x = 0, y = 0;
+  second.window.get_position(x, y);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 240);
+  // A frame saved off the screen comes back inside its visible frame.
+  PlexaUserDefaults::standard().setString("NSWindow Frame PlexaTestDialog", "5000 4000 300 200");
+  TwoPageDialog third("PlexaTestDialog");
+  third.awakeFromNib();
+  settle();
+  third.window.get_position(x, y);
+  EXPECT_LE(x + 300, 1600);
+  EXPECT_LE(y + 200, 1200);
 }
 
 TEST(PanelBases, SetAcceptsMouseMovedEventsPassesOnlyAChange) {

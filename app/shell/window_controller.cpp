@@ -142,6 +142,8 @@ PlexaWindowController::~PlexaWindowController() {
     widgetGone(m_content, this);
   if (m_actions)
     g_object_unref(m_actions);
+  if (m_pinch)
+    g_object_unref(m_pinch);
   if (m_contextMenu)
     gtk_widget_destroy(m_contextMenu);
   if (m_alert)
@@ -238,6 +240,21 @@ void PlexaWindowController::buildContent() {
   g_signal_connect(m_view->canvas().gobj(), "scroll-event",
                    G_CALLBACK(+[](GtkWidget *, GdkEventScroll *e, gpointer self) -> gboolean {
                      return static_cast<PlexaWindowController *>(self)->scrollEvent(e);
+                   }),
+                   this);
+  // The touch-pad pinch scales in steps that snap to the whole and the
+  // root-2 scales.
+  m_pinch = gtk_gesture_zoom_new(GTK_WIDGET(m_view->canvas().gobj()));
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(m_pinch), GTK_PHASE_BUBBLE);
+  g_signal_connect(m_pinch, "begin", G_CALLBACK(+[](GtkGesture *, GdkEventSequence *, gpointer self) {
+                     static_cast<PlexaWindowController *>(self)->m_pinchScale = 1;
+                   }),
+                   this);
+  g_signal_connect(m_pinch, "scale-changed", G_CALLBACK(+[](GtkGestureZoom *, double scale, gpointer self) {
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     if (c->m_pinchScale > 0 && scale > 0)
+                       c->pinchStep(scale / c->m_pinchScale);
+                     c->m_pinchScale = scale;
                    }),
                    this);
   g_signal_connect(m_window, "focus-out-event",
@@ -1330,6 +1347,18 @@ bool PlexaWindowController::keyRelease(GdkEventKey *e) {
     return true;
   }
   return false;
+}
+
+void PlexaWindowController::pinchStep(double ratio) {
+  if (!m_view || m_mode != PLEXA_DISPLAY_GRAPH || m_view->animationIsRunning())
+    return;
+  const double current = m_view->currentScaleFactor();
+  const double snap = PlexaUserDefaults::standard().floatForKey("SnapPercentage");
+  const std::optional<double> next = PlexaPinchScale(current, PlexaPinchDeltaForRatio(ratio), snap);
+  if (!next || !(current > 0) || !m_view->model().scalePossibleWithFactor(float(*next / current)))
+    return;
+  m_view->performScaleToFactor(float(*next));
+  updateScaleStatus();
 }
 
 bool PlexaWindowController::scrollEvent(GdkEventScroll *e) {

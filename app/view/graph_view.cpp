@@ -92,6 +92,7 @@ PlexaView::PlexaView()
 }
 
 PlexaView::~PlexaView() {
+  bars_idle_.disconnect();
   if (backdrop_)
     cairo_surface_destroy(backdrop_);
 }
@@ -199,6 +200,20 @@ void PlexaView::sync_adjustments() {
   vadj_->configure(s.y, 0, std::max(f.height, 1.0), 1, std::max(c.height * 0.9, 1.0),
                    std::max(c.height, 1.0));
   syncing_ = false;
+  // The bars keep the sliders they were allocated with (also when the clip
+  // changes in the middle of an allocation): once the sizes change, lay the
+  // view out again from the main loop so that they take the new ones.
+  if (!bars_idle_.connected() &&
+      (bars_clip_.width != c.width || bars_clip_.height != c.height ||
+       bars_frame_.width != f.width || bars_frame_.height != f.height))
+    bars_idle_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &PlexaView::resync_bars));
+}
+
+bool PlexaView::resync_bars() {
+  bars_clip_ = model_.clipSize();
+  bars_frame_ = model_.frameSize();
+  queue_resize();
+  return false;
 }
 
 void PlexaView::on_scroll_changed() {

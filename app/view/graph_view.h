@@ -141,6 +141,7 @@ private:
   bool on_button_release(GdkEventButton *e);
   void on_scroll_changed();
   void sync_adjustments();
+  bool resync_bars();
   void draw_view(cairo_t *cr, bool selections);
   Glib::RefPtr<Gdk::Cursor> cursor_for(int cursor);
   std::string desktop_font();
@@ -152,6 +153,8 @@ private:
   int display_mode_ = 0;
   bool no_redraw_ = false;
   bool syncing_ = false;
+  sigc::connection bars_idle_;
+  PlexaSize bars_clip_, bars_frame_; // what the bars' sliders were last placed for
   bool backdrop_active_ = false;
   cairo_surface_t *backdrop_ = nullptr;
   int cursor_ = PLEXA_CURSOR_NONE;

@@ -243,3 +243,42 @@ TEST_F(ViewGui, DisplayModesTwoAndThree) {
   EXPECT_FALSE(view->moreInfoButton().get_visible());
   EXPECT_EQ(fill_of("A"), kRed);
 }
+
+// The scrollbars follow a clip that the window's resizing changes: once the
+// whole graph fits, each slider fills its trough (the adjustments change
+// while the canvas is being allocated, and the bars must still show it).
+TEST_F(ViewGui, SlidersFillTheirTroughsOnceTheGrownWindowHoldsTheGraph) {
+  render_test::graph wide{R"(graph: { title: "w"
+    node: { title: "A" loc: { x: 0 y: 0 } width: 700 height: 40 }
+    node: { title: "B" loc: { x: 0 y: 500 } width: 40 height: 40 }
+  })"};
+  ASSERT_TRUE(wide.ok);
+  view->setGraph(wide.ctx);
+  settle();
+  ASSERT_LT(view->model().clipSize().width, view->model().frameSize().width);
+  window->resize(1000, 800);
+  // The slider's share of its trough, 0 to 1.
+  auto filled = [this](int x, int y) {
+    GtkRange *bar = GTK_RANGE(view->get_child_at(x, y)->gobj());
+    GdkRectangle trough;
+    gtk_range_get_range_rect(bar, &trough);
+    int start = 0, end = 0;
+    gtk_range_get_slider_range(bar, &start, &end);
+    const int length = x == 1 ? trough.height : trough.width;
+    return length > 0 ? double(end - start) / length : 0.0;
+  };
+  auto done = [&] {
+    return view->model().clipSize().width >= 701 && view->model().clipSize().height >= 541 &&
+           filled(1, 0) >= 0.99 && filled(0, 1) >= 0.99;
+  };
+  // Up to 2 s for the window's frames to reach the new size and place the bars.
+  for (int i = 0; i < 200 && !done(); ++i) {
+    settle();
+    g_usleep(10000);
+  }
+  EXPECT_GE(view->model().clipSize().width, 701);
+  EXPECT_GE(view->model().clipSize().height, 541);
+  EXPECT_GE(filled(1, 0), 0.99) << "vertical";
+  EXPECT_GE(filled(0, 1), 0.99) << "horizontal";
+  view->setGraph(g.ctx);
+}

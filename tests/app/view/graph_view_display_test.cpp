@@ -236,6 +236,8 @@ TEST_F(ViewGui, DisplayModesTwoAndThree) {
   view->setDisplayMode(3, true);
   settle();
   EXPECT_TRUE(view->moreInfoButton().get_visible());
+  // Titled with the text of its key, not with the key.
+  EXPECT_EQ(view->moreInfoButton().get_label(), "More Info…");
   const PlexaSize need = view->optimumSizeForErrorMode();
   EXPECT_GT(need.width, 72);
   EXPECT_GT(need.height, 36 + 20 + 32 + 10 + 16 + 10);

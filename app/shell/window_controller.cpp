@@ -26,6 +26,7 @@
 #include "shell/document_controller.h"
 #include "shell/command_validation.h"
 #include "shell/graph_statistics.h"
+#include "shell/scale_commands.h"
 #include "shell/status_text.h"
 #include "view/tooltip_window.h"
 
@@ -681,7 +682,30 @@ void PlexaWindowController::updateScaleStatus() {
                                                   m_view ? m_view->model().maxScaleFactor() : NAN);
   if (m_scaleLabel)
     gtk_label_set_text(GTK_LABEL(m_scaleLabel), st.statusText.c_str());
+  if (m_scaleEntry) {
+    gtk_entry_set_text(GTK_ENTRY(m_scaleEntry), st.fieldText.c_str());
+    gtk_widget_set_sensitive(m_scaleEntry, st.enabled);
+    gtk_widget_set_sensitive(m_stepDown, st.enabled && st.stepperValue > st.stepperMin);
+    gtk_widget_set_sensitive(m_stepUp, st.enabled && st.stepperValue < st.stepperMax);
+    m_stepperIncrement = st.stepperIncrement > 0 ? st.stepperIncrement : 10;
+  }
   updateActionStates();
+}
+
+void PlexaWindowController::PlexaToolbarScale(bool fromStepper, int direction) {
+  if (!m_view || !m_graph)
+    return;
+  PlexaViewModel &model = m_view->model();
+  double scale;
+  if (fromStepper) {
+    const double value = model.currentScaleFactor() * 100.0 + direction * m_stepperIncrement;
+    scale = PlexaScaleFromStepper(value, m_stepperIncrement, model.minScaleFactor(), model.maxScaleFactor());
+  } else {
+    const double percent = PlexaParseScaleField(m_scaleEntry ? gtk_entry_get_text(GTK_ENTRY(m_scaleEntry)) : "");
+    scale = PlexaScaleFromField(percent, model.minScaleFactor(), model.maxScaleFactor());
+  }
+  m_view->performScaleToFactor(float(scale));
+  updateScaleStatus();
 }
 
 // --- Tools ----------------------------------------------------------------------
@@ -1487,7 +1511,22 @@ void PlexaWindowController::buildToolbar() {
     m_toolButtons[i] = GTK_WIDGET(b);
     gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), b, -1);
   }
-  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), gtk_separator_tool_item_new(), -1);
+  // The Action item: the context menu of the moment.
+  GtkToolItem *action = gtk_tool_button_new(nullptr, "Action");
+  gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(action), "open-menu-symbolic");
+  gtk_tool_item_set_tooltip_text(action, "Action");
+  g_signal_connect(action, "clicked", G_CALLBACK(+[](GtkToolButton *, gpointer self) {
+                     static_cast<PlexaWindowController *>(self)->scheduleContextMenu(nullptr);
+                   }),
+                   this);
+  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), action, -1);
+  auto flexibleSpace = [this] {
+    GtkToolItem *space = gtk_separator_tool_item_new();
+    gtk_separator_tool_item_set_draw(GTK_SEPARATOR_TOOL_ITEM(space), FALSE);
+    gtk_tool_item_set_expand(space, TRUE);
+    gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), space, -1);
+  };
+  flexibleSpace();
   struct Button {
     const char *icon, *tip;
     int tag;
@@ -1505,6 +1544,34 @@ void PlexaWindowController::buildToolbar() {
     if (b.tag == 2)
       m_scaleToFitButton = GTK_WIDGET(item);
   }
+  // The scale field, right-aligned, with its two-button stepper.
+  GtkToolItem *scale = gtk_tool_item_new();
+  gtk_tool_item_set_tooltip_text(scale, "Scalefactor");
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_style_context_add_class(gtk_widget_get_style_context(box), "linked");
+  m_scaleEntry = gtk_entry_new();
+  gtk_entry_set_width_chars(GTK_ENTRY(m_scaleEntry), 6);
+  gtk_entry_set_alignment(GTK_ENTRY(m_scaleEntry), 1.0f);
+  g_signal_connect(m_scaleEntry, "activate", G_CALLBACK(+[](GtkEntry *, gpointer self) {
+                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(false);
+                   }),
+                   this);
+  m_stepDown = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);
+  m_stepUp = gtk_button_new_from_icon_name("list-add-symbolic", GTK_ICON_SIZE_BUTTON);
+  g_signal_connect(m_stepDown, "clicked", G_CALLBACK(+[](GtkButton *, gpointer self) {
+                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(true, -1);
+                   }),
+                   this);
+  g_signal_connect(m_stepUp, "clicked", G_CALLBACK(+[](GtkButton *, gpointer self) {
+                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(true, 1);
+                   }),
+                   this);
+  gtk_box_pack_start(GTK_BOX(box), m_scaleEntry, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), m_stepDown, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), m_stepUp, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(scale), box);
+  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), scale, -1);
+  flexibleSpace();
   gtk_widget_show_all(m_toolbar);
 }
 

@@ -183,6 +183,11 @@ public:
   GtkWidget *pendingAlert() const { return m_alert; }
   PlexaUserActions &userActions() { return m_userActions; }
 
+  // The toolbar's scale field and its stepper's buttons (down, up).
+  GtkWidget *scaleEntry() const { return m_scaleEntry; }
+  GtkWidget *scaleStepperButton(bool up) const { return up ? m_stepUp : m_stepDown; }
+  void PlexaToolbarScale(bool fromStepper, int direction = 0);
+
   GtkWidget *toolbar() const { return m_toolbar; }
   GtkWidget *statusBar() const { return m_statusBar; }
   GtkWidget *errorButton() const { return m_errorButton; }
@@ -229,6 +234,9 @@ private:
   GtkWidget *m_label = nullptr;
   GtkWidget *m_toolButtons[5] = {};
   GtkWidget *m_scaleToFitButton = nullptr;
+  GtkWidget *m_scaleEntry = nullptr;
+  GtkWidget *m_stepDown = nullptr, *m_stepUp = nullptr;
+  double m_stepperIncrement = 10;
   GSimpleActionGroup *m_actions = nullptr;
   PlexaView *m_view = nullptr;
   // The zoom tool's magnifier, made at its first use.

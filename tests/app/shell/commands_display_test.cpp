@@ -287,3 +287,31 @@ TEST_F(Commands, AnIdleRestOverANodeShowsItsLabelCutAtSixtyFour) {
 }
 
 } // namespace
+
+namespace {
+
+// The toolbar's scale field and stepper.
+TEST_F(Commands, TheScaleFieldAndStepperScaleTheView) {
+  PlexaWindowController *w = open(window_test::example("hello.gdl"));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->scaleEntry(), nullptr);
+  gtk_entry_set_text(GTK_ENTRY(w->scaleEntry()), "250");
+  g_signal_emit_by_name(w->scaleEntry(), "activate");
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), 2.5f);
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(w->scaleEntry())), "250%");
+  gtk_entry_set_text(GTK_ENTRY(w->scaleEntry()), "100000");
+  g_signal_emit_by_name(w->scaleEntry(), "activate");
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), view()->model().maxScaleFactor());
+  gtk_entry_set_text(GTK_ENTRY(w->scaleEntry()), "nonsense");
+  g_signal_emit_by_name(w->scaleEntry(), "activate");
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), 1.0f);
+  // At 47 % the stepper goes by 5 and snaps: one step up gives 50 %.
+  if (view()->model().scalePossibleToFactor(0.47f)) {
+    view()->performScaleToFactor(0.47f);
+    w->updateScaleStatus();
+    gtk_button_clicked(GTK_BUTTON(w->scaleStepperButton(true)));
+    EXPECT_FLOAT_EQ(view()->currentScaleFactor(), 0.5f);
+  }
+}
+
+} // namespace

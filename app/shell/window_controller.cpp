@@ -1101,56 +1101,20 @@ void PlexaWindowController::exitToolMode() {
 void PlexaWindowController::handleApplicationEvent(int subtype) {
   if (subtype == 2)
     exitToolMode();
-  else if (subtype == 0)
-    showIdleTooltip();
-  else if (subtype == 1)
-    PlexaToolTip::release();
 }
 
-void PlexaWindowController::showIdleTooltip() {
-  if (!m_view || !m_graph || m_mode != PLEXA_DISPLAY_GRAPH || m_inMouseMode ||
-      m_view->animationIsRunning())
-    return;
-  GdkWindow *canvas = gtk_widget_get_window(GTK_WIDGET(m_view->canvas().gobj()));
-  GdkDisplay *display = canvas ? gdk_window_get_display(canvas) : nullptr;
-  GdkSeat *seat = display ? gdk_display_get_default_seat(display) : nullptr;
-  GdkDevice *pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer)
-    return;
-  double x = 0, y = 0;
-  GdkModifierType mask = static_cast<GdkModifierType>(0);
-  gdk_window_get_device_position_double(canvas, pointer, &x, &y, &mask);
-  const int w = m_view->canvas().get_allocated_width(), h = m_view->canvas().get_allocated_height();
-  if (x < 0 || y < 0 || x >= w || y >= h)
-    return;
-  int rx = 0, ry = 0;
-  gdk_device_get_position(pointer, nullptr, &rx, &ry);
-  showTooltipAt(PlexaPoint{x, y}, rx, ry, (mask & GDK_SHIFT_MASK) != 0);
-}
-
-void PlexaWindowController::showTooltipAt(PlexaPoint canvasPoint, double rootX, double rootY,
-                                          bool shift) {
+bool PlexaWindowController::showSmartTooltip(PlexaPoint g, double rootX, double rootY) {
   if (!m_view || !m_graph)
-    return;
-  const PlexaPoint s = m_view->model().scrollOrigin();
-  const PlexaPoint g =
-      m_view->model().screenToContext(PlexaPoint{canvasPoint.x + s.x, canvasPoint.y + s.y}, false);
-  if (shift) {
-    // The word under the pointer explained, in the smart font.
-    PlexaUserDefaults &defaults = PlexaUserDefaults::standard();
-    smart_tooltip_text t = smart_tooltip_for_point(
-        m_graph, static_cast<float>(g.x), static_cast<float>(g.y), m_view->currentScaleFactor(),
-        defaults.stringForKey("smartFontName").c_str(), defaults.floatForKey("smartFontSize"));
-    if (t) {
-      PlexaToolTip::setAttributedString(t.text, t.attributes, rootX, rootY,
-                                        PlexaToolTip::alignLeft);
-      return;
-    }
-  }
-  plexa_node *n = plexa_node_at_point(static_cast<float>(g.x), static_cast<float>(g.y), 0, 1.0f, 3,
-                                      m_graph);
-  if (n && n->node_attributes && n->node_attributes->title && *n->node_attributes->title)
-    PlexaToolTip::setString(n->node_attributes->title, rootX, rootY, PlexaToolTip::alignCenter);
+    return false;
+  // The word under the pointer explained, in the smart font.
+  PlexaUserDefaults &defaults = PlexaUserDefaults::standard();
+  smart_tooltip_text t = smart_tooltip_for_point(
+      m_graph, static_cast<float>(g.x), static_cast<float>(g.y), m_view->currentScaleFactor(),
+      defaults.stringForKey("smartFontName").c_str(), defaults.floatForKey("smartFontSize"));
+  if (!t)
+    return false;
+  PlexaToolTip::setAttributedString(t.text, t.attributes, rootX, rootY, PlexaToolTip::alignLeft);
+  return true;
 }
 
 void PlexaWindowController::handleApplicationEvent(const PlexaApplicationEvent &event) {
@@ -1158,7 +1122,8 @@ void PlexaWindowController::handleApplicationEvent(const PlexaApplicationEvent &
     if (GdkWindow *w = gtk_widget_get_window(GTK_WIDGET(m_window))) {
       int ox = 0, oy = 0;
       gdk_window_get_origin(w, &ox, &oy);
-      beginIdleTooltip(event.x, event.y, event.x + ox, event.y + oy);
+      beginIdleTooltip(event.x, event.y, event.x + ox, event.y + oy,
+                       (event.modifiers & GDK_SHIFT_MASK) != 0);
     }
   } else if (event.subtype == 1) {
     endIdleTooltip();
@@ -1167,7 +1132,8 @@ void PlexaWindowController::handleApplicationEvent(const PlexaApplicationEvent &
   }
 }
 
-void PlexaWindowController::beginIdleTooltip(double x, double y, double rootX, double rootY) {
+void PlexaWindowController::beginIdleTooltip(double x, double y, double rootX, double rootY,
+                                             bool shift) {
   if (m_mode != PLEXA_DISPLAY_GRAPH || !m_view || !m_graph || m_view->animationIsRunning() ||
       m_toolMode != PLEXA_TOOL_FOLD || m_inMouseMode)
     return;
@@ -1180,6 +1146,9 @@ void PlexaWindowController::beginIdleTooltip(double x, double y, double rootX, d
     return;
   const PlexaPoint s = m_view->model().scrollOrigin();
   const PlexaPoint g = toGraph(cx + s.x, cy + s.y);
+  // With Shift the word under the pointer, when a provider explains it.
+  if (shift && showSmartTooltip(g, rootX, rootY))
+    return;
   plexa_node *n = plexa_node_at_point(float(g.x), float(g.y), 0, m_view->currentScaleFactor(), 3, m_graph);
   if (!n)
     return;

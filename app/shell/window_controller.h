@@ -121,10 +121,9 @@ public:
   bool validateMenuItem(const char *action) override;
   void PlexaPerformCopy() override;
   void exitToolMode();
-  // The idle tooltip for a point of the canvas (its own coordinates) with the
-  // pointer's root coordinates: with Shift the smart tooltip of the word
-  // under it when there is one, else the title of the node under it.
-  void showTooltipAt(PlexaPoint canvasPoint, double rootX, double rootY, bool shift);
+  // The smart tooltip of the word under a graph point, shown at the root
+  // coordinates; false when no provider explains a word there.
+  bool showSmartTooltip(PlexaPoint graphPoint, double rootX, double rootY);
   // The magnifier of the zoom tool (NULL before its first use).
   PlexaZoomWindow *zoomWindow() const { return m_zoomWindow.get(); }
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
@@ -133,7 +132,7 @@ public:
   void handleApplicationEvent(const PlexaApplicationEvent &event) override;
   // Idle rest over the graph: the label of the node under the pointer (x, y
   // in the window; root coordinates for the tooltip's place); its end.
-  void beginIdleTooltip(double x, double y, double rootX, double rootY);
+  void beginIdleTooltip(double x, double y, double rootX, double rootY, bool shift = false);
   void endIdleTooltip();
   // For the shadow's redraw requests of the application (PlexaGraphWindowMethods).
   bool graphShowsHighlightOrSelectedEdge() const override;
@@ -212,7 +211,6 @@ private:
   void enterScrollToolMode(const PlexaMouseEvent &e);
   void enterSelectToolMode(const PlexaMouseEvent &e);
   void updateZoomWindow(PlexaPoint graphPoint, PlexaPoint pointer);
-  void showIdleTooltip();
   void handleInfoTool(const PlexaMouseEvent &e);
   void cancelMouseModeTimer();
   void scrollBy(double dx, double dy);

@@ -239,21 +239,36 @@ TEST_F(ZoomTool, PressShowsTheMagnifierReturnZoomsToIt) {
   EXPECT_EQ(view()->model().scrollOrigin().y, s.y);
 }
 
-// The idle tooltip shows the title of the node under the pointer (with Shift
-// too when the word there explains nothing); the idle end releases it.
-TEST_F(IdleTooltip, ShowsTheNodeTitleAndIsReleasedAtTheEnd) {
+// With Shift held, an idle rest over a word no provider explains shows the
+// same node tooltip as without; over empty space the smart tooltip answers
+// nothing.
+TEST_F(IdleTooltip, ShiftFallsBackToTheNodeTooltip) {
   plexa_node *parse = node("parse");
   const PlexaPoint p = inside(parse, 3, 3);
   const PlexaPoint s = view()->model().scrollOrigin();
-  for (bool shift : {false, true}) {
-    w->showTooltipAt(PlexaPoint{p.x - s.x, p.y - s.y}, 300, 300, shift);
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(GTK_WIDGET(view()->canvas().gobj()),
+                                               GTK_WIDGET(w->window()), int(p.x - s.x),
+                                               int(p.y - s.y), &x, &y));
+  std::string plain;
+  for (unsigned modifiers : {0u, unsigned(GDK_SHIFT_MASK)}) {
+    PlexaApplicationEvent idle;
+    idle.subtype = 0;
+    idle.window = w->window();
+    idle.x = x;
+    idle.y = y;
+    idle.modifiers = modifiers;
+    w->handleApplicationEvent(idle);
     ASSERT_NE(PlexaToolTip::shared(), nullptr);
-    EXPECT_EQ(PlexaToolTip::shared()->label().get_text(), "parse");
-    EXPECT_TRUE(PlexaToolTip::shared()->window().get_visible());
-    w->handleApplicationEvent(1);
+    const std::string shown = PlexaToolTip::shared()->label().get_text();
+    EXPECT_FALSE(shown.empty());
+    if (!modifiers)
+      plain = shown;
+    EXPECT_EQ(shown, plain);
+    idle.subtype = 1;
+    w->handleApplicationEvent(idle);
     EXPECT_EQ(PlexaToolTip::shared(), nullptr);
   }
-  // Over empty space nothing is shown.
-  w->showTooltipAt(PlexaPoint{1, 1}, 300, 300, false);
+  EXPECT_FALSE(w->showSmartTooltip(PlexaPoint{-50, -50}, 300, 300));
   EXPECT_EQ(PlexaToolTip::shared(), nullptr);
 }

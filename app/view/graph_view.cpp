@@ -89,6 +89,10 @@ PlexaView::PlexaView()
   attach(vbar_, 1, 0, 1, 1);
   attach(hbar_, 0, 1, 1, 1);
   show_all_children();
+  // Shown by the display mode alone: a window's show_all must not bring
+  // them back to the error display.
+  hbar_.set_no_show_all(true);
+  vbar_.set_no_show_all(true);
 }
 
 PlexaView::~PlexaView() {
@@ -111,6 +115,9 @@ void PlexaView::setDisplayMode(int mode, bool display) {
     disposeBackdrop(true);
   const int old = display_mode_;
   display_mode_ = mode;
+  // The error display has no scrollers: it is the panel alone.
+  hbar_.set_visible(mode != 3);
+  vbar_.set_visible(mode != 3);
   // A relayout frees and rebuilds the pieces the selected edges point at.
   if (mode == 2)
     selection_.setSelectionEdges(nullptr);

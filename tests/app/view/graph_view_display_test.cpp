@@ -236,11 +236,16 @@ TEST_F(ViewGui, DisplayModesTwoAndThree) {
   view->setDisplayMode(3, true);
   settle();
   EXPECT_TRUE(view->moreInfoButton().get_visible());
+  // Titled with the text of its key, not with the key.
+  EXPECT_EQ(view->moreInfoButton().get_label(), "More Info…");
+  for (auto [x, y] : {std::pair{1, 0}, std::pair{0, 1}})
+    EXPECT_FALSE(view->get_child_at(x, y)->get_visible()) << "no scrollbars on the error display";
   const PlexaSize need = view->optimumSizeForErrorMode();
   EXPECT_GT(need.width, 72);
   EXPECT_GT(need.height, 36 + 20 + 32 + 10 + 16 + 10);
   view->setDisplayMode(1, true);
   EXPECT_FALSE(view->moreInfoButton().get_visible());
+  EXPECT_TRUE(view->get_child_at(1, 0)->get_visible());
   EXPECT_EQ(fill_of("A"), kRed);
 }
 

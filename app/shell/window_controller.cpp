@@ -25,7 +25,10 @@
 #include "query/node_hit.h"
 #include "shell/document_controller.h"
 #include "shell/command_validation.h"
+#include "document/text_storage.h"
+#include "document/text_system.h"
 #include "shell/graph_statistics.h"
+#include "shell/label_clipboard.h"
 #include "shell/scale_commands.h"
 #include "shell/status_text.h"
 #include "view/tooltip_window.h"
@@ -1657,6 +1660,50 @@ void PlexaWindowController::queueRelayout(bool relayoutAll) {
   }, new Relayout{m_document, relayoutAll}, [](gpointer p) { delete static_cast<Relayout *>(p); });
 }
 
+namespace {
+
+struct ClipboardTexts {
+  std::string plain, rtf;
+};
+
+} // namespace
+
+void PlexaWindowController::copyLabelOfNode(plexa_node *v) {
+  const plexa_node_attrib *a = v->node_attributes;
+  const char *label = a->label ? a->label : a->title;
+  if (!label)
+    return;
+  // The whole label: no length limit, no ellipsis, white space as it is.
+  plexa_vector_char_t *buffer = plexa_vector_char_new(8);
+  if (!buffer)
+    return;
+  plexa_label_to_text(label, -1, 0, 0, 0, 0, 0, PLEXA_LABEL_ESCAPE_NONE, buffer);
+  auto *texts = new ClipboardTexts{PlexaClipboardPlainText(plexa_vector_char_cstr(buffer)), {}};
+  plexa_vector_char_delete(buffer);
+  // The attributed label as RTF: fonts, sizes, colours and styles of its runs.
+  PlexaTextSystem system{PlexaTextSettings()};
+  if (PlexaTextStorage *storage = PlexaTextStorage::configure(system, nullptr, label, a->font, v->text_color,
+                                                              v->text_mode, 0, m_graph)) {
+    texts->rtf = PlexaRtfFromRuns(PlexaRtfRunsOfStorage(*storage));
+    delete storage;
+  }
+  static const GtkTargetEntry targets[] = {{const_cast<char *>("UTF8_STRING"), 0, 0},
+                                           {const_cast<char *>("text/plain;charset=utf-8"), 0, 0},
+                                           {const_cast<char *>("text/rtf"), 0, 1}};
+  const int count = texts->rtf.empty() ? 2 : 3;
+  gtk_clipboard_set_with_data(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, count,
+      +[](GtkClipboard *, GtkSelectionData *data, guint info, gpointer p) {
+        auto *t = static_cast<ClipboardTexts *>(p);
+        if (info == 1)
+          gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                 reinterpret_cast<const guchar *>(t->rtf.data()), int(t->rtf.size()));
+        else
+          gtk_selection_data_set_text(data, t->plain.c_str(), int(t->plain.size()));
+      },
+      +[](GtkClipboard *, gpointer p) { delete static_cast<ClipboardTexts *>(p); }, texts);
+}
+
 void PlexaWindowController::PlexaPerformRelayout(bool relayoutAll) {
   if (PlexaDocument *d = m_document.get())
     d->PlexaRelayout(relayoutAll);
@@ -2022,19 +2069,9 @@ bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
   }
   case 52: {
     plexa_node *v = static_cast<plexa_node *>(plexa_map_first_key(m_graph->selection));
-    if (!v)
+    if (!v || !v->node_attributes)
       return false;
-    const char *label = v->node_attributes && v->node_attributes->label ? v->node_attributes->label : nullptr;
-    plexa_vector_char_t *buffer = plexa_vector_char_new(8);
-    if (!buffer || !label)
-      return false;
-    plexa_label_to_text(label, -1, 0, 0, 0, 0, 0, PLEXA_LABEL_ESCAPE_NONE, buffer);
-    gchar *nfc = g_utf8_normalize(plexa_vector_char_cstr(buffer), -1, G_NORMALIZE_NFC);
-    plexa_vector_char_delete(buffer);
-    if (nfc) {
-      gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), nfc, -1);
-      g_free(nfc);
-    }
+    copyLabelOfNode(v);
     return true;
   }
   case 56: PlexaPerformUserAction(); return true;

@@ -168,6 +168,8 @@ public:
   // Relayouts after a change of the folding; relayoutAll: every subgraph.
   void PlexaPerformRelayout(bool relayoutAll = false);
   void queueRelayout(bool relayoutAll);
+  // The node's whole label to the clipboard, as composed text and as RTF.
+  void copyLabelOfNode(plexa_node *node);
   void reload();
 
   // --- Context menu, node action, alerts ---

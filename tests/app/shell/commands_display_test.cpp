@@ -87,6 +87,15 @@ TEST_F(Commands, CopyPutsTheWholeLabelOnTheClipboard) {
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "parse_args(argc, argv)");
   g_free(text);
+  GtkSelectionData *rtf =
+      gtk_clipboard_wait_for_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern("text/rtf", FALSE));
+  ASSERT_NE(rtf, nullptr);
+  int length = 0;
+  const guchar *bytes = gtk_selection_data_get_data_with_length(rtf, &length);
+  const std::string body(reinterpret_cast<const char *>(bytes), length > 0 ? length : 0);
+  EXPECT_EQ(body.rfind("{\\rtf", 0), 0u) << body;
+  EXPECT_NE(body.find("parse_args(argc, argv)"), std::string::npos) << body;
+  gtk_selection_data_free(rtf);
 }
 
 TEST_F(Commands, ReloadAsksOnlyAfterARelayout) {

@@ -139,6 +139,8 @@ PlexaWindowController::~PlexaWindowController() {
     g_signal_handlers_disconnect_by_data(m_window, this);
   if (m_statusLabel)
     g_signal_handlers_disconnect_by_data(m_statusLabel, this);
+  if (m_errorButton)
+    g_signal_handlers_disconnect_by_data(m_errorButton, this);
   if (m_view)
     g_signal_handlers_disconnect_by_data(m_view->canvas().gobj(), this);
   if (m_content)
@@ -216,6 +218,14 @@ void PlexaWindowController::buildContent() {
   g_signal_connect(m_content, "destroy", G_CALLBACK(widgetGone), this);
   gtk_widget_show_all(m_content);
   gtk_widget_hide(m_errorButton);
+  // The error button opens the messages panel.
+  g_signal_connect(m_errorButton, "clicked", G_CALLBACK(+[](GtkButton *, gpointer self) {
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     if (auto app = c->get_application())
+                       if (app->has_action("showErrorPanel"))
+                         app->activate_action("showErrorPanel");
+                   }),
+                   this);
 
   // The status text's edge ends are links.
   g_signal_connect(m_statusLabel, "activate-link",
@@ -442,6 +452,14 @@ void PlexaWindowController::setDisplayMode(int mode) {
     updateScaleStatus();
   } else if (mode == PLEXA_DISPLAY_FAILED) {
     removeToolbar();
+    // The error panel alone: no scrollbars, a window that keeps its size.
+    if (m_view) {
+      GList *children = gtk_container_get_children(GTK_CONTAINER(m_view->gobj()));
+      for (GList *l = children; l; l = l->next)
+        if (GTK_IS_SCROLLBAR(l->data))
+          gtk_widget_hide(GTK_WIDGET(l->data));
+      g_list_free(children);
+    }
     performAutomaticWindowZoom();
     if (m_window)
       gtk_window_set_resizable(m_window, FALSE);

@@ -101,24 +101,37 @@ TEST_F(Commands, CopyPutsTheWholeLabelOnTheClipboard) {
 TEST_F(Commands, ReloadAsksOnlyAfterARelayout) {
   PlexaWindowController *w = open(window_test::example("hello.gdl"));
   ASSERT_NE(w, nullptr);
-  PlexaDocument *first = document;
+  // A reopened file is known by the finished layout of its new document
+  // (which may take the old one's address).
+  auto reopened = [&](int before) {
+    return spin_until([&] {
+      auto docs = controller.documents();
+      auto *d = docs.size() == 1 ? dynamic_cast<PlexaDocument *>(docs.front()) : nullptr;
+      auto *c = d ? dynamic_cast<PlexaWindowController *>(d->initialController()) : nullptr;
+      if (finished <= before || !c || c->displayMode() != 1 || c->graphView()->animationIsRunning())
+        return false;
+      document = d;
+      return true;
+    });
+  };
+  int before = finished;
   EXPECT_TRUE(w->performCommand(55));
   EXPECT_EQ(w->pendingAlert(), nullptr); // one layout: nothing is lost
-  ASSERT_TRUE(spin_until([&] { return !controller.documents().empty() && controller.documents().front() != first; }));
-  document = dynamic_cast<PlexaDocument *>(controller.documents().front());
-  ASSERT_TRUE(spin_until([&] { return wc() && wc()->displayMode() == 1; }));
+  ASSERT_TRUE(reopened(before));
+  EXPECT_EQ(document->layoutCounter(), 1);
   wc()->PlexaPerformRelayout(false);
   ASSERT_TRUE(relayoutDone(2));
-  PlexaDocument *second = document;
   EXPECT_TRUE(wc()->performCommand(55));
   ASSERT_NE(wc()->pendingAlert(), nullptr);
   gtk_dialog_response(GTK_DIALOG(wc()->pendingAlert()), GTK_RESPONSE_CANCEL);
   window_test::settle(50);
-  EXPECT_EQ(controller.documents().front(), second);
+  EXPECT_EQ(document->layoutCounter(), 2); // still the same document
+  before = finished;
   EXPECT_TRUE(wc()->performCommand(55));
   ASSERT_NE(wc()->pendingAlert(), nullptr);
   gtk_dialog_response(GTK_DIALOG(wc()->pendingAlert()), GTK_RESPONSE_ACCEPT);
-  ASSERT_TRUE(spin_until([&] { return controller.documents().front() != second; }));
+  ASSERT_TRUE(reopened(before));
+  EXPECT_EQ(document->layoutCounter(), 1);
 }
 
 TEST_F(Commands, RightClickOpensTheComposedContextMenuAndShiftPicksTheAlternate) {

@@ -2093,6 +2093,12 @@ bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
     return true;
   }
   case 56: PlexaPerformUserAction(); return true;
+  case 3:
+    // Show Messages: the messages panel of the application.
+    if (auto app = get_application())
+      if (app->has_action("showErrorPanel"))
+        app->activate_action("showErrorPanel");
+    return true;
   case 92:
     if (PlexaDocument *d = m_document.get())
       d->printDocument();

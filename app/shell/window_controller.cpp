@@ -1591,6 +1591,12 @@ void PlexaWindowController::buildToolbar() {
   gtk_container_add(GTK_CONTAINER(scale), box);
   gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), scale, -1);
   flexibleSpace();
+  GtkToolItem *search = gtk_tool_item_new();
+  m_searchField = gtk_search_entry_new();
+  gtk_entry_set_placeholder_text(GTK_ENTRY(m_searchField), "Search");
+  gtk_entry_set_width_chars(GTK_ENTRY(m_searchField), 12);
+  gtk_container_add(GTK_CONTAINER(search), m_searchField);
+  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), search, -1);
   gtk_widget_show_all(m_toolbar);
 }
 

@@ -192,6 +192,9 @@ public:
   GtkWidget *scaleStepperButton(bool up) const { return up ? m_stepUp : m_stepDown; }
   void PlexaToolbarScale(bool fromStepper, int direction = 0);
 
+  // The toolbar's search field (the search itself comes with the search panel).
+  GtkWidget *searchField() const { return m_searchField; }
+
   GtkWidget *toolbar() const { return m_toolbar; }
   GtkWidget *statusBar() const { return m_statusBar; }
   GtkWidget *errorButton() const { return m_errorButton; }
@@ -238,6 +241,7 @@ private:
   GtkWidget *m_toolButtons[5] = {};
   GtkWidget *m_scaleToFitButton = nullptr;
   GtkWidget *m_scaleEntry = nullptr;
+  GtkWidget *m_searchField = nullptr;
   GtkWidget *m_stepDown = nullptr, *m_stepUp = nullptr;
   double m_stepperIncrement = 10;
   GSimpleActionGroup *m_actions = nullptr;

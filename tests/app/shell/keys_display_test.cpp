@@ -159,3 +159,26 @@ TEST_F(Keys, PinchScalesAndSnaps) {
 }
 
 } // namespace
+
+namespace {
+
+// The window sees keys before the focus widget: Escape typed in the search
+// field still clears the graph's selection, while other keys go to the field.
+TEST_F(Keys, EscapeInTheSearchFieldReachesTheWindow) {
+  ASSERT_NE(w->searchField(), nullptr);
+  click(inside(node("parse"), 4, 4));
+  ASSERT_EQ(ctx()->selected_leaf_count, 1);
+  gtk_widget_grab_focus(w->searchField());
+  ASSERT_EQ(gtk_window_get_focus(w->window()), w->searchField());
+  GdkEventKey space{};
+  space.type = GDK_KEY_PRESS;
+  space.keyval = GDK_KEY_space;
+  EXPECT_FALSE(w->keyPress(&space)); // an editable has the focus: Space is text
+  space.type = GDK_KEY_RELEASE;
+  w->keyRelease(&space);
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_FOLD);
+  type(GDK_KEY_Escape);
+  EXPECT_EQ(ctx()->selected_leaf_count, 0);
+}
+
+} // namespace

@@ -25,7 +25,10 @@
 #include "query/node_hit.h"
 #include "shell/document_controller.h"
 #include "shell/command_validation.h"
+#include "document/text_storage.h"
+#include "document/text_system.h"
 #include "shell/graph_statistics.h"
+#include "shell/label_clipboard.h"
 #include "shell/scale_commands.h"
 #include "shell/status_text.h"
 #include "view/tooltip_window.h"
@@ -142,12 +145,16 @@ PlexaWindowController::~PlexaWindowController() {
     g_signal_handlers_disconnect_by_data(m_window, this);
   if (m_statusLabel)
     g_signal_handlers_disconnect_by_data(m_statusLabel, this);
+  if (m_errorButton)
+    g_signal_handlers_disconnect_by_data(m_errorButton, this);
   if (m_view)
     g_signal_handlers_disconnect_by_data(m_view->canvas().gobj(), this);
   if (m_content)
     widgetGone(m_content, this);
   if (m_actions)
     g_object_unref(m_actions);
+  if (m_pinch)
+    g_object_unref(m_pinch);
   if (m_contextMenu)
     gtk_widget_destroy(m_contextMenu);
   if (m_alert)
@@ -217,6 +224,14 @@ void PlexaWindowController::buildContent() {
   g_signal_connect(m_content, "destroy", G_CALLBACK(widgetGone), this);
   gtk_widget_show_all(m_content);
   gtk_widget_hide(m_errorButton);
+  // The error button opens the messages panel.
+  g_signal_connect(m_errorButton, "clicked", G_CALLBACK(+[](GtkButton *, gpointer self) {
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     if (auto app = c->get_application())
+                       if (app->has_action("showErrorPanel"))
+                         app->activate_action("showErrorPanel");
+                   }),
+                   this);
 
   // The status text's edge ends are links.
   g_signal_connect(m_statusLabel, "activate-link",
@@ -244,6 +259,21 @@ void PlexaWindowController::buildContent() {
   g_signal_connect(m_view->canvas().gobj(), "scroll-event",
                    G_CALLBACK(+[](GtkWidget *, GdkEventScroll *e, gpointer self) -> gboolean {
                      return static_cast<PlexaWindowController *>(self)->scrollEvent(e);
+                   }),
+                   this);
+  // The touch-pad pinch scales in steps that snap to the whole and the
+  // root-2 scales.
+  m_pinch = gtk_gesture_zoom_new(GTK_WIDGET(m_view->canvas().gobj()));
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(m_pinch), GTK_PHASE_BUBBLE);
+  g_signal_connect(m_pinch, "begin", G_CALLBACK(+[](GtkGesture *, GdkEventSequence *, gpointer self) {
+                     static_cast<PlexaWindowController *>(self)->m_pinchScale = 1;
+                   }),
+                   this);
+  g_signal_connect(m_pinch, "scale-changed", G_CALLBACK(+[](GtkGestureZoom *, double scale, gpointer self) {
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     if (c->m_pinchScale > 0 && scale > 0)
+                       c->pinchStep(scale / c->m_pinchScale);
+                     c->m_pinchScale = scale;
                    }),
                    this);
   g_signal_connect(m_window, "focus-out-event",
@@ -428,6 +458,14 @@ void PlexaWindowController::setDisplayMode(int mode) {
     updateScaleStatus();
   } else if (mode == PLEXA_DISPLAY_FAILED) {
     removeToolbar();
+    // The error panel alone: no scrollbars, a window that keeps its size.
+    if (m_view) {
+      GList *children = gtk_container_get_children(GTK_CONTAINER(m_view->gobj()));
+      for (GList *l = children; l; l = l->next)
+        if (GTK_IS_SCROLLBAR(l->data))
+          gtk_widget_hide(GTK_WIDGET(l->data));
+      g_list_free(children);
+    }
     performAutomaticWindowZoom();
     if (m_window)
       gtk_window_set_resizable(m_window, FALSE);
@@ -1307,6 +1345,18 @@ bool PlexaWindowController::keyRelease(GdkEventKey *e) {
   return false;
 }
 
+void PlexaWindowController::pinchStep(double ratio) {
+  if (!m_view || m_mode != PLEXA_DISPLAY_GRAPH || m_view->animationIsRunning())
+    return;
+  const double current = m_view->currentScaleFactor();
+  const double snap = PlexaUserDefaults::standard().floatForKey("SnapPercentage");
+  const std::optional<double> next = PlexaPinchScale(current, PlexaPinchDeltaForRatio(ratio), snap);
+  if (!next || !(current > 0) || !m_view->model().scalePossibleWithFactor(float(*next / current)))
+    return;
+  m_view->performScaleToFactor(float(*next));
+  updateScaleStatus();
+}
+
 bool PlexaWindowController::scrollEvent(GdkEventScroll *e) {
   if (!m_view || m_mode != PLEXA_DISPLAY_GRAPH || m_view->animationIsRunning())
     return false;
@@ -1632,6 +1682,50 @@ void PlexaWindowController::queueRelayout(bool relayoutAll) {
       d->PlexaRelayout(r->all);
     return G_SOURCE_REMOVE;
   }, new Relayout{m_document, relayoutAll}, [](gpointer p) { delete static_cast<Relayout *>(p); });
+}
+
+namespace {
+
+struct ClipboardTexts {
+  std::string plain, rtf;
+};
+
+} // namespace
+
+void PlexaWindowController::copyLabelOfNode(plexa_node *v) {
+  const plexa_node_attrib *a = v->node_attributes;
+  const char *label = a->label ? a->label : a->title;
+  if (!label)
+    return;
+  // The whole label: no length limit, no ellipsis, white space as it is.
+  plexa_vector_char_t *buffer = plexa_vector_char_new(8);
+  if (!buffer)
+    return;
+  plexa_label_to_text(label, -1, 0, 0, 0, 0, 0, PLEXA_LABEL_ESCAPE_NONE, buffer);
+  auto *texts = new ClipboardTexts{PlexaClipboardPlainText(plexa_vector_char_cstr(buffer)), {}};
+  plexa_vector_char_delete(buffer);
+  // The attributed label as RTF: fonts, sizes, colours and styles of its runs.
+  PlexaTextSystem system{PlexaTextSettings()};
+  if (PlexaTextStorage *storage = PlexaTextStorage::configure(system, nullptr, label, a->font, v->text_color,
+                                                              v->text_mode, 0, m_graph)) {
+    texts->rtf = PlexaRtfFromRuns(PlexaRtfRunsOfStorage(*storage));
+    delete storage;
+  }
+  static const GtkTargetEntry targets[] = {{const_cast<char *>("UTF8_STRING"), 0, 0},
+                                           {const_cast<char *>("text/plain;charset=utf-8"), 0, 0},
+                                           {const_cast<char *>("text/rtf"), 0, 1}};
+  const int count = texts->rtf.empty() ? 2 : 3;
+  gtk_clipboard_set_with_data(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, count,
+      +[](GtkClipboard *, GtkSelectionData *data, guint info, gpointer p) {
+        auto *t = static_cast<ClipboardTexts *>(p);
+        if (info == 1)
+          gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                 reinterpret_cast<const guchar *>(t->rtf.data()), int(t->rtf.size()));
+        else
+          gtk_selection_data_set_text(data, t->plain.c_str(), int(t->plain.size()));
+      },
+      +[](GtkClipboard *, gpointer p) { delete static_cast<ClipboardTexts *>(p); }, texts);
 }
 
 void PlexaWindowController::PlexaPerformRelayout(bool relayoutAll) {
@@ -1999,22 +2093,18 @@ bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
   }
   case 52: {
     plexa_node *v = static_cast<plexa_node *>(plexa_map_first_key(m_graph->selection));
-    if (!v)
+    if (!v || !v->node_attributes)
       return false;
-    const char *label = v->node_attributes && v->node_attributes->label ? v->node_attributes->label : nullptr;
-    plexa_vector_char_t *buffer = plexa_vector_char_new(8);
-    if (!buffer || !label)
-      return false;
-    plexa_label_to_text(label, -1, 0, 0, 0, 0, 0, PLEXA_LABEL_ESCAPE_NONE, buffer);
-    gchar *nfc = g_utf8_normalize(plexa_vector_char_cstr(buffer), -1, G_NORMALIZE_NFC);
-    plexa_vector_char_delete(buffer);
-    if (nfc) {
-      gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), nfc, -1);
-      g_free(nfc);
-    }
+    copyLabelOfNode(v);
     return true;
   }
   case 56: PlexaPerformUserAction(); return true;
+  case 3:
+    // Show Messages: the messages panel of the application.
+    if (auto app = get_application())
+      if (app->has_action("showErrorPanel"))
+        app->activate_action("showErrorPanel");
+    return true;
   case 92:
     if (PlexaDocument *d = m_document.get())
       d->printDocument();

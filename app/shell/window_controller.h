@@ -142,6 +142,9 @@ public:
   bool keyPress(GdkEventKey *e);
   bool keyRelease(GdkEventKey *e);
   bool scrollEvent(GdkEventScroll *e);
+  // One step of a touch-pad pinch: ratio = the gesture's scale over its
+  // previous scale.
+  void pinchStep(double ratio);
 
   // --- Commands ---
   // Runs the command of a tag as its menu item or button does; false when
@@ -165,6 +168,8 @@ public:
   // Relayouts after a change of the folding; relayoutAll: every subgraph.
   void PlexaPerformRelayout(bool relayoutAll = false);
   void queueRelayout(bool relayoutAll);
+  // The node's whole label to the clipboard, as composed text and as RTF.
+  void copyLabelOfNode(plexa_node *node);
   void reload();
 
   // --- Context menu, node action, alerts ---
@@ -271,6 +276,8 @@ private:
   bool m_commandArmed = true;  // the next Ctrl step of the wheel re-centres
   PlexaPoint m_wheelPoint;     // the graph point the Ctrl steps keep centred
   std::set<guint> m_heldKeys;  // the keys held down
+  GtkGesture *m_pinch = nullptr;
+  double m_pinchScale = 1;
   GtkWidget *m_contextMenu = nullptr;
   std::vector<PlexaContextMenuEntry> m_menuEntries;
   GtkWidget *m_alert = nullptr;

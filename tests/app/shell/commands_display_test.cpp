@@ -87,29 +87,51 @@ TEST_F(Commands, CopyPutsTheWholeLabelOnTheClipboard) {
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "parse_args(argc, argv)");
   g_free(text);
+  GtkSelectionData *rtf =
+      gtk_clipboard_wait_for_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern("text/rtf", FALSE));
+  ASSERT_NE(rtf, nullptr);
+  int length = 0;
+  const guchar *bytes = gtk_selection_data_get_data_with_length(rtf, &length);
+  const std::string body(reinterpret_cast<const char *>(bytes), length > 0 ? length : 0);
+  EXPECT_EQ(body.rfind("{\\rtf", 0), 0u) << body;
+  EXPECT_NE(body.find("parse_args(argc, argv)"), std::string::npos) << body;
+  gtk_selection_data_free(rtf);
 }
 
 TEST_F(Commands, ReloadAsksOnlyAfterARelayout) {
   PlexaWindowController *w = open(window_test::example("hello.gdl"));
   ASSERT_NE(w, nullptr);
-  PlexaDocument *first = document;
+  // A reopened file is known by the finished layout of its new document
+  // (which may take the old one's address).
+  auto reopened = [&](int before) {
+    return spin_until([&] {
+      auto docs = controller.documents();
+      auto *d = docs.size() == 1 ? dynamic_cast<PlexaDocument *>(docs.front()) : nullptr;
+      auto *c = d ? dynamic_cast<PlexaWindowController *>(d->initialController()) : nullptr;
+      if (finished <= before || !c || c->displayMode() != 1 || c->graphView()->animationIsRunning())
+        return false;
+      document = d;
+      return true;
+    });
+  };
+  int before = finished;
   EXPECT_TRUE(w->performCommand(55));
   EXPECT_EQ(w->pendingAlert(), nullptr); // one layout: nothing is lost
-  ASSERT_TRUE(spin_until([&] { return !controller.documents().empty() && controller.documents().front() != first; }));
-  document = dynamic_cast<PlexaDocument *>(controller.documents().front());
-  ASSERT_TRUE(spin_until([&] { return wc() && wc()->displayMode() == 1; }));
+  ASSERT_TRUE(reopened(before));
+  EXPECT_EQ(document->layoutCounter(), 1);
   wc()->PlexaPerformRelayout(false);
   ASSERT_TRUE(relayoutDone(2));
-  PlexaDocument *second = document;
   EXPECT_TRUE(wc()->performCommand(55));
   ASSERT_NE(wc()->pendingAlert(), nullptr);
   gtk_dialog_response(GTK_DIALOG(wc()->pendingAlert()), GTK_RESPONSE_CANCEL);
   window_test::settle(50);
-  EXPECT_EQ(controller.documents().front(), second);
+  EXPECT_EQ(document->layoutCounter(), 2); // still the same document
+  before = finished;
   EXPECT_TRUE(wc()->performCommand(55));
   ASSERT_NE(wc()->pendingAlert(), nullptr);
   gtk_dialog_response(GTK_DIALOG(wc()->pendingAlert()), GTK_RESPONSE_ACCEPT);
-  ASSERT_TRUE(spin_until([&] { return controller.documents().front() != second; }));
+  ASSERT_TRUE(reopened(before));
+  EXPECT_EQ(document->layoutCounter(), 1);
 }
 
 TEST_F(Commands, RightClickOpensTheComposedContextMenuAndShiftPicksTheAlternate) {

@@ -119,6 +119,13 @@ TEST_F(DocumentWindow, SyntaxErrorGivesTheFailureModeThenReloadShowsTheFixedFile
   EXPECT_TRUE(found);
   EXPECT_FALSE(w->toolbarShown());
   EXPECT_FALSE(gtk_window_get_resizable(w->window()));
+  EXPECT_FALSE(gtk_widget_get_visible(w->errorButton()));
+  GList *children = gtk_container_get_children(GTK_CONTAINER(view()->gobj()));
+  for (GList *l = children; l; l = l->next)
+    if (GTK_IS_SCROLLBAR(l->data)) {
+      EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(l->data)));
+    }
+  g_list_free(children);
   for (int tag : {1, 2, 4, 10, 20, 40, 50, 52, 8003, 8004, 10150})
     EXPECT_FALSE(w->validateTag(tag)) << tag;
   EXPECT_TRUE(w->validateTag(54));
@@ -129,14 +136,16 @@ TEST_F(DocumentWindow, SyntaxErrorGivesTheFailureModeThenReloadShowsTheFixedFile
   ASSERT_TRUE(g_file_set_contents(path.c_str(), static_cast<const char *>(g_bytes_get_data(fixed, nullptr)),
                                   g_bytes_get_size(fixed), nullptr));
   g_bytes_unref(fixed);
-  PlexaDocument *old = document;
   EXPECT_TRUE(w->performCommand(55)); // no question in the failure mode
+  // The document is closed and the file opened anew (its new document may
+  // take the old one's address, so the new one is known by its mode).
   ASSERT_TRUE(spin_until([&] {
     auto docs = controller.documents();
-    return docs.size() == 1 && docs.front() != old;
+    auto *d = docs.size() == 1 ? dynamic_cast<PlexaDocument *>(docs.front()) : nullptr;
+    auto *c = d ? dynamic_cast<PlexaWindowController *>(d->initialController()) : nullptr;
+    return c && c->displayMode() == 1;
   }));
   document = dynamic_cast<PlexaDocument *>(controller.documents().front());
-  ASSERT_TRUE(spin_until([&] { return wc() && wc()->displayMode() == 1; }));
   EXPECT_TRUE(wc()->toolbarShown());
   g_unlink(path.c_str());
   g_rmdir(dir);
@@ -185,6 +194,26 @@ TEST_F(DocumentWindow, PixelsOfTheFirstResult) {
   EXPECT_GE(sy, cy + gtk_widget_get_allocated_height(canvas));
   EXPECT_GT(gtk_widget_get_allocated_height(w->toolbar()), 10);
   EXPECT_GT(gtk_widget_get_allocated_height(w->statusBar()), 10);
+}
+
+} // namespace
+
+namespace {
+
+// A file whose reading reported a message still opens in mode 1, with the
+// status bar's button to the messages.
+TEST_F(DocumentWindow, AMessageOfTheReadingShowsTheErrorButton) {
+  PlexaWindowController *w = open(window_test::fixture("undefined_node.gdl"));
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(document->messages()->empty());
+  EXPECT_TRUE(gtk_widget_get_visible(w->errorButton()));
+  EXPECT_TRUE(w->toolbarShown());
+}
+
+TEST_F(DocumentWindow, NoMessagesNoErrorButton) {
+  PlexaWindowController *w = open(window_test::example("hello.gdl"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(gtk_widget_get_visible(w->errorButton()));
 }
 
 } // namespace

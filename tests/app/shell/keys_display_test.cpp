@@ -141,3 +141,21 @@ TEST_F(Keys, SelectedEdgesAreDroppedWhenARelayoutStarts) {
 }
 
 } // namespace
+
+namespace {
+
+// Pinch steps: small ratios below the threshold change nothing, larger ones
+// scale and snap to the whole scale.
+TEST_F(Keys, PinchScalesAndSnaps) {
+  view()->performScaleToFactor(1.0f);
+  w->pinchStep(1.0002); // |d| below 0.3
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), 1.0f);
+  view()->performScaleToFactor(0.995f);
+  w->pinchStep(1.003); // lands within the snap of 1.0
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), 1.0f);
+  w->pinchStep(1.3);
+  EXPECT_NEAR(view()->currentScaleFactor(), 1.3, 0.02);
+  EXPECT_NE(w->scaleText().find("130%"), std::string::npos) << w->scaleText();
+}
+
+} // namespace

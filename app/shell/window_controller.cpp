@@ -125,9 +125,15 @@ PlexaWindowController::PlexaWindowController(PlexaDocument &document)
   selectTool(PLEXA_TOOL_FOLD);
   updateScaleStatus();
   updateActionStates();
+  // The commands that wait for a relayout's transition to end (scaling,
+  // folding, ...) become possible again at its end.
+  PlexaNotificationCenter::defaultCenter().addObserver(
+      this, PlexaRelayoutFinishedNotification, &document,
+      [this](const PlexaNotification &) { updateActionStates(); });
 }
 
 PlexaWindowController::~PlexaWindowController() {
+  PlexaNotificationCenter::defaultCenter().removeObserver(this);
   stopPulse();
   cancelMouseModeTimer();
   cancelStatusTimers();

@@ -186,6 +186,10 @@ TEST_F(Tools, AltDoubleClickOnABoxedSubgraphFoldsItAndDoubleClickBoxesItAgain) {
   EXPECT_EQ(io->graph_attributes->state, PLEXA_SUBGRAPH_FOLDED);
   EXPECT_EQ(w->statistics().subgraphs, 1);
   EXPECT_EQ(w->statistics().nodes, 6); // the members are not drawn
+  // The transition's end enables again the scaling that it held back (the
+  // toolbar's buttons follow the actions).
+  for (const char *scale : {"tag-8001", "tag-8002"})
+    EXPECT_TRUE(g_action_group_get_action_enabled(G_ACTION_GROUP(w->gobj()), scale)) << scale;
   window_test::settle(50);
   doubleClick(insideFrame(node("io"), 3, 3));
   ASSERT_TRUE(spin_until([&] { return document->layoutCounter() == 3 && w->displayMode() == 1 &&

@@ -107,6 +107,7 @@ void PlexaApplication::on_startup() {
     setup = Gtk::run_page_setup_dialog(*get_active_window(), setup, settings);
   });
   add_action("quit", [this] { quitApplication(); });
+  add_action("showErrorPanel", [this] { showErrorPanel(); });
   add_action("about", [this] {
     Gtk::AboutDialog about;
     about.set_program_name("Plexa");
@@ -243,6 +244,42 @@ void PlexaApplication::showOpenFailure(const std::string &name, const std::strin
     remove_window(*dialog);
     Glib::signal_idle().connect_once([dialog] { delete dialog; });
   });
+  dialog->show();
+}
+
+std::string PlexaMessageListText(const PlexaMessageList &messages) {
+  std::string text;
+  for (const PlexaLayoutMessage &m : messages) {
+    const char *key = m.level >= PLEXA_MSG_FATAL   ? "msgLevelFatal"
+                      : m.level == PLEXA_MSG_ERROR ? "msgLevelError"
+                      : m.level == PLEXA_MSG_WARNING ? "msgLevelWarning"
+                                                     : "msgLevelMessage";
+    text += PlexaLocalizedString(key);
+    if (m.hasLine())
+      text += " " + PlexaLocalizedString("msgLine") + " " + std::to_string(m.line);
+    text += ": " + m.message + "\n";
+  }
+  return text;
+}
+
+void PlexaApplication::showErrorPanel() {
+  if (delegate_->showErrorPanel())
+    return;
+  auto *document =
+      dynamic_cast<PlexaDocument *>(PlexaDocumentController::sharedDocumentController().currentDocument());
+  if (!document)
+    return;
+  std::shared_ptr<const PlexaMessageList> messages = document->messages();
+  std::string text = messages ? PlexaMessageListText(*messages) : std::string();
+  if (text.empty())
+    text = PlexaLocalizedString("msgNone");
+  // Not modal and not run in a nested loop: the windows stay usable while it is open.
+  auto *dialog = new Gtk::MessageDialog(PlexaLocalizedString("msgTitle"), false, Gtk::MESSAGE_INFO,
+                                        Gtk::BUTTONS_CLOSE, false);
+  if (Gtk::Window *w = get_active_window())
+    dialog->set_transient_for(*w);
+  dialog->set_secondary_text(text, false);
+  dialog->signal_response().connect([dialog](int) { delete dialog; });
   dialog->show();
 }
 

@@ -12,6 +12,11 @@
 #include "base/geometry.h"
 #include "shell/delegate.h"
 #include "shell/idle_events.h"
+#include "document/user_data.h"
+
+// The messages of a layout as the messages dialog lists them, one a line:
+// "error line 3: text" (no line part when the message has none).
+std::string PlexaMessageListText(const PlexaMessageList &messages);
 
 class PlexaApplication : public Gtk::Application, public PlexaIdleEvents::Host, public PlexaDelegateHost {
 public:
@@ -30,6 +35,9 @@ public:
   // else reads it (a failure shows a dialog with its name and the reason).
   void openFile(const Glib::RefPtr<Gio::File> &file);
   void showOpenDialog();
+  // The messages of the current document: the messages panel when there is
+  // one, else a dialog that lists them.
+  void showErrorPanel();
   // Quit as the menu does: every document closes (its server is told to
   // terminate), then the main loop ends.
   void quitApplication();

@@ -96,9 +96,11 @@ void PlexaDelegate::showAdjacentEdgesOf(plexa_node *node, PlexaDocumentBase *doc
     c->showAdjacentEdgesOf(node, nullptr, document);
 }
 
-void PlexaDelegate::showErrorPanel() {
-  if (auto *c = loadOnce("PlexaErrorsPanel", errors_))
+bool PlexaDelegate::showErrorPanel() {
+  auto *c = loadOnce("PlexaErrorsPanel", errors_);
+  if (c)
     c->activateErrorsDialog(true);
+  return c != nullptr;
 }
 
 void PlexaDelegate::showInfoPanel() {

@@ -78,7 +78,8 @@ public:
   void search(const std::string &text, bool inIndex, PlexaDocumentBase *document);
   void showGDLNeighborsOf(plexa_node *node, PlexaDocumentBase *document);
   void showAdjacentEdgesOf(plexa_node *node, PlexaDocumentBase *document);
-  void showErrorPanel();
+  // Answers whether a messages panel was there to show.
+  bool showErrorPanel();
   void showInfoPanel();
   void toggleFadePanels(GtkWindow *window);
   void showInfoForNode(plexa_node *node, PlexaDocumentBase *document, bool force);

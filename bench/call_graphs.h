@@ -24,6 +24,8 @@ struct generator {
   int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
   // a <= answer <= b.
   int between(int a, int b) { return a + below(b - a + 1); }
+  // 0 <= answer < 1, in steps of 2^-24.
+  float unit() { return static_cast<float>(next() >> 40) / static_cast<float>(1 << 24); }
 };
 
 template <typename... T> void append(std::string &text, const char *format, T... values) {

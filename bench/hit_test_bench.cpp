@@ -29,22 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "call_graphs.h"
 #include "plexa.h"
 #include "support/services.h"
 
 namespace {
 
-struct generator {
-  uint64_t state;
-  uint64_t next() {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-  float unit() { return static_cast<float>(next() >> 40) / static_cast<float>(1 << 24); }
-};
+using call_graphs::generator;
 
 std::string grid_call_graph(int functions, int calls) {
   generator rnd{0x417};

@@ -179,28 +179,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // Generated graphs.
 
-// A fixed 64-bit generator (splitmix64), so that every run and every
-// standard library writes the same text.
-struct generator {
-  uint64_t state;
-  uint64_t next() {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
-  // 0 <= answer < n, for n > 0.
-  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-  // a <= answer <= b.
-  int between(int a, int b) { return a + below(b - a + 1); }
-};
-
-template <typename... T> void append(std::string &text, const char *format, T... values) {
-  char line[256];
-  const int n = std::snprintf(line, sizeof line, format, values...);
-  if (n > 0)
-    text.append(line, static_cast<size_t>(std::min(n, static_cast<int>(sizeof line) - 1)));
-}
+// The fixed generator and the line writer of the call graphs, so that every
+// run and every standard library writes the same text.
+using call_graphs::append;
+using call_graphs::generator;
 
 // PLEXA_BENCH_GRAPH_ATTRIBUTES adds graph attributes to every generated
 // graph ("layoutalgorithm: minbackward", "crossingphase2: no", ...).

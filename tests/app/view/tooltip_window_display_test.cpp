@@ -30,6 +30,19 @@ protected:
     for (int i = 0; i < 200 && Gtk::Main::events_pending(); ++i)
       Gtk::Main::iteration(false);
   }
+  // A move reaches the window's position only with the X server's configure
+  // event, which may come after the queue is empty: wait for the position (at
+  // most 5 s) and answer the last one seen.
+  static void position_when(PlexaToolTip *t, int want_x, int &x, int &y) {
+    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    for (;;) {
+      settle();
+      t->window().get_position(x, y);
+      if (x == want_x || g_get_monotonic_time() > end)
+        return;
+      g_usleep(10000);
+    }
+  }
   static GdkRectangle monitor_at(int x, int y) {
     GdkRectangle g{0, 0, 0, 0};
     GdkDisplay *d = gdk_display_get_default();
@@ -60,8 +73,8 @@ TEST_F(ToolTipWindow, ShowsBesideThePointerWithItsTextSize) {
   EXPECT_EQ(t->contentWidth(), tw + 10);
   EXPECT_EQ(t->contentHeight(), th + 1);
   int x = 0, y = 0;
-  t->window().get_position(x, y);
   const tooltip_origin o = expected(300, 200, t);
+  position_when(t, static_cast<int>(o.x), x, y);
   EXPECT_EQ(x, o.x);
   EXPECT_EQ(y, o.y);
   EXPECT_EQ(o.x, 305); // right of the pointer
@@ -70,14 +83,12 @@ TEST_F(ToolTipWindow, ShowsBesideThePointerWithItsTextSize) {
   const GdkRectangle m = monitor_at(300, 200);
   const double px = m.x + m.width - 30;
   PlexaToolTip::updateLocationForEvent(px, 200);
-  settle();
-  t->window().get_position(x, y);
+  position_when(t, static_cast<int>(expected(px, 200, t).x), x, y);
   EXPECT_LT(x + t->contentWidth(), px);
   EXPECT_EQ(x, expected(px, 200, t).x);
   // Near the left edge: 20 pixels inside.
   PlexaToolTip::updateLocationForEvent(m.x + 2, 200);
-  settle();
-  t->window().get_position(x, y);
+  position_when(t, m.x + 20, x, y);
   EXPECT_EQ(x, m.x + 20);
 }
 

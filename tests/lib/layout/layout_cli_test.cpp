@@ -17,29 +17,16 @@
 #include <unistd.h>
 
 #include "graph_gen.h"
+#include "support/run_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The standard output and exit status of a command.
-struct result {
-  std::string out;
-  int status = -1;
-};
+using result = plexa_test::command_result;
 
 result run(const std::string &command) {
-  result r;
-  FILE *p = popen(command.c_str(), "r");
-  if (!p)
-    return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-    r.out.append(buf, n);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return plexa_test::run_command(command);
 }
 
 std::string read_text(const fs::path &path) {

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,24 +112,8 @@ const recorded digests[] = {
 constexpr const char *stops[] = {"fold", "visible", "levels", "crossings",
                                  "coords", "edges", "full", "json"};
 
-struct result {
-  std::string out;
-  int status = -1;
-};
-
-result run(const std::string &command) {
-  result r;
-  FILE *p = popen(command.c_str(), "r");
-  if (!p)
-    return r;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-    r.out.append(buf, n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using result = plexa_test::command_result;
+using plexa_test::run_command;
 
 // The graphs whose drawing is pinned: every .gdl of tests/fixtures (at any
 // depth) and of examples/, by their path from the top of the source tree.
@@ -148,7 +134,7 @@ result layout(const std::string &file, const std::string &stop) {
   const fs::path path = fs::path(PLEXA_TEST_DATA_DIR).parent_path() / file;
   const std::string options =
       stop == "json" ? std::string("--stop=full --check --json") : "--stop=" + stop + " --check";
-  return run("cd '" + path.parent_path().string() + "' && '" + PLEXA_CLI_PATH + "' layout '" +
+  return run_command("cd '" + path.parent_path().string() + "' && '" + PLEXA_CLI_PATH + "' layout '" +
              path.filename().string() + "' " + options + " 2>/dev/null");
 }
 

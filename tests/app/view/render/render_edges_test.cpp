@@ -3,6 +3,7 @@
 // layout gives for it.
 
 #include "render_fixture.h"
+#include "support/run_command.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -101,18 +102,7 @@ std::string read_file(const std::string &path) {
   return s.str();
 }
 
-std::string run(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (!p)
-    return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string &command) { return plexa_test::run_command(command).out; }
 
 // Every device point of the recorded path and arrowheads, back in graph units.
 std::set<std::pair<int, int>> drawn_points(const recording_output &out) {

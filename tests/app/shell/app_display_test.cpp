@@ -54,9 +54,9 @@ TEST(App, OpenFailure) {
   Child app({missing});
   ASSERT_TRUE(app.started());
   // The dialog names the file; no document window is made for it.
-  ASSERT_TRUE(app.waitForWindow("missing-graph-8123.gdl", 30)) << app.stderrText();
+  ASSERT_TRUE(app.waitForWindow("missing-graph-8123.gdl\u201d could not be opened", 30))
+      << app.stderrText() << plexa_test::window_names();
   std::string names = plexa_test::window_names();
-  EXPECT_NE(names.find("could not be opened"), std::string::npos) << names;
   EXPECT_EQ(names.find("\"missing-graph-8123.gdl"), std::string::npos) << names;
   kill(app.pid(), SIGTERM);
   EXPECT_EQ(app.waitForExit(10), 0);

@@ -31,8 +31,13 @@ inline std::string program_path() {
 inline std::string window_names() {
   gchar *out = nullptr;
   const gchar *argv[] = {"xwininfo", "-root", "-tree", nullptr};
-  if (!g_spawn_sync(nullptr, const_cast<gchar **>(argv), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
-                    nullptr, nullptr, &out, nullptr, nullptr, nullptr))
+  // Names are UTF-8: in the C locale xwininfo prints a conversion failure
+  // in place of any name that is not ASCII.
+  gchar **env = g_environ_setenv(g_get_environ(), "LC_ALL", "C.UTF-8", TRUE);
+  bool ok = g_spawn_sync(nullptr, const_cast<gchar **>(argv), env, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                         nullptr, nullptr, &out, nullptr, nullptr, nullptr);
+  g_strfreev(env);
+  if (!ok)
     return "";
   std::string text = out ? out : "";
   g_free(out);

@@ -282,12 +282,20 @@ struct shift_memory {
       }
       near_from[f] = i;
     }
+    xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    if (!xs)
+      return;
+    for (int f = 0; f < total; f++)
+      xs[f] = ctx->coord_nodes[f]->x_loc;
     fast = 1;
   }
 
-  int64_t x_of(int f) const { return ctx->coord_nodes[f]->x_loc; }
+  // Every level node's x, by coord_nodes index, as the moves report it.
+  int *xs = nullptr;
+  int64_t x_of(int f) const { return xs[f]; }
 
   ~shift_memory() {
+    std::free(xs);
     std::free(cell_c);
     std::free(cell_w);
     std::free(succ_from);
@@ -505,6 +513,8 @@ struct shift_memory {
   void moved(const plexa_node *n) {
     const int f = plexa_level_flat(ctx, n);
     moved_at[f] = ++clock;
+    if (fast)
+      xs[f] = n->x_loc;
     if (dependents_known <= 0)
       return;
     for (int k = 0; k < SUMS; k++)
@@ -545,6 +555,9 @@ struct shift_memory {
   // Every node moved (positions normalised).
   void all_moved() {
     ++clock;
+    if (fast)
+      for (int f = 0; f < total; f++)
+        xs[f] = ctx->coord_nodes[f]->x_loc;
     for (int k = 0; k < KINDS; k++)
       for (int f = 0; f < total; f++)
         at[k][f] = 0;
@@ -1200,13 +1213,22 @@ void plexa_balance_chain_ends(int level, plexa_context *ctx) {
 
 namespace {
 
-int64_t node_deviation(const plexa_node *n, const plexa_context *ctx) {
+// A node's deviation term, from the cells when f >= 0 and they exist.
+int64_t node_deviation(const plexa_node *n, int f, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t down = 0, up = 0, near = 0;
-  for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
-    down += c->edge->priority * plexa_edge_port_dx(c->edge);
-  for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
-    up += c->edge->priority * plexa_edge_port_dx(c->edge);
+  if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
+    const int64_t x = n->x_loc;
+    for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
+      down += m->cell_w[i] * (m->x_of(m->around[i]) - x + m->cell_c[i]);
+    for (int i = m->first[f]; i < m->succ_from[f]; i++)
+      up += m->cell_w[i] * (x - m->x_of(m->around[i]) + m->cell_c[i]);
+  } else {
+    for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
+      down += c->edge->priority * plexa_edge_port_dx(c->edge);
+    for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
+      up += c->edge->priority * plexa_edge_port_dx(c->edge);
+  }
   if (const plexa_connection *c = n->connection) {
     if (c->left_node && c->left_edge)
       near += c->left_edge->priority * plexa_near_edge_dx(n, c->left_node, ctx);
@@ -1232,7 +1254,7 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
     for (int l = 0; l < plexa_level_total(ctx); l++) {
       plexa_node **row = plexa_level_row(ctx, l);
       for (int i = 0; i < plexa_level_count(ctx, l); i++)
-        total += term(row[i]);
+        total += term(row[i], -1);
     }
     return total;
   }
@@ -1241,7 +1263,7 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   if (!m->sum_ready[k]) {
     int64_t total = 0;
     for (int f = 0; f < m->total; f++) {
-      value[f] = term(ctx->coord_nodes[f]);
+      value[f] = term(ctx->coord_nodes[f], f);
       total += value[f];
     }
     for (int w = 0; w < m->words(); w++)
@@ -1253,7 +1275,7 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   int64_t total = m->sum_total[k];
   for (int f = shift_memory::next_bit(dirty, 0, m->total); f < m->total;
        f = shift_memory::next_bit(dirty, f + 1, m->total)) {
-    const int64_t v = term(ctx->coord_nodes[f]);
+    const int64_t v = term(ctx->coord_nodes[f], f);
     total += v - value[f];
     value[f] = v;
   }
@@ -1263,7 +1285,17 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   return total;
 }
 
-int64_t port_term(const plexa_node *n) {
+// The terms from the cells (f >= 0), else from the edges.
+int64_t port_term(const plexa_node *n, int f, const plexa_context *ctx) {
+  if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
+    const int64_t x = n->x_loc;
+    int64_t d = 0;
+    for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
+      d += m->x_of(m->around[i]) - x + m->cell_c[i];
+    for (int i = m->first[f]; i < m->succ_from[f]; i++)
+      d -= x - m->x_of(m->around[i]) + m->cell_c[i];
+    return d < 0 ? -d : d;
+  }
   int64_t d = 0;
   for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
     d += plexa_edge_port_dx(c->edge);
@@ -1276,7 +1308,7 @@ int64_t port_term(const plexa_node *n) {
 
 int plexa_deviation_improved(plexa_context *ctx) {
   const int64_t total = sum_of_terms(shift_memory::SUM_DEVIATION, ctx,
-                                     [&](const plexa_node *n) { return node_deviation(n, ctx); });
+                                     [&](const plexa_node *n, int f) { return node_deviation(n, f, ctx); });
   const int d = plexa_clamp_int(total);
   if (d < ctx->best_deviation) {
     ctx->best_deviation = ctx->last_deviation = d;
@@ -1298,37 +1330,15 @@ int plexa_deviation_improved(plexa_context *ctx) {
 // Rubberband.
 
 int64_t plexa_port_deviation(const plexa_context *ctx) {
-  return sum_of_terms(shift_memory::SUM_PORT_DEVIATION, ctx, port_term);
+  return sum_of_terms(shift_memory::SUM_PORT_DEVIATION, ctx,
+                      [&](const plexa_node *n, int f) { return port_term(n, f, ctx); });
 }
 
-int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
+namespace {
+
+// The near-edge terms of the rubberband's mean (xspace for any node kind).
+void add_rubber_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *value, int64_t *weight) {
   const plexa_graph_attrib *g = ctx->top_graph;
-  const plexa_adjacency_edge *in = n->pred, *out = n->succ;
-  if (!plexa_has_near_neighbors(n) && in && !in->next && out && !out->next &&
-      in->edge->priority == out->edge->priority && g->downfactor == g->upfactor) {
-    const plexa_edge *e1 = in->edge, *e2 = out->edge;
-    const plexa_node *p = e1->start, *s = e2->end;
-    const int64_t cy = static_cast<int64_t>(n->y_loc) + n->height / 2;
-    const int64_t dy1 = cy - (static_cast<int64_t>(p->y_loc) + p->height / 2);
-    const int64_t dy2 = static_cast<int64_t>(s->y_loc) + s->height / 2 - cy;
-    // Levels lie strictly below each other, so dy1 + dy2 > 0; a degenerate
-    // drawing falls back to the weighted mean below.
-    if (dy1 + dy2 != 0)
-      return ((plexa_in_port_x(e2) - plexa_out_port_x(e2)) * dy1 -
-              (plexa_in_port_x(e1) - plexa_out_port_x(e1)) * dy2) /
-             (dy1 + dy2);
-  }
-  int64_t value = 0, weight = 0;
-  for (const plexa_adjacency_edge *c = out; c; c = c->next) {
-    const int64_t w = static_cast<int64_t>(g->downfactor) * c->edge->priority;
-    value += w * plexa_edge_port_dx(c->edge);
-    weight += w;
-  }
-  for (const plexa_adjacency_edge *c = in; c; c = c->next) {
-    const int64_t w = static_cast<int64_t>(g->upfactor) * c->edge->priority;
-    value -= w * plexa_edge_port_dx(c->edge);
-    weight += w;
-  }
   if (const plexa_connection *c = n->connection) {
     const plexa_node *sides[2] = {c->left_node, c->right_node};
     const plexa_edge *edges[2] = {c->left_edge, c->right_edge};
@@ -1342,10 +1352,81 @@ int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
         term = -(static_cast<int64_t>(n->x_loc) - (static_cast<int64_t>(m->x_loc) + m->width + g->xspace));
       else
         term = static_cast<int64_t>(m->x_loc) - (static_cast<int64_t>(n->x_loc) + n->width + g->xspace);
-      value += w * term;
-      weight += w;
+      *value += w * term;
+      *weight += w;
     }
   }
+}
+
+// The straight-line case: n between its one predecessor p and one
+// successor s; dx_in and dx_out are the port distances of its two edges.
+// *ok 0 when the drawing is degenerate (then the mean applies).
+int64_t rubber_line_shift(const plexa_node *n, const plexa_node *p, const plexa_node *s, int64_t dx_in,
+                          int64_t dx_out, int *ok) {
+  const int64_t cy = static_cast<int64_t>(n->y_loc) + n->height / 2;
+  const int64_t dy1 = cy - (static_cast<int64_t>(p->y_loc) + p->height / 2);
+  const int64_t dy2 = static_cast<int64_t>(s->y_loc) + s->height / 2 - cy;
+  // Levels lie strictly below each other, so dy1 + dy2 > 0; a degenerate
+  // drawing falls back to the weighted mean.
+  *ok = dy1 + dy2 != 0;
+  return *ok ? (dx_out * dy1 - dx_in * dy2) / (dy1 + dy2) : 0;
+}
+
+// plexa_rubber_shift from the cells: the same terms.
+int64_t cell_rubber_shift(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int64_t x = n->x_loc;
+  const int in_from = m->first[f], out_from = m->succ_from[f], out_to = m->near_from[f];
+  if (!plexa_has_near_neighbors(n) && out_from - in_from == 1 && out_to - out_from == 1 &&
+      m->cell_w[in_from] == m->cell_w[out_from] && g->downfactor == g->upfactor) {
+    int ok;
+    const int64_t v = rubber_line_shift(n, ctx->coord_nodes[m->around[in_from]], ctx->coord_nodes[m->around[out_from]],
+                                        x - m->x_of(m->around[in_from]) + m->cell_c[in_from],
+                                        m->x_of(m->around[out_from]) - x + m->cell_c[out_from], &ok);
+    if (ok)
+      return v;
+  }
+  int64_t value = 0, weight = 0;
+  for (int i = out_from; i < out_to; i++) {
+    const int64_t w = static_cast<int64_t>(g->downfactor) * m->cell_w[i];
+    value += w * (m->x_of(m->around[i]) - x + m->cell_c[i]);
+    weight += w;
+  }
+  for (int i = in_from; i < out_from; i++) {
+    const int64_t w = static_cast<int64_t>(g->upfactor) * m->cell_w[i];
+    value -= w * (x - m->x_of(m->around[i]) + m->cell_c[i]);
+    weight += w;
+  }
+  add_rubber_near_terms(n, ctx, &value, &weight);
+  return mean(value, weight);
+}
+
+} // namespace
+
+int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const plexa_adjacency_edge *in = n->pred, *out = n->succ;
+  if (!plexa_has_near_neighbors(n) && in && !in->next && out && !out->next &&
+      in->edge->priority == out->edge->priority && g->downfactor == g->upfactor) {
+    const plexa_edge *e1 = in->edge, *e2 = out->edge;
+    int ok;
+    const int64_t v = rubber_line_shift(n, e1->start, e2->end, plexa_in_port_x(e1) - plexa_out_port_x(e1),
+                                        plexa_in_port_x(e2) - plexa_out_port_x(e2), &ok);
+    if (ok)
+      return v;
+  }
+  int64_t value = 0, weight = 0;
+  for (const plexa_adjacency_edge *c = out; c; c = c->next) {
+    const int64_t w = static_cast<int64_t>(g->downfactor) * c->edge->priority;
+    value += w * plexa_edge_port_dx(c->edge);
+    weight += w;
+  }
+  for (const plexa_adjacency_edge *c = in; c; c = c->next) {
+    const int64_t w = static_cast<int64_t>(g->upfactor) * c->edge->priority;
+    value -= w * plexa_edge_port_dx(c->edge);
+    weight += w;
+  }
+  add_rubber_near_terms(n, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -1365,9 +1446,10 @@ int64_t line_limit(const plexa_node *n, const plexa_node *e, int64_t cx, int64_t
 
 } // namespace
 
-int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *nl, const plexa_node *nr,
-                                 const plexa_context *ctx) {
-  int64_t b = plexa_rubber_shift(n, ctx);
+namespace {
+
+// The dummy node's shift b limited by the lines from its ends past NL and NR.
+int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl, const plexa_node *nr) {
   if (!n->pred || !n->succ)
     return b;
   const plexa_node *p = n->pred->edge->start;
@@ -1467,6 +1549,13 @@ int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *nl, cons
   return b;
 }
 
+} // namespace
+
+int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *nl, const plexa_node *nr,
+                                 const plexa_context *ctx) {
+  return rubber_dummy_limit(plexa_rubber_shift(n, ctx), n, nl, nr);
+}
+
 namespace {
 
 // The rubberband's level step from its worklist: the shifts are taken again
@@ -1488,13 +1577,16 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
     plexa_node *node = ctx->coord_nodes[f];
     int64_t s;
     if (shift_memory::anchors_the_line(node)) {
-      s = remembered(shift_memory::RUBBER, node, nullptr, nullptr, ctx,
-                     [&] { return plexa_rubber_shift(node, ctx); });
+      s = remembered(shift_memory::RUBBER, node, nullptr, nullptr, ctx, [&] {
+        return m->fast ? cell_rubber_shift(m, node, f, ctx) : plexa_rubber_shift(node, ctx);
+      });
     } else {
       const plexa_node *nl = m->prev_anchor[f] < 0 ? nullptr : ctx->coord_nodes[m->prev_anchor[f]];
       const plexa_node *nr = m->next_anchor[f] < 0 ? nullptr : ctx->coord_nodes[m->next_anchor[f]];
-      s = remembered(shift_memory::RUBBER, node, nl, nr, ctx,
-                     [&] { return plexa_rubber_shift_dummy(node, nl, nr, ctx); });
+      s = remembered(shift_memory::RUBBER, node, nl, nr, ctx, [&] {
+        return rubber_dummy_limit(m->fast ? cell_rubber_shift(m, node, f, ctx) : plexa_rubber_shift(node, ctx), node,
+                                  nl, nr);
+      });
     }
     const int shift = plexa_clamp_int(s);
     m->level_sum[level] += static_cast<int64_t>(shift) - m->rub_shift[f];

@@ -576,13 +576,15 @@ shift_memory *memory_of(const plexa_context *ctx) {
   return m && m->ctx == ctx && m->ok ? m : nullptr;
 }
 
+// f: the node's coord_nodes index, -1 not known.
 template <typename Compute>
 int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const plexa_node *right,
-                   const plexa_context *ctx, Compute compute) {
+                   const plexa_context *ctx, Compute compute, int f = -1) {
   shift_memory *m = memory_of(ctx);
   if (!m)
     return compute();
-  const int f = plexa_level_flat(ctx, n);
+  if (f < 0)
+    f = plexa_level_flat(ctx, n);
   if (m->still_valid(kind, f, left, right))
     return m->value[kind][f];
   const int64_t v = compute();
@@ -596,14 +598,15 @@ int64_t cell_down_shift(const shift_memory *m, const plexa_node *n, int f, const
   int64_t value = 0, weight = 0;
   const int64_t factor = ctx->top_graph->downfactor;
   if (factor != 0) {
-    const int64_t x = n->x_loc;
+    const int64_t x = m->x_of(f);
     for (int i = m->succ_from[f]; i < m->near_from[f]; i++) {
       const int64_t w = factor * m->cell_w[i];
       value += w * (m->x_of(m->around[i]) - x + m->cell_c[i]);
       weight += w;
     }
   }
-  add_near_terms(n, ctx, &value, &weight);
+  if (m->near_from[f] < m->first[f + 1])
+    add_near_terms(n, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -611,29 +614,39 @@ int64_t cell_up_shift(const shift_memory *m, const plexa_node *n, int f, const p
   int64_t value = 0, weight = 0;
   const int64_t factor = ctx->top_graph->upfactor;
   if (factor != 0) {
-    const int64_t x = n->x_loc;
+    const int64_t x = m->x_of(f);
     for (int i = m->first[f]; i < m->succ_from[f]; i++) {
       const int64_t w = factor * m->cell_w[i];
       value -= w * (x - m->x_of(m->around[i]) + m->cell_c[i]);
       weight += w;
     }
   }
-  add_near_terms(n, ctx, &value, &weight);
+  if (m->near_from[f] < m->first[f + 1])
+    add_near_terms(n, ctx, &value, &weight);
   return mean(value, weight);
 }
 
-int64_t remembered_down(const plexa_node *n, const plexa_context *ctx) {
-  return remembered(shift_memory::DOWN, n, nullptr, nullptr, ctx, [&] {
-    const shift_memory *m = memory_of(ctx);
-    return m && m->fast ? cell_down_shift(m, n, plexa_level_flat(ctx, n), ctx) : plexa_down_shift(n, ctx);
-  });
+// f: the node's coord_nodes index, -1 not known.
+int64_t remembered_down(const plexa_node *n, const plexa_context *ctx, int f = -1) {
+  return remembered(
+      shift_memory::DOWN, n, nullptr, nullptr, ctx,
+      [&] {
+        const shift_memory *m = memory_of(ctx);
+        return m && m->fast ? cell_down_shift(m, n, f < 0 ? plexa_level_flat(ctx, n) : f, ctx)
+                            : plexa_down_shift(n, ctx);
+      },
+      f);
 }
 
-int64_t remembered_up(const plexa_node *n, const plexa_context *ctx) {
-  return remembered(shift_memory::UP, n, nullptr, nullptr, ctx, [&] {
-    const shift_memory *m = memory_of(ctx);
-    return m && m->fast ? cell_up_shift(m, n, plexa_level_flat(ctx, n), ctx) : plexa_up_shift(n, ctx);
-  });
+int64_t remembered_up(const plexa_node *n, const plexa_context *ctx, int f = -1) {
+  return remembered(
+      shift_memory::UP, n, nullptr, nullptr, ctx,
+      [&] {
+        const shift_memory *m = memory_of(ctx);
+        return m && m->fast ? cell_up_shift(m, n, f < 0 ? plexa_level_flat(ctx, n) : f, ctx)
+                            : plexa_up_shift(n, ctx);
+      },
+      f);
 }
 
 // Starts remembering for the rounds of this call (and forgets at its end).
@@ -1102,9 +1115,10 @@ int shift_level(int level, int down, int right_first, plexa_context *ctx) {
   plexa_node **row = plexa_level_row(ctx, level);
   int *shift = ctx->coord_shift + ctx->levels[level].work_a;
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;
+  const int base = ctx->levels[level].work_a;
   for (int i = 0; i < n; i++) {
     plexa_node *node = row[i];
-    shift[i] = plexa_clamp_int(down ? remembered_down(node, ctx) : remembered_up(node, ctx));
+    shift[i] = plexa_clamp_int(down ? remembered_down(node, ctx, base + i) : remembered_up(node, ctx, base + i));
     const int flagged = priority && plexa_adjacency_length(down ? node->succ : node->pred) == 1;
     node->dfs_num = flagged;
     mark[i] = flagged ? BLOCK_FLAG : 0;

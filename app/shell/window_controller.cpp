@@ -31,6 +31,7 @@
 #include "shell/label_clipboard.h"
 #include "shell/scale_commands.h"
 #include "shell/status_text.h"
+#include "shell/sticky_web.h"
 #include "view/tooltip_window.h"
 
 namespace {
@@ -139,6 +140,7 @@ PlexaWindowController::~PlexaWindowController() {
   cancelStatusTimers();
   if (m_selectionForRect)
     plexa_vnode_tp_delete(m_selectionForRect);
+  m_stickies.reset();
   if (m_view)
     m_view->setController(nullptr);
   if (m_window)
@@ -201,6 +203,9 @@ void PlexaWindowController::buildContent() {
 
   m_view = Gtk::manage(new PlexaView());
   m_view->setController(this);
+  PlexaDocument *doc = m_document.get();
+  m_stickies = std::make_unique<PlexaStickyLayer>(*m_view, doc, doc ? doc->fileURL() : std::string(),
+                                                  PlexaStickyWeb(), [this] { updateSelectionStatus(); });
   gtk_container_add(GTK_CONTAINER(m_overlay), GTK_WIDGET(m_view->gobj()));
 
   // The progress overlay over the graph area.
@@ -286,6 +291,7 @@ void PlexaWindowController::buildContent() {
 
 void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
   auto *c = static_cast<PlexaWindowController *>(self);
+  c->m_stickies.reset(); // while the view they sit on still exists
   if (c->m_content)
     g_signal_handlers_disconnect_by_data(c->m_content, c);
   c->stopPulse();
@@ -787,6 +793,11 @@ void PlexaWindowController::selectTool(int t) {
   if (t != old && m_originalToolMode == -1)
     m_previousToolMode = old;
   m_toolMode = t;
+  // The stickies belong to the info tool.
+  if (m_stickies && old != t && old == PLEXA_TOOL_INFO)
+    m_stickies->manager().hideAllStickies();
+  if (m_stickies && old != t && t == PLEXA_TOOL_INFO)
+    m_stickies->manager().showAllStickies();
   m_updatingTools = true;
   for (int i = 0; i < 5; ++i)
     if (m_toolButtons[i])
@@ -1006,8 +1017,14 @@ void PlexaWindowController::enterSelectToolMode(const PlexaMouseEvent &e) {
   m_inMouseMode = true;
 }
 
-void PlexaWindowController::handleInfoTool(const PlexaMouseEvent &) {
-  // The stickies come with the living view.
+void PlexaWindowController::handleInfoTool(const PlexaMouseEvent &e) {
+  // A click on a node with an information text opens or closes its sticky.
+  if (!m_stickies || !m_graph || e.type != GDK_BUTTON_PRESS || e.button != 1)
+    return;
+  const PlexaPoint g = toGraph(e.x, e.y);
+  plexa_node *node = plexa_node_at_point(float(g.x), float(g.y), 0, m_view->currentScaleFactor(), 0, m_graph);
+  if (plexa_sticky_node_has_info(node))
+    m_stickies->manager().toggleStickyForNode(node, m_document.get(), g);
 }
 
 void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
@@ -1262,6 +1279,8 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
         updateSelectionStatus();
       }
     }
+    if (m_toolMode == PLEXA_TOOL_INFO && m_stickies)
+      m_stickies->manager().closeAllStickies();
     return true;
   }
   if (e->state & (kCommand | kOption) && key != GDK_KEY_Left && key != GDK_KEY_Right && key != GDK_KEY_Up &&

@@ -29,6 +29,7 @@
 #include "shell/user_action.h"
 #include "view/graph_view.h"
 #include "view/magnifier.h"
+#include "view/sticky_window.h"
 
 // The tools.
 enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
@@ -126,6 +127,8 @@ public:
   bool showSmartTooltip(PlexaPoint graphPoint, double rootX, double rootY);
   // The magnifier of the zoom tool (NULL before its first use).
   PlexaZoomWindow *zoomWindow() const { return m_zoomWindow.get(); }
+  // The sticky notes of the graph view (the info tool's).
+  PlexaStickyLayer *stickies() const { return m_stickies.get(); }
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
   void handleApplicationEvent(int subtype);
   // The application's direct call of those events (PlexaApplicationEventReceiver).
@@ -248,6 +251,7 @@ private:
   PlexaView *m_view = nullptr;
   // The zoom tool's magnifier, made at its first use.
   std::unique_ptr<PlexaZoomWindow> m_zoomWindow;
+  std::unique_ptr<PlexaStickyLayer> m_stickies;
   guint m_pulse = 0;
   bool m_indeterminate = false;
   plexa_context *m_graph = nullptr;

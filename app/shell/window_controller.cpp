@@ -224,6 +224,17 @@ void PlexaWindowController::buildContent() {
   gtk_widget_set_halign(m_revealer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(m_revealer, GTK_ALIGN_CENTER);
   gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_revealer);
+  // Hidden, the progress box keeps no window over the graph, whose clicks
+  // (on the graph, its stickies) it would take.
+  gtk_widget_show_all(box);
+  gtk_widget_set_no_show_all(m_revealer, TRUE);
+  gtk_widget_hide(m_revealer);
+  g_signal_connect(m_revealer, "notify::child-revealed", G_CALLBACK(+[](GObject *r, GParamSpec *, gpointer) {
+                     if (!gtk_revealer_get_reveal_child(GTK_REVEALER(r)) &&
+                         !gtk_revealer_get_child_revealed(GTK_REVEALER(r)))
+                       gtk_widget_hide(GTK_WIDGET(r));
+                   }),
+                   nullptr);
 
   gtk_container_add(GTK_CONTAINER(m_window), m_content);
   g_signal_connect(m_content, "destroy", G_CALLBACK(widgetGone), this);
@@ -360,6 +371,7 @@ void PlexaWindowController::setProgress(int progress, int step) {
 
 bool PlexaWindowController::openProgressSheet() {
   if (m_revealer) {
+    gtk_widget_show(m_revealer);
     gtk_revealer_set_reveal_child(GTK_REVEALER(m_revealer), TRUE);
     startPulse();
   }

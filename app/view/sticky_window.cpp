@@ -134,16 +134,6 @@ PlexaSticky::PlexaSticky(plexa_node *node, const void *document, PlexaStickyLaye
   g_signal_connect(box_, "motion-notify-event", G_CALLBACK(onMotion), this);
   // The wheel over a sticky scrolls and zooms nothing.
   g_signal_connect(box_, "scroll-event", G_CALLBACK(onScroll), nullptr);
-  // Only the body takes the pointer: the margin's clicks reach the view.
-  g_signal_connect(box_, "size-allocate", G_CALLBACK(onAllocate), nullptr);
-  // A left press anywhere inside, the web view's included, brings the
-  // sticky to the front first.
-  GtkGesture *front = gtk_gesture_multi_press_new(box_);
-  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(front), GDK_BUTTON_PRIMARY);
-  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(front), GTK_PHASE_CAPTURE);
-  g_signal_connect(front, "pressed", G_CALLBACK(onFrontPress), this);
-  g_object_set_data_full(G_OBJECT(box_), "plexa-front-gesture", front, g_object_unref);
-
   fixed_ = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(box_), fixed_);
 
@@ -177,16 +167,18 @@ PlexaSticky::PlexaSticky(plexa_node *node, const void *document, PlexaStickyLaye
   web_ = layer_->webServices().newView ? layer_->webServices().newView() : nullptr;
   if (web_) {
     g_object_ref_sink(web_);
-    const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(web_, &clear); // the sticky's colour shows through
     if (layer_->webServices().attach)
       layer_->webServices().attach(web_, [this] { measure(); });
+    // A press in the page brings the sticky to the front; the page gets
+    // the press all the same.
+    g_signal_connect(web_, "button-press-event", G_CALLBACK(onWebPress), this);
     gtk_fixed_put(GTK_FIXED(fixed_), GTK_WIDGET(web_), 6, 18);
   }
   resizer_ = make_button(-2);
   gtk_fixed_put(GTK_FIXED(fixed_), resizer_, 46, 38);
   gtk_widget_show_all(box_);
   updateButtons();
+  updateWebBackground();
   layoutChildren();
   contentChanged();
 }
@@ -233,6 +225,18 @@ void PlexaSticky::layoutChildren() {
   gtk_widget_queue_draw(box_);
 }
 
+void PlexaSticky::updateWebBackground() {
+  // The page lies on the body's colour. A transparent page needs a window
+  // with an alpha channel, which a desktop without compositing lacks, so
+  // the colour is the page's own.
+  if (!web_)
+    return;
+  double body[3], bar[3], border[3];
+  modeColors(mode(), body, bar, border);
+  const GdkRGBA colour{body[0], body[1], body[2], 1};
+  webkit_web_view_set_background_color(web_, &colour);
+}
+
 void PlexaSticky::updateButtons() {
   for (int m = 0; m < 3; ++m) {
     gtk_widget_set_sensitive(buttons_[m], hasInfo(m));
@@ -249,6 +253,7 @@ void PlexaSticky::foldChanged() { layoutChildren(); }
 
 void PlexaSticky::modeChanged() {
   updateButtons();
+  updateWebBackground();
   gtk_widget_queue_draw(box_);
 }
 
@@ -300,19 +305,10 @@ void PlexaSticky::measure() {
 
 gboolean PlexaSticky::onScroll(GtkWidget *, GdkEvent *, gpointer) { return TRUE; }
 
-void PlexaSticky::onAllocate(GtkWidget *w, GdkRectangle *a, gpointer) {
-  // The overlay's window of the sticky takes input over the body only.
-  GdkWindow *win = gtk_widget_get_parent_window(w);
-  if (!win || !gtk_widget_get_realized(w))
-    return;
-  const cairo_rectangle_int_t body{5, 5, std::max(a->width - 10, 0), std::max(a->height - 10, 0)};
-  cairo_region_t *region = cairo_region_create_rectangle(&body);
-  gdk_window_input_shape_combine_region(win, region, 0, 0);
-  cairo_region_destroy(region);
-}
-
-void PlexaSticky::onFrontPress(GtkGestureMultiPress *, gint, gdouble, gdouble, gpointer self) {
-  static_cast<PlexaSticky *>(self)->orderFront();
+gboolean PlexaSticky::onWebPress(GtkWidget *, GdkEventButton *e, gpointer self) {
+  if (e->button == GDK_BUTTON_PRIMARY && e->type == GDK_BUTTON_PRESS)
+    static_cast<PlexaSticky *>(self)->orderFront();
+  return FALSE;
 }
 
 gboolean PlexaSticky::onDraw(GtkWidget *w, cairo_t *cr, gpointer data) {
@@ -400,10 +396,18 @@ void PlexaSticky::pointerReleased() {
 
 gboolean PlexaSticky::onButtonPress(GtkWidget *w, GdkEventButton *e, gpointer data) {
   auto *self = static_cast<PlexaSticky *>(data);
+  if (w == self->box_ && !self->hitTest({self->frame().x + e->x, self->frame().y + e->y})) {
+    // The margin: the press and what follows of it belong to the view.
+    self->forwarding_ = true;
+    self->forwardToView(reinterpret_cast<GdkEvent *>(e));
+    return TRUE;
+  }
   if (e->type != GDK_BUTTON_PRESS) // the click count is our own
     return TRUE;
   if (e->button != GDK_BUTTON_PRIMARY)
     return TRUE;
+  // A left press inside brings the sticky to the front first.
+  self->orderFront();
   if (w == self->box_) {
     self->pointerPressed(e->x_root, e->y_root, e->x, e->y, e->time);
     return TRUE;
@@ -428,6 +432,11 @@ gboolean PlexaSticky::onButtonPress(GtkWidget *w, GdkEventButton *e, gpointer da
 
 gboolean PlexaSticky::onButtonRelease(GtkWidget *w, GdkEventButton *e, gpointer data) {
   auto *self = static_cast<PlexaSticky *>(data);
+  if (w == self->box_ && self->forwarding_) {
+    self->forwarding_ = false;
+    self->forwardToView(reinterpret_cast<GdkEvent *>(e));
+    return TRUE;
+  }
   if (e->button != GDK_BUTTON_PRIMARY)
     return TRUE;
   if (w == self->box_ || self->drag_ == Drag::Resizing) {
@@ -452,9 +461,35 @@ gboolean PlexaSticky::onButtonRelease(GtkWidget *w, GdkEventButton *e, gpointer 
 
 gboolean PlexaSticky::onMotion(GtkWidget *, GdkEventMotion *e, gpointer data) {
   auto *self = static_cast<PlexaSticky *>(data);
+  if (self->forwarding_) {
+    self->forwardToView(reinterpret_cast<GdkEvent *>(e));
+    return TRUE;
+  }
   if (self->drag_ != Drag::Idle)
     self->pointerMoved(e->x_root, e->y_root);
   return TRUE;
+}
+
+void PlexaSticky::forwardToView(GdkEvent *e) {
+  GtkWidget *canvas = GTK_WIDGET(layer_->view().canvas().gobj());
+  GdkWindow *target = gtk_widget_get_window(canvas);
+  if (!target)
+    return;
+  // The canvas fills the overlay from its origin, where the sticky lies at
+  // its place.
+  const GdkRectangle at = layer_->placeOf(this);
+  GdkEvent *copy = gdk_event_copy(e);
+  g_object_unref(copy->any.window);
+  copy->any.window = GDK_WINDOW(g_object_ref(target));
+  if (copy->type == GDK_MOTION_NOTIFY) {
+    copy->motion.x = e->motion.x + at.x;
+    copy->motion.y = e->motion.y + at.y;
+  } else {
+    copy->button.x = e->button.x + at.x;
+    copy->button.y = e->button.y + at.y;
+  }
+  gtk_widget_event(canvas, copy);
+  gdk_event_free(copy);
 }
 
 // --- PlexaStickyLayer ---

@@ -84,11 +84,13 @@ private:
   static gboolean onButtonRelease(GtkWidget *, GdkEventButton *e, gpointer self);
   static gboolean onMotion(GtkWidget *, GdkEventMotion *e, gpointer self);
   static gboolean onScroll(GtkWidget *, GdkEvent *, gpointer);
-  static void onAllocate(GtkWidget *w, GdkRectangle *a, gpointer);
-  static void onFrontPress(GtkGestureMultiPress *, gint, gdouble, gdouble, gpointer self);
+  static gboolean onWebPress(GtkWidget *, GdkEventButton *e, gpointer self);
   void measure();
+  // Hands a pointer event of the margin to the graph view's canvas.
+  void forwardToView(GdkEvent *e);
   void layoutChildren();
   void updateButtons();
+  void updateWebBackground();
 
   PlexaStickyLayer *layer_;
   GtkWidget *box_ = nullptr;   // the event box: the body's events, the drawing
@@ -110,6 +112,7 @@ private:
   GtkWidget *pressed_button_ = nullptr;
   PlexaClickCounter clicks_;
   int click_count_ = 0;
+  bool forwarding_ = false; // a press in the margin: its events go to the view
 };
 
 class PlexaStickyLayer : public PlexaStickyManagerHost {

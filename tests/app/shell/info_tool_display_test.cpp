@@ -122,3 +122,47 @@ TEST_F(InfoTool, DraggingAStickyHighlightsItsNodeUntilTheMouseUp) {
   EXPECT_EQ(s->frame().height, 24);
   EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(s->webView())));
 }
+
+namespace {
+
+// A button event on the sticky's own window at a point of the sticky, as
+// GTK delivers it.
+void stickyButton(PlexaSticky *s, GdkEventType type, double x, double y) {
+  GdkEvent *ev = gdk_event_new(type);
+  ev->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(s->widget())));
+  ev->button.x = x;
+  ev->button.y = y;
+  ev->button.button = 1;
+  ev->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+  ev->button.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(s->widget(), ev);
+  gdk_event_free(ev);
+}
+
+} // namespace
+
+TEST_F(InfoTool, TheMarginPassesClicksToTheViewAndAPressInsideBringsTheStickyToTheFront) {
+  click(inside(node("lexer"), 6, 5));
+  click(inside(node("parser"), 6, 5));
+  PlexaSticky *lexer = stickyOf("lexer"), *parser = stickyOf("parser");
+  ASSERT_TRUE(lexer && parser);
+  // GTK drops presses on a window that is not on screen yet.
+  ASSERT_TRUE(spin_until([&] {
+    GdkWindow *a = gtk_widget_get_window(lexer->widget()), *b = gtk_widget_get_window(parser->widget());
+    return a && b && gdk_window_is_viewable(a) && gdk_window_is_viewable(b);
+  }));
+  EXPECT_EQ(stickies().topSticky(), parser);
+  // A press on the lexer's title bar: on top, the others in their order.
+  stickyButton(lexer, GDK_BUTTON_PRESS, 40, 10);
+  stickyButton(lexer, GDK_BUTTON_RELEASE, 40, 10);
+  EXPECT_EQ(stickies().topSticky(), lexer);
+  EXPECT_EQ(stickies().shown(), (std::vector<PlexaStickyNote *>{parser, lexer}));
+  // Two points into the margin lies the lexer node itself: the click
+  // reaches the view, which closes the lexer's sticky.
+  stickyButton(lexer, GDK_BUTTON_PRESS, 2, 2);
+  stickyButton(lexer, GDK_BUTTON_RELEASE, 2, 2);
+  EXPECT_EQ(stickyOf("lexer"), nullptr);
+  EXPECT_TRUE(stickies().isCached(lexer));
+  EXPECT_EQ(stickyOf("parser"), parser);
+}

@@ -103,12 +103,20 @@ TEST_F(Tools, RubberBandSelectsTheNodesItMeetsAndDropsEdgesPastNinePixels) {
   EXPECT_FALSE(w->inMouseMode());
 }
 
-TEST_F(Tools, HoldingStillInTheFoldToolArmsTheContextMenu) {
+TEST_F(Tools, HoldingStillInTheFoldToolOpensTheContextMenu) {
   const PlexaPoint empty = view()->model().contextToScreen(PlexaPoint{1, 1}, false);
   button(GDK_BUTTON_PRESS, empty);
   EXPECT_TRUE(w->mouseModeTimerArmed());
   button(GDK_BUTTON_RELEASE, empty, 1, GDK_BUTTON1_MASK);
   EXPECT_FALSE(w->mouseModeTimerArmed());
+
+  // Held still, the menu opens from the timer, which has no event to place
+  // it by: it opens at the pointer over the view.
+  button(GDK_BUTTON_PRESS, empty);
+  EXPECT_TRUE(spin_until([&] { return w->contextMenu() && gtk_widget_get_visible(w->contextMenu()); }));
+  if (w->contextMenu())
+    gtk_menu_popdown(GTK_MENU(w->contextMenu()));
+  button(GDK_BUTTON_RELEASE, empty, 1, GDK_BUTTON1_MASK);
 }
 
 TEST_F(Tools, ScrollDragMovesTheAdjustmentsByTheDrag) {

@@ -110,13 +110,28 @@ std::vector<std::string> PlexaRecentSearchesAfter(std::vector<std::string> recen
 }
 
 const char *PlexaToolbarIconForImage(const std::string &image) {
-  return image == "ScaleToSelection" ? "edit-select-all-symbolic" : "zoom-fit-best-symbolic";
+  return image == "ScaleToSelection" ? "plexa-scale-to-selection-symbolic" : "zoom-fit-best-symbolic";
 }
 
 // --- The toolbar ------------------------------------------------------------
 
 PlexaDocumentToolbar::PlexaDocumentToolbar(PlexaWindowController &controller, GtkToolbar *toolbar)
     : m_controller(controller), m_toolbar(toolbar) {
+  // The program's own images, found by name like the theme's.
+  // Narrow buttons, so that the default set fits a window of the smallest
+  // width.
+  static const bool themed = [] {
+    gtk_icon_theme_add_resource_path(gtk_icon_theme_get_default(), "/org/plexa/Plexa/icons/toolbar");
+    GtkCssProvider *css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, ".plexa-document-toolbar button { padding-left: 4px; padding-right: 4px; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    return true;
+  }();
+  (void)themed;
+  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(toolbar)), "plexa-document-toolbar");
   g_object_ref(m_toolbar);
   m_recentStore = gtk_list_store_new(1, G_TYPE_STRING);
   m_completion = gtk_entry_completion_new();
@@ -224,7 +239,7 @@ GtkToolItem *PlexaDocumentToolbar::itemForItemIdentifier(const std::string &id) 
         tag = b.tag;
       }
     if (item && id == "PlexaEditor" && m_editorIcon) {
-      GtkWidget *image = gtk_image_new_from_gicon(m_editorIcon, GTK_ICON_SIZE_LARGE_TOOLBAR);
+      GtkWidget *image = gtk_image_new_from_gicon(m_editorIcon, GTK_ICON_SIZE_SMALL_TOOLBAR);
       gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item), image);
     }
   }
@@ -252,9 +267,9 @@ GtkToolItem *PlexaDocumentToolbar::makeToolControl() {
   struct Tool {
     const char *icon, *tip, *menu;
   };
-  static const Tool tools[] = {{"object-select-symbolic", "Fold: select nodes and edges, fold subgraphs", "Fold Tool"},
-                               {"view-paged-symbolic", "Scroll: drag the graph", "Scroll Tool"},
-                               {"selection-mode-symbolic", "Select an area", "Select Tool"},
+  static const Tool tools[] = {{"plexa-fold-tool-symbolic", "Fold: select nodes and edges, fold subgraphs", "Fold Tool"},
+                               {"plexa-scroll-tool-symbolic", "Scroll: drag the graph", "Scroll Tool"},
+                               {"plexa-select-tool-symbolic", "Select an area", "Select Tool"},
                                {"system-search-symbolic", "Magnify", "Zoom Tool"},
                                {"dialog-information-symbolic", "Inspect node information", "Info Tool"}};
   GtkToolItem *item = gtk_tool_item_new();
@@ -267,7 +282,7 @@ GtkToolItem *PlexaDocumentToolbar::makeToolControl() {
     if (!first)
       first = b;
     gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(b), FALSE);
-    gtk_button_set_image(GTK_BUTTON(b), gtk_image_new_from_icon_name(tools[i].icon, GTK_ICON_SIZE_LARGE_TOOLBAR));
+    gtk_button_set_image(GTK_BUTTON(b), gtk_image_new_from_icon_name(tools[i].icon, GTK_ICON_SIZE_SMALL_TOOLBAR));
     gtk_widget_set_tooltip_text(b, tools[i].tip);
     gtk_widget_set_focus_on_click(b, FALSE);
     g_object_set_data(G_OBJECT(b), kTagData, GINT_TO_POINTER(40 + i));
@@ -350,7 +365,10 @@ GtkToolItem *PlexaDocumentToolbar::makeSearchItem() {
   gtk_tool_item_set_tooltip_text(item, "Search");
   GtkWidget *field = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(field), "Search");
-  gtk_entry_set_width_chars(GTK_ENTRY(field), 12);
+  gtk_entry_set_width_chars(GTK_ENTRY(field), 8);
+  // The magnifier opens the type menu (a search entry's is inert by default).
+  gtk_entry_set_icon_activatable(GTK_ENTRY(field), GTK_ENTRY_ICON_PRIMARY, TRUE);
+  gtk_entry_set_icon_sensitive(GTK_ENTRY(field), GTK_ENTRY_ICON_PRIMARY, TRUE);
   gtk_entry_set_icon_tooltip_text(GTK_ENTRY(field), GTK_ENTRY_ICON_PRIMARY, "Search type and recent searches");
   g_signal_connect(field, "search-changed", G_CALLBACK(+[](GtkSearchEntry *, gpointer self) {
                      static_cast<PlexaDocumentToolbar *>(self)->PlexaToolbarSearch(false);
@@ -654,7 +672,7 @@ void PlexaDocumentToolbar::setEditorIcon(GIcon *icon) {
   m_editorIcon = icon;
   for (int i = 0; GtkToolItem *item = itemAtIndex(i); ++i)
     if (identifierOf(item) == "PlexaEditor") {
-      GtkWidget *image = icon ? gtk_image_new_from_gicon(icon, GTK_ICON_SIZE_LARGE_TOOLBAR) : nullptr;
+      GtkWidget *image = icon ? gtk_image_new_from_gicon(icon, GTK_ICON_SIZE_SMALL_TOOLBAR) : nullptr;
       if (image)
         gtk_widget_show(image);
       gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item), image);

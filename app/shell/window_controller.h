@@ -328,3 +328,7 @@ private:
 // tests of the window use this one), with the document controller's window
 // maker answering the document's window.
 void PlexaInstallDocumentEnvironment();
+
+// Applies a record of the 3D-mouse thread to the current document's first
+// window; dropped when there is none.
+void PlexaApply3DxRecord(const Plexa3DxRecord &record);

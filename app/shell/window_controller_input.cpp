@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "shell/application.h"
+#include "shell/document_controller.h"
 #include "shell/pan_view.h"
 #include "shell/scale_commands.h"
 #include "view/tooltip_window.h"
@@ -60,4 +61,13 @@ void PlexaWindowController::handle3Dconnexion(const Plexa3DxRecord &record) {
     m_view->performScaleWithFactor(a.scaleFactor);
     updateScaleStatus();
   }
+}
+
+void PlexaApply3DxRecord(const Plexa3DxRecord &record) {
+  auto *document =
+      dynamic_cast<PlexaDocument *>(PlexaDocumentController::sharedDocumentController().currentDocument());
+  if (!document || document->windowControllers().empty())
+    return;
+  if (auto *c = dynamic_cast<PlexaWindowController *>(document->windowControllers().front().get()))
+    c->handle3Dconnexion(record);
 }

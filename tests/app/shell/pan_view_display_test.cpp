@@ -1,12 +1,15 @@
 // The pan view on the real window: the whole graph with a frame for the
 // visible area, moved by relative motion under a seat grab; a click takes the
 // frame, Escape and the loss of focus or of the grab give the old view back.
+// And the 3D mouse's records applied to the current document's window.
 #include "window_test_support.h"
 
 #include <gdk/gdkkeysyms.h>
 
 #include <cmath>
 
+#include "base/space_mouse.h"
+#include "shell/document_controller.h"
 #include "shell/pan_view.h"
 
 using window_test::WindowTest;
@@ -164,6 +167,50 @@ TEST_F(PanView, NeedsAGraphLargerThanTheWindow) {
   EXPECT_FALSE(w->validateTag(4));
   EXPECT_FALSE(w->performCommand(4));
   EXPECT_FALSE(w->panViewActive());
+}
+
+// The records of the 3D-mouse thread, as the main loop gets them.
+TEST_F(PanView, SpaceMouseRecordsPanAndScaleTheCurrentWindow) {
+  PlexaDocumentController::sharedDocumentController().windowBecameActive(w->window());
+  auto record = [](int32_t x, int32_t y, int32_t z, double age = 0) {
+    Plexa3DxRecord r;
+    r.timestamp = double(g_get_monotonic_time()) / 1e6 - age;
+    r.axis[0] = x;
+    r.axis[1] = y;
+    r.axis[2] = z;
+    return r;
+  };
+  const PlexaPoint s0 = view()->model().scrollOrigin();
+  const float scale = view()->currentScaleFactor();
+  // Pan by axis / 500 x 256 view points.
+  PlexaApply3DxRecord(record(250, -125, 0));
+  EXPECT_DOUBLE_EQ(view()->model().scrollOrigin().x, s0.x + 128);
+  EXPECT_DOUBLE_EQ(view()->model().scrollOrigin().y, s0.y - 64);
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), scale);
+  // |axis2| 40 does not scale, 41 does, by 2^-1/4 (pulled) or 2^1/4.
+  PlexaApply3DxRecord(record(0, 0, 40));
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), scale);
+  PlexaApply3DxRecord(record(0, 0, 41));
+  EXPECT_NEAR(view()->currentScaleFactor(), scale * 0.8408964f, 1e-4);
+  PlexaApply3DxRecord(record(0, 0, -41));
+  EXPECT_NEAR(view()->currentScaleFactor(), scale, 1e-4);
+  EXPECT_NE(w->scaleText().find(std::to_string(std::lrint(scale * 100)) + "%"), std::string::npos);
+  // A record 0.2 s old does nothing at all.
+  const PlexaPoint s1 = view()->model().scrollOrigin();
+  const float s2 = view()->currentScaleFactor();
+  PlexaApply3DxRecord(record(500, 500, 100, 0.2));
+  EXPECT_EQ(view()->model().scrollOrigin().x, s1.x);
+  EXPECT_EQ(view()->model().scrollOrigin().y, s1.y);
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), s2);
+  // Nor does one while the pan view runs, or for a closed document.
+  ASSERT_TRUE(enter());
+  const float fit = view()->currentScaleFactor();
+  PlexaApply3DxRecord(record(0, 0, 100));
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), fit);
+  w->cancelPanView();
+  controller.closeDocument(document);
+  document = nullptr;
+  PlexaApply3DxRecord(record(500, 500, 100));
 }
 
 } // namespace

@@ -544,20 +544,29 @@ namespace {
 // the room toward the obstacle on the dummy's x and the obstacle's. So a
 // dummy that stood on its line, or had no room toward its obstacle, at its
 // last visit does the same again (adding the same deviation, moving nothing)
-// until one of those four nodes moves: the plan keeps, per position, the
-// number of the move that last moved its node, and per dummy its last visit,
-// its deviation then and whether the visit was such a quiet one.
+// until one of those four nodes moves. Such a quiet dummy is left out of the
+// rounds until then: a round walks the set of dummies marked for a visit
+// (a bit per dummy, taken in dummy order), and a move marks the dummies that
+// depend on the moved node (itself, the dummies whose predecessor or
+// successor it is, the dummies watching it as their obstacle). A mark at a
+// dummy after the one moving is taken in the same round, one before it in
+// the next, as the order of visits in a round has it. A dummy that is not
+// quiet stays marked. The round's sum is the sum of the deviations at every
+// dummy's last visit, kept as a running total.
 struct straighten_plan {
   plexa_node **dummies = nullptr;
   int count = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index
-  int64_t *moved_at = nullptr;           // by coord_nodes index
-  int64_t *visited_at = nullptr;         // by dummy
   int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
   int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
-  unsigned char *quiet = nullptr;        // by dummy
   int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
-  int64_t moves = 0;
+  int *dummy_at = nullptr;               // by coord_nodes index: the plain dummy there, -1 none
+  // Dummies by the coord_nodes index of their predecessor or successor.
+  int *depend_start = nullptr, *depend = nullptr;
+  // Dummies watching an obstacle: a doubly linked list per coord_nodes index.
+  int *watch_head = nullptr, *watch_next = nullptr, *watch_prev = nullptr;
+  uint64_t *marks = nullptr; // a bit per dummy: visit it
+  int64_t total = 0;         // sum of deviation[]
   int ok = 0;
 
   explicit straighten_plan(plexa_context *ctx) {
@@ -572,18 +581,27 @@ struct straighten_plan {
       ok = 1;
       return;
     }
-    dummies = static_cast<plexa_node **>(std::malloc(static_cast<size_t>(size) * sizeof(plexa_node *)));
+    const size_t us = static_cast<size_t>(size), ua = static_cast<size_t>(all);
+    dummies = static_cast<plexa_node **>(std::malloc(us * sizeof(plexa_node *)));
     right = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
     left = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
-    moved_at = static_cast<int64_t *>(std::calloc(static_cast<size_t>(all), sizeof(int64_t)));
-    visited_at = static_cast<int64_t *>(std::calloc(static_cast<size_t>(size), sizeof(int64_t)));
-    deviation = static_cast<int64_t *>(std::calloc(static_cast<size_t>(size), sizeof(int64_t)));
-    watched = static_cast<int *>(std::calloc(static_cast<size_t>(size), sizeof(int)));
-    quiet = static_cast<unsigned char *>(std::calloc(static_cast<size_t>(size), 1));
-    around = static_cast<int *>(std::malloc(static_cast<size_t>(size) * 3 * sizeof(int)));
-    if (!dummies || !right || !left || !moved_at || !visited_at || !deviation || !watched || !quiet ||
-        !around)
+    deviation = static_cast<int64_t *>(std::calloc(us, sizeof(int64_t)));
+    watched = static_cast<int *>(std::malloc(us * sizeof(int)));
+    around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
+    dummy_at = static_cast<int *>(std::malloc(ua * sizeof(int)));
+    depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
+    depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
+    watch_head = static_cast<int *>(std::malloc(ua * sizeof(int)));
+    watch_next = static_cast<int *>(std::malloc(us * sizeof(int)));
+    watch_prev = static_cast<int *>(std::malloc(us * sizeof(int)));
+    marks = static_cast<uint64_t *>(std::malloc((us + 63) / 64 * sizeof(uint64_t)));
+    if (!dummies || !right || !left || !deviation || !watched || !around || !dummy_at ||
+        !depend_start || !depend || !watch_head || !watch_next || !watch_prev || !marks)
       return;
+    for (int i = 0; i < all; i++) {
+      dummy_at[i] = -1;
+      watch_head[i] = -1;
+    }
     for (int l = 1; l <= ctx->last_level; l++) {
       plexa_node **row = plexa_level_row(ctx, l);
       const int n = plexa_level_count(ctx, l), base = ctx->levels[l].work_a;
@@ -592,6 +610,7 @@ struct straighten_plan {
           around[3 * count] = base + i;
           around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
           around[3 * count + 2] = plexa_level_flat(ctx, row[i]->succ->edge->end);
+          dummy_at[base + i] = count;
           dummies[count++] = row[i];
         }
       int next = -1;
@@ -607,18 +626,41 @@ struct straighten_plan {
           next = i;
       }
     }
+    for (int k = 0; k < count; k++) {
+      depend_start[around[3 * k + 1] + 1]++;
+      depend_start[around[3 * k + 2] + 1]++;
+    }
+    for (int i = 0; i < all; i++)
+      depend_start[i + 1] += depend_start[i];
+    for (int k = 0; k < count; k++)
+      for (int j = 1; j <= 2; j++)
+        depend[depend_start[around[3 * k + j]]++] = k;
+    for (int i = all; i > 0; i--)
+      depend_start[i] = depend_start[i - 1];
+    depend_start[0] = 0;
+    for (int k = 0; k < count; k++)
+      watched[k] = -1;
+    const size_t words = (static_cast<size_t>(count) + 63) / 64;
+    for (size_t w = 0; w < words; w++)
+      marks[w] = ~uint64_t{0};
+    if (count % 64)
+      marks[words - 1] = (uint64_t{1} << (count % 64)) - 1;
     ok = 1;
   }
   ~straighten_plan() {
     std::free(dummies);
     std::free(right);
     std::free(left);
-    std::free(moved_at);
-    std::free(visited_at);
     std::free(deviation);
     std::free(watched);
-    std::free(quiet);
     std::free(around);
+    std::free(dummy_at);
+    std::free(depend_start);
+    std::free(depend);
+    std::free(watch_head);
+    std::free(watch_next);
+    std::free(watch_prev);
+    std::free(marks);
   }
   straighten_plan(const straighten_plan &) = delete;
   straighten_plan &operator=(const straighten_plan &) = delete;
@@ -634,14 +676,56 @@ struct straighten_plan {
     return (toward_right ? right : left)[plexa_level_flat(ctx, n)];
   }
 
-  // 1 when dummy k would do at this visit what it did at its last one.
-  int unchanged(int k) const {
-    if (!quiet[k])
-      return 0;
-    const int64_t since = visited_at[k];
-    const int *a = around + 3 * k;
-    return moved_at[a[0]] <= since && moved_at[a[1]] <= since && moved_at[a[2]] <= since &&
-           (watched[k] < 0 || moved_at[watched[k]] <= since);
+  void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
+
+  // The first marked dummy at or after k, taking its mark; count for none.
+  int take_from(int k) {
+    if (k >= count)
+      return count;
+    size_t w = static_cast<size_t>(k) >> 6;
+    uint64_t bits = marks[w] & (~uint64_t{0} << (k & 63));
+    const size_t words = (static_cast<size_t>(count) + 63) / 64;
+    while (!bits) {
+      if (++w >= words)
+        return count;
+      bits = marks[w];
+    }
+    const int found = static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+    marks[w] &= bits - 1;
+    return found;
+  }
+
+  // Dummy k watches the obstacle at coord_nodes index p (-1 none).
+  void watch(int k, int p) {
+    const int old = watched[k];
+    if (old == p)
+      return;
+    if (old >= 0) {
+      if (watch_prev[k] >= 0)
+        watch_next[watch_prev[k]] = watch_next[k];
+      else
+        watch_head[old] = watch_next[k];
+      if (watch_next[k] >= 0)
+        watch_prev[watch_next[k]] = watch_prev[k];
+    }
+    watched[k] = p;
+    if (p >= 0) {
+      watch_prev[k] = -1;
+      watch_next[k] = watch_head[p];
+      if (watch_head[p] >= 0)
+        watch_prev[watch_head[p]] = k;
+      watch_head[p] = k;
+    }
+  }
+
+  // Dummy k moved: every dummy that depends on its place is visited again.
+  void moved(int k) {
+    const int p = around[3 * k];
+    mark(k);
+    for (int i = depend_start[p]; i < depend_start[p + 1]; i++)
+      mark(depend[i]);
+    for (int j = watch_head[p]; j >= 0; j = watch_next[j])
+      mark(j);
   }
 };
 
@@ -662,21 +746,15 @@ int plexa_straighten_bends(plexa_context *ctx) {
   for (;;) {
     int64_t sum = 0;
     if (plan.ok) {
-      for (int k = 0; k < plan.count; k++) {
-        if (plan.unchanged(k)) {
-          sum += plan.deviation[k];
-          continue;
-        }
+      for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
         plexa_node *n = plan.dummies[k];
         plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
         const int64_t dev = line_deviation(e1->end_x_loc, e1->bend_bot_y_loc, e1->bend_top_x_loc,
                                            e1->bend_top_y_loc, e2->bend_bot_x_loc, e2->bend_bot_y_loc);
         const int64_t size = dev < 0 ? -dev : dev;
-        sum += size;
-        plan.visited_at[k] = plan.moves;
+        plan.total += size - plan.deviation[k];
         plan.deviation[k] = size;
-        plan.watched[k] = -1;
-        plan.quiet[k] = dev == 0;
+        plan.watch(k, -1);
         if (dev == 0)
           continue;
         const int toward_right = dev < 0;
@@ -684,21 +762,22 @@ int plexa_straighten_bends(plexa_context *ctx) {
         const plexa_node *obstacle = at < 0 ? nullptr : plexa_level_row(ctx, n->depth)[at];
         const int distance = plexa_clamp_int(size);
         if (obstacle) {
-          plan.watched[k] = ctx->levels[n->depth].work_a + at;
+          plan.watch(k, ctx->levels[n->depth].work_a + at);
           // No room: the move would answer 0 before changing anything.
           const int64_t room = room_toward(n, obstacle, toward_right, xlspace);
-          if ((distance < room ? distance : room) < 1) {
-            plan.quiet[k] = 1;
+          if ((distance < room ? distance : room) < 1)
             continue;
-          }
         }
         const int done = toward_right ? plexa_move_end_right(e1, obstacle, distance, 0, 0, ctx)
                                       : plexa_move_end_left(e1, obstacle, distance, 0, 0, ctx);
         if (done) {
-          plan.moved_at[plan.around[3 * k]] = ++plan.moves;
+          plan.moved(k);
           moved = 1;
+        } else {
+          plan.mark(k); // not quiet: what kept it may change elsewhere
         }
       }
+      sum = plan.total;
     } else {
       // Out of memory for the plan: the same round, walking.
       for (int l = 1; l <= ctx->last_level; l++) {

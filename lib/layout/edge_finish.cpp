@@ -269,10 +269,203 @@ void box_extent(plexa_context *ctx, int l, int *bottom, int *next_top) {
       *next_top = std::min(*next_top, row[i]->y_loc);
 }
 
-// The bend indexes of the two levels of a gap.
+// What a bend round of a gap must look at again. A node's visit sets the
+// bends of its edges from the bend limits of its outermost edges and from
+// the other bends of its edges; a bend limit depends on the edge's ends and
+// other bend (whose x stays, whose y the other level's half of a round may
+// move) and on the bends of the outermost edges of the nodes its slanted
+// piece passes: a range of positions of the node's level, fixed while the
+// rounds run (no x changes). A visit whose inputs did not change since the
+// node's last visit changes nothing, so the node is left out. Every change
+// of a node's bends takes the next number of a clock into the node's stamp;
+// a node is visited again when a stamp in the ranges of its outermost edges,
+// or a stamp of a node at the other end of one of its edges, is newer than
+// its last visit.
+struct gap_side {
+  int count = 0, leaves = 0;
+  int64_t *stamp = nullptr;   // by position: clock of the node's last change, 0 none
+  int64_t *tree = nullptr;    // maxima of stamp over ranges of positions (2 * leaves)
+  int64_t *visited = nullptr; // by position: clock at the node's last visit, -1 none
+  int *range = nullptr;       // by position: first and last position of the ranges of its two outermost edges
+  int sorted = 0;             // positions run left to right (both sides): ranges by binary search
+
+  void clear(int n) {
+    count = n;
+    leaves = 1;
+    while (leaves < n)
+      leaves *= 2;
+    for (int i = 0; i < n; i++) {
+      stamp[i] = 0;
+      visited[i] = -1;
+    }
+    for (int i = 0; i < 2 * leaves; i++)
+      tree[i] = 0;
+  }
+  void touch(int i, int64_t clock) {
+    stamp[i] = clock;
+    for (int t = i + leaves; t >= 1; t /= 2)
+      tree[t] = clock;
+  }
+  // The newest stamp of positions lo to hi (0 for an empty range).
+  int64_t newest(int lo, int hi) const {
+    int64_t m = 0;
+    if (lo < 0)
+      lo = 0;
+    if (hi > count - 1)
+      hi = count - 1;
+    if (lo > hi)
+      return 0;
+    for (int a = lo + leaves, b = hi + leaves + 1; a < b; a /= 2, b /= 2) {
+      if (a & 1)
+        m = std::max(m, tree[a++]);
+      if (b & 1)
+        m = std::max(m, tree[--b]);
+    }
+    return m;
+  }
+};
+
+struct gap_plan {
+  gap_side side[2]; // 0: the gap's upper level, 1: its lower level
+  int width = 0;
+  int64_t clock = 0;
+  int ok = 0;
+
+  explicit gap_plan(int w) : width(w) {
+    int leaves = 1;
+    while (leaves < w)
+      leaves *= 2;
+    const size_t n = static_cast<size_t>(w > 0 ? w : 1);
+    ok = 1;
+    for (gap_side &g : side) {
+      g.stamp = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+      g.tree = static_cast<int64_t *>(std::malloc(2 * static_cast<size_t>(leaves) * sizeof(int64_t)));
+      g.visited = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+      g.range = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
+      if (!g.stamp || !g.tree || !g.visited || !g.range)
+        ok = 0;
+    }
+  }
+  ~gap_plan() {
+    for (gap_side &g : side) {
+      std::free(g.stamp);
+      std::free(g.tree);
+      std::free(g.visited);
+      std::free(g.range);
+    }
+  }
+  gap_plan(const gap_plan &) = delete;
+  gap_plan &operator=(const gap_plan &) = delete;
+};
+
+// The bend indexes of the two levels of a gap, and what its rounds revisit.
 struct gap_indexes {
   plexa_bend_index upper, lower;
+  gap_plan *plan = nullptr;
 };
+
+// 1 when the row's nodes run left to right: left and right sides both
+// non-decreasing by position.
+int row_sorted(plexa_node *const *row, int n) {
+  for (int i = 1; i < n; i++)
+    if (row[i]->x_loc < row[i - 1]->x_loc ||
+        static_cast<int64_t>(row[i]->x_loc) + row[i]->width <
+            static_cast<int64_t>(row[i - 1]->x_loc) + row[i - 1]->width)
+      return 0;
+  return 1;
+}
+
+// The positions of the row that the bend walk of e may look at (the walk
+// starts beside `from`, toward x2, and stops at the first node other than an
+// anchor that begins at or beyond x2); lo > hi for none.
+void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *from, int64_t x1,
+                int64_t x2, int *lo, int *hi) {
+  const int p = from->position;
+  if (x1 == x2) {
+    *lo = 1;
+    *hi = 0;
+    return;
+  }
+  if (!sorted) {
+    *lo = 0;
+    *hi = n - 1;
+    return;
+  }
+  if (x2 > x1) {
+    // The first position after p whose node begins at or beyond x2 (left
+    // sides grow with the position); every node beyond it ends the walk
+    // too, or is an anchor, which the walk passes without looking at it.
+    int a = p + 1, b = n;
+    while (a < b) {
+      const int mid = a + (b - a) / 2;
+      if (row[mid]->x_loc >= x2)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    *lo = p + 1;
+    *hi = a - 1;
+  } else {
+    // Walking left: the last position before p whose node ends at or
+    // before x2 (right sides grow with the position).
+    int a = 0, b = p; // first position in [0, p) whose right side lies beyond x2
+    while (a < b) {
+      const int mid = a + (b - a) / 2;
+      if (static_cast<int64_t>(row[mid]->x_loc) + row[mid]->width > x2)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    *lo = a;
+    *hi = p - 1;
+  }
+}
+
+// The walk ranges of a node's two outermost edges (upper: its successor
+// edges' limits over its own level, else its predecessor edges').
+void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
+  const plexa_node *n = row[i];
+  const plexa_edge *outer[2] = {upper ? n->succ_left : n->pred_left, upper ? n->succ_right : n->pred_right};
+  for (int k = 0; k < 2; k++) {
+    int *r = g->range + 4 * i + 2 * k;
+    const plexa_edge *e = outer[k];
+    if (!e) {
+      r[0] = 1;
+      r[1] = 0;
+      continue;
+    }
+    const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
+    const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
+    walk_range(row, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
+  }
+}
+
+// 1 when the node at position i of the side must be visited this round:
+// never visited, or something it reads changed since its last visit.
+int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int other_level) {
+  const gap_side &g = plan.side[s];
+  const int64_t since = g.visited[i];
+  if (since < 0)
+    return 1;
+  const int *r = g.range + 4 * i;
+  if (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since)
+    return 1;
+  const gap_side &o = plan.side[1 - s];
+  const plexa_node *n = row[i];
+  const plexa_edge *outer[2] = {s == 0 ? n->succ_left : n->pred_left, s == 0 ? n->succ_right : n->pred_right};
+  for (const plexa_edge *e : outer)
+    if (e) {
+      const plexa_node *m = s == 0 ? e->end : e->start;
+      if (m->depth != other_level || m->position < 0 || m->position >= o.count || o.stamp[m->position] > since)
+        return 1;
+    }
+  for (const plexa_adjacency_edge *c = s == 0 ? n->succ : n->pred; c; c = c->next) {
+    const plexa_node *m = s == 0 ? c->edge->end : c->edge->start;
+    if (m->depth != other_level || m->position < 0 || m->position >= o.count || o.stamp[m->position] > since)
+      return 1;
+  }
+  return 0;
+}
 
 int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   const plexa_graph_attrib *g = ctx->top_graph;
@@ -299,6 +492,15 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   // Built on the first round (a gap without rounds needs none); out of
   // memory the indexes walk.
   int indexed = 0;
+  gap_plan *plan = index->plan && index->plan->ok && index->plan->width >= std::max(nu, nl)
+                       ? index->plan
+                       : nullptr;
+  if (plan) {
+    plan->side[0].clear(nu);
+    plan->side[1].clear(nl);
+    plan->side[0].sorted = row_sorted(upper, nu);
+    plan->side[1].sorted = row_sorted(lower, nl);
+  }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
     if (!indexed) {
       plexa_bend_index_build(&index->upper, l, 1, ctx);
@@ -310,6 +512,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       const plexa_node *n = upper[i];
       if (!n->succ)
         continue;
+      if (plan) {
+        if (!must_visit(*plan, 0, upper, i, l + 1))
+          continue;
+        if (plan->side[0].visited[i] < 0)
+          node_ranges(&plan->side[0], upper, i, 1);
+      }
       int y_top = INT_MIN;
       const plexa_edge *outer[2] = {n->succ_left, n->succ_right};
       for (const plexa_edge *e : outer)
@@ -330,12 +538,22 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       if (lowered) {
         plexa_bend_index_update(&index->upper, n, ctx);
         changed = 1;
+        if (plan)
+          plan->side[0].touch(i, ++plan->clock);
       }
+      if (plan)
+        plan->side[0].visited[i] = plan->clock;
     }
     for (int i = 0; i < nl; i++) {
       const plexa_node *n = lower[i];
       if (!n->pred)
         continue;
+      if (plan) {
+        if (!must_visit(*plan, 1, lower, i, l))
+          continue;
+        if (plan->side[1].visited[i] < 0)
+          node_ranges(&plan->side[1], lower, i, 0);
+      }
       int y_bot = INT_MAX;
       const plexa_edge *outer[2] = {n->pred_left, n->pred_right};
       for (const plexa_edge *e : outer)
@@ -356,7 +574,11 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       if (raised) {
         plexa_bend_index_update(&index->lower, n, ctx);
         changed = 1;
+        if (plan)
+          plan->side[1].touch(i, ++plan->clock);
       }
+      if (plan)
+        plan->side[1].visited[i] = plan->clock;
     }
     moved |= changed;
     if (!changed) {
@@ -387,6 +609,11 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
 int plexa_place_bends(plexa_context *ctx) {
   int moved = 0;
   gap_indexes index;
+  int width = 0;
+  for (int l = 0; l < plexa_level_total(ctx); l++)
+    width = std::max(width, plexa_level_count(ctx, l));
+  gap_plan plan(width);
+  index.plan = &plan;
   for (int l = 0; l <= ctx->last_level; l++)
     moved |= place_gap_bends(ctx, l, &index);
   plexa_bend_index_free(&index.upper);

@@ -782,6 +782,7 @@ namespace {
 // dummy's last visit, kept as a running total.
 struct straighten_plan {
   plexa_node **dummies = nullptr;
+  plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
   int count = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index
   int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
@@ -810,6 +811,7 @@ struct straighten_plan {
     }
     const size_t us = static_cast<size_t>(size), ua = static_cast<size_t>(all);
     dummies = static_cast<plexa_node **>(std::malloc(us * sizeof(plexa_node *)));
+    edges = static_cast<plexa_edge **>(std::malloc(us * 2 * sizeof(plexa_edge *)));
     right = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
     left = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
     deviation = static_cast<int64_t *>(std::calloc(us, sizeof(int64_t)));
@@ -822,7 +824,7 @@ struct straighten_plan {
     watch_next = static_cast<int *>(std::malloc(us * sizeof(int)));
     watch_prev = static_cast<int *>(std::malloc(us * sizeof(int)));
     marks = static_cast<uint64_t *>(std::malloc((us + 63) / 64 * sizeof(uint64_t)));
-    if (!dummies || !right || !left || !deviation || !watched || !around || !dummy_at ||
+    if (!dummies || !edges || !right || !left || !deviation || !watched || !around || !dummy_at ||
         !depend_start || !depend || !watch_head || !watch_next || !watch_prev || !marks)
       return;
     for (int i = 0; i < all; i++) {
@@ -838,6 +840,8 @@ struct straighten_plan {
           around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
           around[3 * count + 2] = plexa_level_flat(ctx, row[i]->succ->edge->end);
           dummy_at[base + i] = count;
+          edges[2 * count] = row[i]->pred->edge;
+          edges[2 * count + 1] = row[i]->succ->edge;
           dummies[count++] = row[i];
         }
       int next = -1;
@@ -876,6 +880,7 @@ struct straighten_plan {
   }
   ~straighten_plan() {
     std::free(dummies);
+    std::free(edges);
     std::free(right);
     std::free(left);
     std::free(deviation);
@@ -905,8 +910,8 @@ struct straighten_plan {
 
   void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
 
-  // The first marked dummy at or after k, taking its mark; count for none.
-  int take_from(int k) {
+  // The first marked dummy at or after k; count for none.
+  int find_from(int k) const {
     if (k >= count)
       return count;
     size_t w = static_cast<size_t>(k) >> 6;
@@ -917,8 +922,13 @@ struct straighten_plan {
         return count;
       bits = marks[w];
     }
-    const int found = static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-    marks[w] &= bits - 1;
+    return static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+  }
+  // The same, taking its mark.
+  int take_from(int k) {
+    const int found = find_from(k);
+    if (found < count)
+      marks[found >> 6] &= ~(uint64_t{1} << (found & 63));
     return found;
   }
 
@@ -974,8 +984,15 @@ int plexa_straighten_bends(plexa_context *ctx) {
     int64_t sum = 0;
     if (plan.ok) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
+        const int ahead = plan.find_from(k + 1);
+        if (ahead < plan.count) {
+          // The next visit's edges are loaded while this one runs.
+          __builtin_prefetch(plan.edges[2 * ahead]);
+          __builtin_prefetch(plan.edges[2 * ahead + 1]);
+          __builtin_prefetch(plan.dummies[ahead]);
+        }
         plexa_node *n = plan.dummies[k];
-        plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
+        plexa_edge *e1 = plan.edges[2 * k], *e2 = plan.edges[2 * k + 1];
         const int64_t dev = line_deviation(e1->end_x_loc, e1->bend_bot_y_loc, e1->bend_top_x_loc,
                                            e1->bend_top_y_loc, e2->bend_bot_x_loc, e2->bend_bot_y_loc);
         const int64_t size = dev < 0 ? -dev : dev;

@@ -108,6 +108,8 @@ void PlexaApplication::on_startup() {
   });
   add_action("quit", [this] { quitApplication(); });
   add_action("showErrorPanel", [this] { showErrorPanel(); });
+  add_action("showInfoPanel", [this] { delegate_->showInfoPanel(); });
+  add_action("showSearchPanel", [this] { delegate_->showSearchPanel(); });
   add_action("about", [this] {
     Gtk::AboutDialog about;
     about.set_program_name("Plexa");

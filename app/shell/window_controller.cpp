@@ -23,7 +23,9 @@
 #include "query/edge_data.h"
 #include "query/edge_pick.h"
 #include "query/node_hit.h"
+#include "shell/application.h"
 #include "shell/document_controller.h"
+#include "shell/document_toolbar.h"
 #include "shell/command_validation.h"
 #include "document/text_storage.h"
 #include "document/text_system.h"
@@ -295,6 +297,7 @@ void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
     g_signal_handlers_disconnect_by_data(c->m_window, c);
   if (c->m_view)
     c->m_view->setController(nullptr);
+  c->m_toolbarItems.reset(); // before its items go
   if (c->m_toolbar && !gtk_widget_get_parent(c->m_toolbar))
     gtk_widget_destroy(c->m_toolbar);
   if (c->m_toolbar)
@@ -303,8 +306,6 @@ void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
     g_object_unref(c->m_content);
   c->m_content = c->m_overlay = c->m_revealer = c->m_bar = c->m_label = nullptr;
   c->m_toolbar = c->m_statusBar = c->m_statusLabel = c->m_errorButton = c->m_scaleLabel = nullptr;
-  c->m_scaleToFitButton = nullptr;
-  std::fill(std::begin(c->m_toolButtons), std::end(c->m_toolButtons), nullptr);
   c->m_view = nullptr;
   c->m_window = nullptr;
 }
@@ -726,13 +727,8 @@ void PlexaWindowController::updateScaleStatus() {
                                                   m_view ? m_view->model().maxScaleFactor() : NAN);
   if (m_scaleLabel)
     gtk_label_set_text(GTK_LABEL(m_scaleLabel), st.statusText.c_str());
-  if (m_scaleEntry) {
-    gtk_entry_set_text(GTK_ENTRY(m_scaleEntry), st.fieldText.c_str());
-    gtk_widget_set_sensitive(m_scaleEntry, st.enabled);
-    gtk_widget_set_sensitive(m_stepDown, st.enabled && st.stepperValue > st.stepperMin);
-    gtk_widget_set_sensitive(m_stepUp, st.enabled && st.stepperValue < st.stepperMax);
-    m_stepperIncrement = st.stepperIncrement > 0 ? st.stepperIncrement : 10;
-  }
+  if (m_toolbarItems)
+    m_toolbarItems->showScaleStatus(st);
   updateActionStates();
 }
 
@@ -742,10 +738,12 @@ void PlexaWindowController::PlexaToolbarScale(bool fromStepper, int direction) {
   PlexaViewModel &model = m_view->model();
   double scale;
   if (fromStepper) {
-    const double value = model.currentScaleFactor() * 100.0 + direction * m_stepperIncrement;
-    scale = PlexaScaleFromStepper(value, m_stepperIncrement, model.minScaleFactor(), model.maxScaleFactor());
+    const double increment = m_toolbarItems ? m_toolbarItems->stepperIncrement() : 10;
+    const double value = model.currentScaleFactor() * 100.0 + direction * increment;
+    scale = PlexaScaleFromStepper(value, increment, model.minScaleFactor(), model.maxScaleFactor());
   } else {
-    const double percent = PlexaParseScaleField(m_scaleEntry ? gtk_entry_get_text(GTK_ENTRY(m_scaleEntry)) : "");
+    GtkWidget *field = scaleEntry();
+    const double percent = PlexaParseScaleField(field ? gtk_entry_get_text(GTK_ENTRY(field)) : "");
     scale = PlexaScaleFromField(percent, model.minScaleFactor(), model.maxScaleFactor());
   }
   m_view->performScaleToFactor(float(scale));
@@ -781,17 +779,13 @@ void PlexaWindowController::selectTool(int t) {
       changed = sel.unsetSelection() || changed;
   }
   m_scaleToFitImage = t == PLEXA_TOOL_SELECT ? "ScaleToSelection" : "ScaleToFit";
-  if (m_scaleToFitButton)
-    gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(m_scaleToFitButton),
-                                  t == PLEXA_TOOL_SELECT ? "zoom-fit-best" : "zoom-fit-best-symbolic");
   if (t != old && m_originalToolMode == -1)
     m_previousToolMode = old;
   m_toolMode = t;
-  m_updatingTools = true;
-  for (int i = 0; i < 5; ++i)
-    if (m_toolButtons[i])
-      gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(m_toolButtons[i]), i == t);
-  m_updatingTools = false;
+  if (m_toolbarItems)
+    m_toolbarItems->showTool(t);
+  // This window's Scale To Fit item shows the new tool's image.
+  PlexaNotificationCenter::defaultCenter().post(PlexaDidChangeModeNotification, this);
   if (changed)
     updateSelectionStatus();
   updateActionStates();
@@ -1511,108 +1505,42 @@ void PlexaWindowController::buildActions() {
 void PlexaWindowController::buildToolbar() {
   if (!m_toolbar)
     return;
-  struct Tool {
-    const char *icon, *tip;
-  };
-  const Tool tools[] = {{"edit-select-symbolic", "Fold: select nodes and edges, fold subgraphs"},
-                        {"view-paged-symbolic", "Scroll: drag the graph"},
-                        {"edit-select-all-symbolic", "Select an area"},
-                        {"zoom-in-symbolic", "Magnify"},
-                        {"dialog-information-symbolic", "Inspect node information"}};
-  GSList *group = nullptr;
-  for (int i = 0; i < 5; ++i) {
-    GtkToolItem *b = gtk_radio_tool_button_new(group);
-    group = gtk_radio_tool_button_get_group(GTK_RADIO_TOOL_BUTTON(b));
-    gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(b), tools[i].icon);
-    gtk_tool_item_set_tooltip_text(b, tools[i].tip);
-    g_object_set_data(G_OBJECT(b), "plexa-tag", GINT_TO_POINTER(40 + i));
-    g_signal_connect(b, "toggled", G_CALLBACK(+[](GtkToggleToolButton *button, gpointer self) {
-                       auto *c = static_cast<PlexaWindowController *>(self);
-                       if (c->m_updatingTools || !gtk_toggle_tool_button_get_active(button))
-                         return;
-                       c->selectTool(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "plexa-tag")) - 40);
-                     }),
-                     this);
-    m_toolButtons[i] = GTK_WIDGET(b);
-    gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), b, -1);
-  }
-  // The Action item: the context menu of the moment.
-  GtkToolItem *action = gtk_tool_button_new(nullptr, "Action");
-  gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(action), "open-menu-symbolic");
-  gtk_tool_item_set_tooltip_text(action, "Action");
-  g_signal_connect(action, "clicked", G_CALLBACK(+[](GtkToolButton *, gpointer self) {
-                     static_cast<PlexaWindowController *>(self)->scheduleContextMenu(nullptr);
-                   }),
-                   this);
-  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), action, -1);
-  auto flexibleSpace = [this] {
-    GtkToolItem *space = gtk_separator_tool_item_new();
-    gtk_separator_tool_item_set_draw(GTK_SEPARATOR_TOOL_ITEM(space), FALSE);
-    gtk_tool_item_set_expand(space, TRUE);
-    gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), space, -1);
-  };
-  flexibleSpace();
-  struct Button {
-    const char *icon, *tip;
-    int tag;
-  };
-  const Button buttons[] = {{"zoom-in-symbolic", "Scale Up", 8004},
-                            {"zoom-out-symbolic", "Scale Down", 8003},
-                            {"zoom-original-symbolic", "Actual Size", 1},
-                            {"zoom-fit-best-symbolic", "Scale To Fit", 2}};
-  for (const Button &b : buttons) {
-    GtkToolItem *item = gtk_tool_button_new(nullptr, b.tip);
-    gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(item), b.icon);
-    gtk_tool_item_set_tooltip_text(item, b.tip);
-    gtk_actionable_set_action_name(GTK_ACTIONABLE(item), ("win." + actionNameForTag(b.tag)).c_str());
-    gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), item, -1);
-    if (b.tag == 2)
-      m_scaleToFitButton = GTK_WIDGET(item);
-  }
-  // The scale field, right-aligned, with its two-button stepper.
-  GtkToolItem *scale = gtk_tool_item_new();
-  gtk_tool_item_set_tooltip_text(scale, "Scalefactor");
-  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gtk_style_context_add_class(gtk_widget_get_style_context(box), "linked");
-  m_scaleEntry = gtk_entry_new();
-  gtk_entry_set_width_chars(GTK_ENTRY(m_scaleEntry), 6);
-  gtk_entry_set_alignment(GTK_ENTRY(m_scaleEntry), 1.0f);
-  g_signal_connect(m_scaleEntry, "activate", G_CALLBACK(+[](GtkEntry *, gpointer self) {
-                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(false);
-                   }),
-                   this);
-  m_stepDown = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);
-  m_stepUp = gtk_button_new_from_icon_name("list-add-symbolic", GTK_ICON_SIZE_BUTTON);
-  g_signal_connect(m_stepDown, "clicked", G_CALLBACK(+[](GtkButton *, gpointer self) {
-                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(true, -1);
-                   }),
-                   this);
-  g_signal_connect(m_stepUp, "clicked", G_CALLBACK(+[](GtkButton *, gpointer self) {
-                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(true, 1);
-                   }),
-                   this);
-  gtk_box_pack_start(GTK_BOX(box), m_scaleEntry, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), m_stepDown, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), m_stepUp, FALSE, FALSE, 0);
-  gtk_container_add(GTK_CONTAINER(scale), box);
-  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), scale, -1);
-  flexibleSpace();
-  GtkToolItem *search = gtk_tool_item_new();
-  m_searchField = gtk_search_entry_new();
-  gtk_entry_set_placeholder_text(GTK_ENTRY(m_searchField), "Search");
-  gtk_entry_set_width_chars(GTK_ENTRY(m_searchField), 12);
-  gtk_container_add(GTK_CONTAINER(search), m_searchField);
-  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), search, -1);
-  gtk_widget_show_all(m_toolbar);
+  m_toolbarItems = std::make_unique<PlexaDocumentToolbar>(*this, GTK_TOOLBAR(m_toolbar));
+  m_toolbarItems->populate();
+  gtk_widget_show(m_toolbar);
 }
 
-bool PlexaWindowController::validateTag(int t) const {
+GtkWidget *PlexaWindowController::scaleEntry() const {
+  return m_toolbarItems ? m_toolbarItems->scaleEntry() : nullptr;
+}
+
+GtkWidget *PlexaWindowController::scaleStepperButton(bool up) const {
+  return m_toolbarItems ? m_toolbarItems->scaleStepperButton(up) : nullptr;
+}
+
+GtkWidget *PlexaWindowController::searchField() const {
+  return m_toolbarItems ? m_toolbarItems->searchField() : nullptr;
+}
+
+void PlexaWindowController::search(const std::string &text, bool inIndex) {
+  if (text.empty())
+    return;
+  m_lastSearch.text = text;
+  m_lastSearch.inIndex = inIndex;
+  ++m_lastSearch.count;
+  if (PlexaApplication *app = PlexaApplication::current())
+    app->delegate().search(text, inIndex, m_document.get());
+}
+
+bool PlexaWindowController::validateTag(int t) const { return PlexaValidateMenuItem(commandState(), t); }
+
+PlexaCommandState PlexaWindowController::commandState() const {
   PlexaCommandState st;
   st.displayMode = m_mode;
   if (!m_view || !m_graph) {
     if (m_mode == PLEXA_DISPLAY_GRAPH)
       st.displayMode = PLEXA_DISPLAY_NONE;
-    return PlexaValidateMenuItem(st, t);
+    return st;
   }
   PlexaViewModel &model = m_view->model();
   PlexaSelection &sel = m_view->selection();
@@ -1654,7 +1582,7 @@ bool PlexaWindowController::validateTag(int t) const {
     st.scaleIsMaxpect = model.scaleIsMaxpect();
     st.showsCompleteGraph = model.showsCompleteGraph();
   }
-  return PlexaValidateMenuItem(st, t);
+  return st;
 }
 
 void PlexaWindowController::updateActionStates() {
@@ -1670,10 +1598,8 @@ void PlexaWindowController::updateActionStates() {
   }
   if (GAction *fit = g_action_map_lookup_action(G_ACTION_MAP(m_actions), "fit-window"))
     g_simple_action_set_enabled(G_SIMPLE_ACTION(fit), m_mode == PLEXA_DISPLAY_GRAPH);
-  if (m_toolButtons[4])
-    gtk_widget_set_sensitive(m_toolButtons[4], m_graph && m_graph->some_info_shown);
-  if (m_toolbar)
-    gtk_widget_set_sensitive(m_toolbar, m_mode == PLEXA_DISPLAY_GRAPH);
+  if (m_toolbarItems)
+    m_toolbarItems->validate();
 }
 
 void PlexaWindowController::queueRelayout(bool relayoutAll) {
@@ -1916,13 +1842,21 @@ void PlexaWindowController::PlexaPerformUserAction() {
 }
 
 bool PlexaWindowController::scheduleContextMenu(const GdkEvent *event) {
+  GtkWidget *menu = m_view ? composeContextMenu(GTK_WIDGET(m_view->canvas().gobj())) : nullptr;
+  if (!menu)
+    return false;
+  gtk_menu_popup_at_pointer(GTK_MENU(menu), event);
+  return true;
+}
+
+GtkWidget *PlexaWindowController::composeContextMenu(GtkWidget *attachTo) {
   if (m_contextMenu) {
     gtk_widget_destroy(m_contextMenu);
     m_contextMenu = nullptr;
   }
   m_menuEntries.clear();
   if (!m_graph || !m_view || m_mode != PLEXA_DISPLAY_GRAPH)
-    return false;
+    return nullptr;
   updateActionStates();
   PlexaSelection &sel = m_view->selection();
   PlexaContextMenuState st;
@@ -1948,9 +1882,17 @@ bool PlexaWindowController::scheduleContextMenu(const GdkEvent *event) {
     }
   m_menuEntries = PlexaContextMenuEntries(st);
   if (m_menuEntries.empty())
-    return false;
+    return nullptr;
   m_contextMenu = gtk_menu_new();
-  gtk_menu_attach_to_widget(GTK_MENU(m_contextMenu), GTK_WIDGET(m_view->canvas().gobj()), nullptr);
+  if (attachTo)
+    gtk_menu_attach_to_widget(GTK_MENU(m_contextMenu), attachTo, nullptr);
+  // A menu item that takes it as its submenu destroys it with itself.
+  g_signal_connect(m_contextMenu, "destroy", G_CALLBACK(+[](GtkWidget *menu, gpointer self) {
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     if (c->m_contextMenu == menu)
+                       c->m_contextMenu = nullptr;
+                   }),
+                   this);
   for (size_t i = 0; i < m_menuEntries.size(); ++i) {
     const PlexaContextMenuEntry &e = m_menuEntries[i];
     if (e.alternate)
@@ -1973,8 +1915,7 @@ bool PlexaWindowController::scheduleContextMenu(const GdkEvent *event) {
     gtk_menu_shell_append(GTK_MENU_SHELL(m_contextMenu), item);
   }
   gtk_widget_show_all(m_contextMenu);
-  gtk_menu_popup_at_pointer(GTK_MENU(m_contextMenu), event);
-  return true;
+  return m_contextMenu;
 }
 
 void PlexaWindowController::activateContextMenuEntry(size_t index, guint state) {

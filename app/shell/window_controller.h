@@ -24,6 +24,7 @@
 #include "document/document.h"
 #include "document/document_window.h"
 #include "shell/application_event.h"
+#include "shell/command_validation.h"
 #include "shell/context_menu_model.h"
 #include "shell/delegate.h"
 #include "shell/user_action.h"
@@ -33,6 +34,8 @@
 // The tools.
 enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
        PLEXA_TOOL_INFO = 4 };
+
+class PlexaDocumentToolbar;
 
 class PlexaWindowController : public Gtk::ApplicationWindow,
                               public PlexaDocumentWindow,
@@ -52,7 +55,7 @@ public:
   int displayMode() const override { return m_mode; }
   PlexaView *graphView() const override { return m_view; }
   GtkWindow *window() const override { return m_window; }
-  void PlexaPerformIndexSearch(const std::string &) override {}
+  void PlexaPerformIndexSearch(const std::string &text) override { search(text, true); }
   void revalidateToolbar() override { updateActionStates(); }
   void finishAnimationNow() override;
   void stopAnimation() override;
@@ -153,6 +156,8 @@ public:
   // The same without asking the validation (as keys and links send them).
   bool performCommandUnchecked(int tag, guint modifiers = 0);
   bool validateTag(int tag) const;
+  // The window's state as the validation of its commands reads it.
+  PlexaCommandState commandState() const;
   void updateActionStates();
   GActionGroup *actions() const { return G_ACTION_GROUP(m_actions); }
   // The name of the action of a tag in the "win" group ("" for none).
@@ -176,6 +181,9 @@ public:
   // The composed context menu at the event (nullptr: at the pointer); false
   // when there is none.
   bool scheduleContextMenu(const GdkEvent *event = nullptr);
+  // The composed context menu, made anew and attached to the widget (none:
+  // unattached); nullptr when there is none.
+  GtkWidget *composeContextMenu(GtkWidget *attachTo);
   GtkWidget *contextMenu() const { return m_contextMenu; }
   const std::vector<PlexaContextMenuEntry> &contextMenuEntries() const { return m_menuEntries; }
   // Runs the entry (index into contextMenuEntries) as its item does with
@@ -187,13 +195,25 @@ public:
   GtkWidget *pendingAlert() const { return m_alert; }
   PlexaUserActions &userActions() { return m_userActions; }
 
-  // The toolbar's scale field and its stepper's buttons (down, up).
-  GtkWidget *scaleEntry() const { return m_scaleEntry; }
-  GtkWidget *scaleStepperButton(bool up) const { return up ? m_stepUp : m_stepDown; }
+  // The toolbar's items and the controls of those now in it: the scale
+  // field and its stepper's buttons (down, up), the search field (nullptr
+  // while their item is absent).
+  PlexaDocumentToolbar *documentToolbar() const { return m_toolbarItems.get(); }
+  GtkWidget *scaleEntry() const;
+  GtkWidget *scaleStepperButton(bool up) const;
   void PlexaToolbarScale(bool fromStepper, int direction = 0);
+  GtkWidget *searchField() const;
 
-  // The toolbar's search field (the search itself comes with the search panel).
-  GtkWidget *searchField() const { return m_searchField; }
+  // A search in the document: in its index (the search field's index type,
+  // the document's search hint) or in its full text. The search panel runs
+  // it; the window keeps the last request.
+  struct SearchRequest {
+    std::string text;
+    bool inIndex = false;
+    int count = 0; // requests so far
+  };
+  void search(const std::string &text, bool inIndex);
+  const SearchRequest &lastSearch() const { return m_lastSearch; }
 
   GtkWidget *toolbar() const { return m_toolbar; }
   GtkWidget *statusBar() const { return m_statusBar; }
@@ -238,12 +258,8 @@ private:
   GtkWidget *m_revealer = nullptr;
   GtkWidget *m_bar = nullptr;
   GtkWidget *m_label = nullptr;
-  GtkWidget *m_toolButtons[5] = {};
-  GtkWidget *m_scaleToFitButton = nullptr;
-  GtkWidget *m_scaleEntry = nullptr;
-  GtkWidget *m_searchField = nullptr;
-  GtkWidget *m_stepDown = nullptr, *m_stepUp = nullptr;
-  double m_stepperIncrement = 10;
+  std::unique_ptr<PlexaDocumentToolbar> m_toolbarItems;
+  SearchRequest m_lastSearch;
   GSimpleActionGroup *m_actions = nullptr;
   PlexaView *m_view = nullptr;
   // The zoom tool's magnifier, made at its first use.
@@ -267,7 +283,6 @@ private:
   int m_toolMode = PLEXA_TOOL_FOLD;
   int m_previousToolMode = PLEXA_TOOL_SCROLL;
   int m_originalToolMode = -1;
-  bool m_updatingTools = false;
   std::string m_scaleToFitImage = "ScaleToFit";
   bool m_inMouseMode = false;
   guint m_mouseModeTimer = 0;

@@ -47,15 +47,20 @@ TEST_F(ToolbarCommands, TheDefaultToolbarHoldsItsItemsInOrder) {
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(w->scaleEntry())), "100%");
   ASSERT_NE(w->searchField(), nullptr);
   EXPECT_TRUE(gtk_widget_is_ancestor(w->searchField(), GTK_WIDGET(item(w, "PlexaSearch"))));
-  // The default set fits the window's smallest width: nothing overflows.
-  int lastX = -1;
-  for (int i = 0; GtkToolItem *ti = toolbar()->itemAtIndex(i); ++i) {
-    EXPECT_TRUE(gtk_widget_get_child_visible(GTK_WIDGET(ti))) << toolbar()->itemIdentifiers()[i];
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(ti), &a);
-    EXPECT_GE(a.x, lastX) << toolbar()->itemIdentifiers()[i];
-    lastX = a.x;
-  }
+  // The default set fits the window's smallest width: nothing overflows,
+  // the items lie left to right (once the window has its size).
+  auto laidOutInOrder = [&] {
+    int lastX = -1;
+    for (int i = 0; GtkToolItem *ti = toolbar()->itemAtIndex(i); ++i) {
+      GtkAllocation a;
+      gtk_widget_get_allocation(GTK_WIDGET(ti), &a);
+      if (!gtk_widget_get_child_visible(GTK_WIDGET(ti)) || a.x < lastX)
+        return false;
+      lastX = a.x;
+    }
+    return lastX > gtk_widget_get_allocated_width(w->toolbar()) / 2;
+  };
+  EXPECT_TRUE(spin_until(laidOutInOrder));
   // The buttons send the window's commands and are enabled as those are.
   struct Button {
     const char *id, *action;

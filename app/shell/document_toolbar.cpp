@@ -123,7 +123,7 @@ PlexaDocumentToolbar::PlexaDocumentToolbar(PlexaWindowController &controller, Gt
   static const bool themed = [] {
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_default(), "/org/plexa/Plexa/icons/toolbar");
     GtkCssProvider *css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, ".plexa-document-toolbar button { padding-left: 4px; padding-right: 4px; }",
+    gtk_css_provider_load_from_data(css, ".plexa-document-toolbar button { padding-left: 3px; padding-right: 3px; }",
                                     -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -22,6 +22,8 @@ struct ToolbarCommands : WindowTest {
     PlexaDocumentToolbar *t = w->documentToolbar();
     return t->itemAtIndex(t->indexOfItemWithItemIdentifier(id));
   }
+  // The button inside a tool button, which carries its action.
+  static GtkWidget *button(PlexaWindowController *w, const char *id) { return gtk_bin_get_child(GTK_BIN(item(w, id))); }
   static std::string iconOf(PlexaWindowController *w, const char *id) {
     const char *name = gtk_tool_button_get_icon_name(GTK_TOOL_BUTTON(item(w, id)));
     return name ? name : "";
@@ -45,15 +47,33 @@ TEST_F(ToolbarCommands, TheDefaultToolbarHoldsItsItemsInOrder) {
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(w->scaleEntry())), "100%");
   ASSERT_NE(w->searchField(), nullptr);
   EXPECT_TRUE(gtk_widget_is_ancestor(w->searchField(), GTK_WIDGET(item(w, "PlexaSearch"))));
-  // The default set fits the window's smallest width: nothing overflows.
-  int lastX = -1;
-  for (int i = 0; GtkToolItem *ti = toolbar()->itemAtIndex(i); ++i) {
-    EXPECT_TRUE(gtk_widget_get_child_visible(GTK_WIDGET(ti))) << toolbar()->itemIdentifiers()[i];
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(ti), &a);
-    EXPECT_GE(a.x, lastX) << toolbar()->itemIdentifiers()[i];
-    lastX = a.x;
-  }
+  // The default set fits the window's smallest width: nothing overflows,
+  // the items lie left to right (once the window has its size).
+  auto laidOutInOrder = [&] {
+    int lastX = -1;
+    for (int i = 0; GtkToolItem *ti = toolbar()->itemAtIndex(i); ++i) {
+      GtkAllocation a;
+      gtk_widget_get_allocation(GTK_WIDGET(ti), &a);
+      if (!gtk_widget_get_child_visible(GTK_WIDGET(ti)) || a.x < lastX)
+        return false;
+      lastX = a.x;
+    }
+    return lastX > gtk_widget_get_allocated_width(w->toolbar()) / 2;
+  };
+  EXPECT_TRUE(spin_until(laidOutInOrder));
+  // The buttons send the window's commands and are enabled as those are.
+  struct Button {
+    const char *id, *action;
+  };
+  const Button buttons[] = {{"PlexaScaleUp", "win.tag-8004"}, {"PlexaScaleDown", "win.tag-8003"},
+                            {"PlexaActualSize", "win.tag-1"},   {"PlexaScaleToFit", "win.tag-2"},
+                            {"PlexaPanner", "win.tag-4"}};
+  for (const Button &b : buttons)
+    EXPECT_STREQ(gtk_actionable_get_action_name(GTK_ACTIONABLE(item(w, b.id))), b.action) << b.id;
+  EXPECT_FALSE(gtk_widget_is_sensitive(button(w, "PlexaActualSize"))); // at exactly 100 %
+  gtk_button_clicked(GTK_BUTTON(button(w, "PlexaScaleUp")));
+  EXPECT_NEAR(view()->currentScaleFactor(), 1.4142135, 1e-4);
+  EXPECT_TRUE(gtk_widget_is_sensitive(button(w, "PlexaActualSize")));
   // A tool chosen by its button is the window's tool, and the buttons follow a
   // tool chosen elsewhere.
   gtk_button_clicked(GTK_BUTTON(toolbar()->toolButton(PLEXA_TOOL_SCROLL)));
@@ -173,18 +193,30 @@ TEST_F(ToolbarCommands, TheSearchTypeMenuMovesItsMarkAndChoosesWhenTheFieldSearc
   EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), 2);
   // The type menu offers them and searches one again.
   toolbar()->popUpSearchMenu(nullptr);
-  GtkWidget *again = nullptr;
-  GList *items = gtk_container_get_children(GTK_CONTAINER(toolbar()->searchMenu()));
-  for (GList *l = items; l; l = l->next)
-    if (GTK_IS_MENU_ITEM(l->data) && !g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)), "layout"))
-      again = GTK_WIDGET(l->data);
-  g_list_free(items);
+  auto menuItemLabelled = [&](const char *label) {
+    GtkWidget *found = nullptr;
+    GList *items = gtk_container_get_children(GTK_CONTAINER(toolbar()->searchMenu()));
+    for (GList *l = items; l; l = l->next)
+      if (GTK_IS_MENU_ITEM(l->data) && !g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)), label))
+        found = GTK_WIDGET(l->data);
+    g_list_free(items);
+    return found;
+  };
+  GtkWidget *again = menuItemLabelled("layout");
   gtk_menu_popdown(GTK_MENU(toolbar()->searchMenu()));
   ASSERT_NE(again, nullptr);
   gtk_menu_item_activate(GTK_MENU_ITEM(again));
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(field)), "layout");
   EXPECT_EQ(w->lastSearch().text, "layout");
   EXPECT_EQ(toolbar()->recentSearches(), (std::vector<std::string>{"layout", "a;b, c"}));
+  // ... and forgets them.
+  toolbar()->popUpSearchMenu(nullptr);
+  GtkWidget *clear = menuItemLabelled("Clear Recent Searches");
+  gtk_menu_popdown(GTK_MENU(toolbar()->searchMenu()));
+  ASSERT_NE(clear, nullptr);
+  gtk_menu_item_activate(GTK_MENU_ITEM(clear));
+  EXPECT_TRUE(toolbar()->recentSearches().empty());
+  EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), 0);
 
   // Without a search index the field is disabled.
   document->setSearchIndexes(nullptr);

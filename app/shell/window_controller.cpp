@@ -613,6 +613,9 @@ PlexaRect PlexaWindowController::standardFrame(const PlexaRect &d, bool automati
 // Gives the window the frame (decorations included).
 static void apply_frame(GtkWindow *window, const PlexaRect &f) {
   const PlexaRect c = frame_insets(window).contentForFrame(f);
+  // A window that cannot be resized (the failure display) keeps its
+  // default size and ignores a resize: both are given.
+  gtk_window_set_default_size(window, std::max(1, int(c.width)), std::max(1, int(c.height)));
   gtk_window_resize(window, std::max(1, int(c.width)), std::max(1, int(c.height)));
   gtk_window_move(window, int(f.x), int(f.y));
 }

@@ -31,6 +31,9 @@
 #include "view/graph_view.h"
 #include "view/magnifier.h"
 
+class PlexaPanView;
+struct Plexa3DxRecord;
+
 // The tools.
 enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
        PLEXA_TOOL_INFO = 4 };
@@ -149,6 +152,18 @@ public:
   // previous scale.
   void pinchStep(double ratio);
 
+  // --- Pan view and 3D mouse ---
+  // Enters the pan view: the whole graph with a frame for the visible area,
+  // moved by the mouse until a click takes it or Escape cancels; false when
+  // it cannot start.
+  bool doPannerViewLoop();
+  bool panViewActive() const;
+  PlexaPanView *panView() const { return m_panView.get(); }
+  // Ends a running pan view as Escape does.
+  void cancelPanView();
+  // One record of the 3D-mouse thread: pans and scales the view.
+  void handle3Dconnexion(const Plexa3DxRecord &record);
+
   // --- Commands ---
   // Runs the command of a tag as its menu item or button does; false when
   // the tag is disabled now.
@@ -168,8 +183,9 @@ public:
   // with a relayout that selects it.
   void navigateToNode(plexa_node *node);
   void makeVisible(plexa_node *node);
-  // Follows the selected edge to its source (YES) or target.
-  void followEdge(bool toSource);
+  // Follows the selected edge to its source (YES) or target; animate: the
+  // view glides along the edge (centres at once when it cannot).
+  void followEdge(bool toSource, bool animate = false);
   // Relayouts after a change of the folding; relayoutAll: every subgraph.
   void PlexaPerformRelayout(bool relayoutAll = false);
   void queueRelayout(bool relayoutAll);
@@ -304,6 +320,7 @@ private:
   void showAlert(const std::string &title, const std::string &info, const std::string &accept,
                  std::function<void()> onAccept);
   bool m_spaceHeld = false;
+  std::unique_ptr<PlexaPanView> m_panView;
 };
 
 // Sets a shared document environment in which each document makes its
@@ -311,3 +328,7 @@ private:
 // tests of the window use this one), with the document controller's window
 // maker answering the document's window.
 void PlexaInstallDocumentEnvironment();
+
+// Applies a record of the 3D-mouse thread to the current document's first
+// window; dropped when there is none.
+void PlexaApply3DxRecord(const Plexa3DxRecord &record);

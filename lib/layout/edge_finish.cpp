@@ -269,6 +269,10 @@ void box_extent(plexa_context *ctx, int l, int *bottom, int *next_top) {
       *next_top = std::min(*next_top, row[i]->y_loc);
 }
 
+// Whether the bend and straightening rounds of this thread's layouts keep
+// track of what changed (plexa_edge_finish_track_changes).
+thread_local int track_changes = 1;
+
 // What a bend round of a gap must look at again. A node's visit sets the
 // bends of its edges from the bend limits of its outermost edges and from
 // the other bends of its edges; a bend limit depends on the edge's ends and
@@ -332,6 +336,8 @@ struct gap_plan {
   int ok = 0;
 
   explicit gap_plan(int w) : width(w) {
+    if (!track_changes)
+      return;
     int leaves = 1;
     while (leaves < w)
       leaves *= 2;
@@ -799,7 +805,7 @@ struct straighten_plan {
 
   explicit straighten_plan(plexa_context *ctx) {
     const int levels = plexa_level_total(ctx);
-    if (ctx->last_level < 1 || levels < 2)
+    if (!track_changes || ctx->last_level < 1 || levels < 2)
       return;
     const int first = ctx->levels[1].work_a;
     const int last = ctx->levels[ctx->last_level].work_a + plexa_level_count(ctx, ctx->last_level);
@@ -974,6 +980,8 @@ int64_t room_toward(const plexa_node *u, const plexa_node *obstacle, int toward_
 }
 
 } // namespace
+
+void plexa_edge_finish_track_changes(int on) { track_changes = on ? 1 : 0; }
 
 int plexa_straighten_bends(plexa_context *ctx) {
   int moved = 0;

@@ -54,6 +54,13 @@ TEST_F(InfoTool, AClickOnANodeWithInfoTogglesItsSticky) {
   click(inside(node("checker"), 6, 5));
   ASSERT_NE(stickyOf("checker"), nullptr);
   EXPECT_EQ(stickyOf("checker")->mode(), 1);
+  // The pan view takes them out while it runs.
+  ASSERT_TRUE(spin_until([&] { return w->doPannerViewLoop(); }));
+  EXPECT_EQ(stickies().hideCounter(), 1);
+  EXPECT_TRUE(stickies().shown().empty());
+  w->cancelPanView();
+  EXPECT_EQ(stickies().hideCounter(), 0);
+  EXPECT_NE(stickyOf("checker"), nullptr);
   // Escape in the info tool closes them all.
   type(GDK_KEY_Escape);
   EXPECT_TRUE(stickies().shown().empty());

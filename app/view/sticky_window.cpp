@@ -132,6 +132,14 @@ PlexaSticky::PlexaSticky(plexa_node *node, const void *document, PlexaStickyLaye
   g_signal_connect(box_, "button-press-event", G_CALLBACK(onButtonPress), this);
   g_signal_connect(box_, "button-release-event", G_CALLBACK(onButtonRelease), this);
   g_signal_connect(box_, "motion-notify-event", G_CALLBACK(onMotion), this);
+  // The arrow over the sticky, whatever the tool's cursor.
+  g_signal_connect(box_, "realize", G_CALLBACK(+[](GtkWidget *w, gpointer) {
+                     GdkCursor *arrow = gdk_cursor_new_from_name(gtk_widget_get_display(w), "default");
+                     gdk_window_set_cursor(gtk_widget_get_window(w), arrow);
+                     if (arrow)
+                       g_object_unref(arrow);
+                   }),
+                   nullptr);
   // The wheel over a sticky scrolls and zooms nothing.
   g_signal_connect(box_, "scroll-event", G_CALLBACK(onScroll), nullptr);
   fixed_ = gtk_fixed_new();

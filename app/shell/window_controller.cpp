@@ -31,8 +31,11 @@
 #include "document/text_system.h"
 #include "shell/graph_statistics.h"
 #include "shell/label_clipboard.h"
+#include "shell/pan_view.h"
 #include "shell/scale_commands.h"
 #include "shell/status_text.h"
+#include "shell/sticky_web.h"
+#include "shell/window_sizing.h"
 #include "view/tooltip_window.h"
 
 namespace {
@@ -136,11 +139,13 @@ PlexaWindowController::PlexaWindowController(PlexaDocument &document)
 
 PlexaWindowController::~PlexaWindowController() {
   PlexaNotificationCenter::defaultCenter().removeObserver(this);
+  m_panView.reset();
   stopPulse();
   cancelMouseModeTimer();
   cancelStatusTimers();
   if (m_selectionForRect)
     plexa_vnode_tp_delete(m_selectionForRect);
+  m_stickies.reset();
   if (m_view)
     m_view->setController(nullptr);
   if (m_window)
@@ -203,6 +208,9 @@ void PlexaWindowController::buildContent() {
 
   m_view = Gtk::manage(new PlexaView());
   m_view->setController(this);
+  PlexaDocument *doc = m_document.get();
+  m_stickies = std::make_unique<PlexaStickyLayer>(*m_view, doc, doc ? doc->fileURL() : std::string(),
+                                                  PlexaStickyWeb(), [this] { updateSelectionStatus(); });
   gtk_container_add(GTK_CONTAINER(m_overlay), GTK_WIDGET(m_view->gobj()));
 
   // The progress overlay over the graph area.
@@ -221,6 +229,17 @@ void PlexaWindowController::buildContent() {
   gtk_widget_set_halign(m_revealer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(m_revealer, GTK_ALIGN_CENTER);
   gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_revealer);
+  // Hidden, the progress box keeps no window over the graph, whose clicks
+  // (on the graph, its stickies) it would take.
+  gtk_widget_show_all(box);
+  gtk_widget_set_no_show_all(m_revealer, TRUE);
+  gtk_widget_hide(m_revealer);
+  g_signal_connect(m_revealer, "notify::child-revealed", G_CALLBACK(+[](GObject *r, GParamSpec *, gpointer) {
+                     if (!gtk_revealer_get_reveal_child(GTK_REVEALER(r)) &&
+                         !gtk_revealer_get_child_revealed(GTK_REVEALER(r)))
+                       gtk_widget_hide(GTK_WIDGET(r));
+                   }),
+                   nullptr);
 
   gtk_container_add(GTK_CONTAINER(m_window), m_content);
   g_signal_connect(m_content, "destroy", G_CALLBACK(widgetGone), this);
@@ -239,7 +258,10 @@ void PlexaWindowController::buildContent() {
   g_signal_connect(m_statusLabel, "activate-link",
                    G_CALLBACK(+[](GtkLabel *, const char *uri, gpointer self) -> gboolean {
                      auto *c = static_cast<PlexaWindowController *>(self);
-                     c->followEdge(g_strcmp0(uri, kPlexaFollowSourceLink) == 0);
+                     // With Shift held the view glides along the edge.
+                     GdkModifierType mods = GdkModifierType(0);
+                     const bool shift = gtk_get_current_event_state(&mods) && (mods & kShift);
+                     c->followEdge(g_strcmp0(uri, kPlexaFollowSourceLink) == 0, shift);
                      return TRUE;
                    }),
                    this);
@@ -280,7 +302,9 @@ void PlexaWindowController::buildContent() {
                    this);
   g_signal_connect(m_window, "focus-out-event",
                    G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer self) -> gboolean {
-                     static_cast<PlexaWindowController *>(self)->exitToolMode();
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     c->cancelPanView();
+                     c->exitToolMode();
                      return FALSE;
                    }),
                    this);
@@ -288,8 +312,10 @@ void PlexaWindowController::buildContent() {
 
 void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
   auto *c = static_cast<PlexaWindowController *>(self);
+  c->m_stickies.reset(); // while the view they sit on still exists
   if (c->m_content)
     g_signal_handlers_disconnect_by_data(c->m_content, c);
+  c->m_panView.reset();
   c->stopPulse();
   c->cancelMouseModeTimer();
   c->cancelStatusTimers();
@@ -355,6 +381,7 @@ void PlexaWindowController::setProgress(int progress, int step) {
 
 bool PlexaWindowController::openProgressSheet() {
   if (m_revealer) {
+    gtk_widget_show(m_revealer);
     gtk_revealer_set_reveal_child(GTK_REVEALER(m_revealer), TRUE);
     startPulse();
   }
@@ -395,8 +422,10 @@ void PlexaWindowController::stopAnimation() {
 void PlexaWindowController::setDisplayMode(int mode) {
   const int old = m_mode;
   m_mode = mode;
-  if (mode != PLEXA_DISPLAY_GRAPH)
+  if (mode != PLEXA_DISPLAY_GRAPH) {
+    cancelPanView();
     exitToolMode();
+  }
   if (m_view) {
     if (mode == PLEXA_DISPLAY_GRAPH && old != PLEXA_DISPLAY_GRAPH)
       m_view->setGraph(m_graph);
@@ -533,18 +562,49 @@ PlexaRect PlexaWindowController::visibleFrame() const {
   return PlexaRect{double(r.x), double(r.y), double(r.width), double(r.height)};
 }
 
+// The window's decorations around its content (0 where the window draws
+// them itself or is not realized yet).
+static PlexaFrameInsets frame_insets(GtkWindow *window) {
+  PlexaFrameInsets in;
+  GdkWindow *gw = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gw)
+    return in;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gw, &frame);
+  int ox = 0, oy = 0, w = 0, h = 0;
+  gdk_window_get_origin(gw, &ox, &oy);
+  gtk_window_get_size(window, &w, &h);
+  auto clamp = [](double v) { return std::clamp(v, 0.0, 200.0); };
+  in.left = clamp(ox - frame.x);
+  in.top = clamp(oy - frame.y);
+  in.right = clamp(frame.x + frame.width - (ox + w));
+  in.bottom = clamp(frame.y + frame.height - (oy + h));
+  return in;
+}
+
 PlexaRect PlexaWindowController::standardFrame(const PlexaRect &d, bool automatic, double width,
                                                double height) const {
-  if ((m_mode != PLEXA_DISPLAY_GRAPH && m_mode != PLEXA_DISPLAY_FAILED) || !m_window || !m_view)
+  if (!m_window || !m_view)
     return d;
+  PlexaStandardFrameInput in;
+  in.displayMode = m_mode;
+  in.defaultFrame = d;
+  in.insets = frame_insets(m_window);
   int wx = 0, wy = 0, ww = 0, wh = 0;
-  gtk_window_get_position(m_window, &wx, &wy);
+  gtk_window_get_position(m_window, &wx, &wy); // the frame's corner
   gtk_window_get_size(m_window, &ww, &wh);
-  // The space of everything in the window besides the graph's drawing area.
+  in.contentRect = PlexaRect{wx + in.insets.left, wy + in.insets.top, double(ww), double(wh)};
+  // The graph view is the scrolling container: its drawing area and the
+  // scrollbars beside it.
+  GtkWidget *scroller = GTK_WIDGET(m_view->gobj());
   const int canvasW = m_view->canvas().get_allocated_width();
   const int canvasH = m_view->canvas().get_allocated_height();
-  int extraW = ww - canvasW, extraH = wh - canvasH;
-  if (!gtk_widget_get_mapped(GTK_WIDGET(m_view->canvas().gobj())) || canvasW <= 1 || canvasH <= 1) {
+  if (gtk_widget_get_mapped(GTK_WIDGET(m_view->canvas().gobj())) && canvasW > 1 && canvasH > 1) {
+    const int viewW = gtk_widget_get_allocated_width(scroller);
+    const int viewH = gtk_widget_get_allocated_height(scroller);
+    in.scrollChrome = PlexaSize{double(viewW - canvasW), double(viewH - canvasH)};
+    in.scrollFrameHeight = viewH;
+  } else {
     // Not laid out yet: the scrollbars' and bars' natural sizes.
     GtkWidget *bar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
     g_object_ref_sink(bar);
@@ -557,67 +617,37 @@ PlexaRect PlexaWindowController::standardFrame(const PlexaRect &d, bool automati
       gtk_widget_get_preferred_size(m_toolbar, nullptr, &tb);
     if (m_statusBar)
       gtk_widget_get_preferred_size(m_statusBar, nullptr, &sb);
-    extraW = barWidth;
-    extraH = tb.height + sb.height + barWidth;
+    in.scrollChrome = PlexaSize{double(barWidth), double(barWidth)};
+    in.scrollFrameHeight = wh - tb.height - sb.height;
   }
-  double sw, sh;
-  if (m_mode == PLEXA_DISPLAY_FAILED) {
-    sw = 480;
-    sh = 200;
-  } else {
-    const PlexaSize g = m_view->model().currentGraphSize();
-    sw = g.width;
-    sh = g.height;
-  }
-  if (!std::isnan(width))
-    sw = width;
-  if (!std::isnan(height))
-    sh = height;
-  double fw = sw + extraW, fh = sh + extraH;
-  double x = wx, y = wy;
-  if (automatic)
-    x = x - std::floor((fw - ww) * 0.5);
-  if (m_mode != PLEXA_DISPLAY_FAILED) {
-    if (fw < 640) {
-      x += (fw - 640) * 0.5;
-      fw = 640;
-    }
-    if (fh < 256)
-      fh = 256;
-  }
-  if (fw > d.width) {
-    x = d.x;
-    fw = d.width;
-  } else if (d.x > x) {
-    x = d.x;
-  } else {
-    x = std::min(d.x + d.width - fw, x);
-  }
-  if (fh > d.height) {
-    y = d.y;
-    fh = d.height;
-  } else if (d.y > y) {
-    y = d.y;
-  } else {
-    y = std::min(d.y + d.height - fh, y);
-  }
-  return PlexaRect{std::floor(x), std::floor(y), std::ceil(fw), std::ceil(fh)};
+  in.wantedSize = m_mode == PLEXA_DISPLAY_FAILED ? m_view->optimumSizeForErrorMode()
+                                                 : m_view->model().currentGraphSize();
+  in.specifiedWidth = width;
+  in.specifiedHeight = height;
+  in.automatic = automatic;
+  return PlexaStandardFrame(in);
+}
+
+// Gives the window the frame (decorations included).
+static void apply_frame(GtkWindow *window, const PlexaRect &f) {
+  const PlexaRect c = frame_insets(window).contentForFrame(f);
+  // A window that cannot be resized (the failure display) keeps its
+  // default size and ignores a resize: both are given.
+  gtk_window_set_default_size(window, std::max(1, int(c.width)), std::max(1, int(c.height)));
+  gtk_window_resize(window, std::max(1, int(c.width)), std::max(1, int(c.height)));
+  gtk_window_move(window, int(f.x), int(f.y));
 }
 
 void PlexaWindowController::performAutomaticWindowZoom(double width, double height) {
   if (!m_window)
     return;
-  const PlexaRect f = standardFrame(visibleFrame(), true, width, height);
-  gtk_window_resize(m_window, std::max(1, int(f.width)), std::max(1, int(f.height)));
-  gtk_window_move(m_window, int(f.x), int(f.y));
+  apply_frame(m_window, standardFrame(visibleFrame(), true, width, height));
 }
 
 void PlexaWindowController::performStandardWindowZoom() {
   if (!m_window)
     return;
-  const PlexaRect f = standardFrame(visibleFrame(), false, NAN, NAN);
-  gtk_window_resize(m_window, std::max(1, int(f.width)), std::max(1, int(f.height)));
-  gtk_window_move(m_window, int(f.x), int(f.y));
+  apply_frame(m_window, standardFrame(visibleFrame(), false, NAN, NAN));
 }
 
 // --- Status texts ---------------------------------------------------------------
@@ -782,6 +812,11 @@ void PlexaWindowController::selectTool(int t) {
   if (t != old && m_originalToolMode == -1)
     m_previousToolMode = old;
   m_toolMode = t;
+  // The stickies belong to the info tool.
+  if (m_stickies && old != t && old == PLEXA_TOOL_INFO)
+    m_stickies->manager().hideAllStickies();
+  if (m_stickies && old != t && t == PLEXA_TOOL_INFO)
+    m_stickies->manager().showAllStickies();
   if (m_toolbarItems)
     m_toolbarItems->showTool(t);
   // This window's Scale To Fit item shows the new tool's image.
@@ -1000,8 +1035,14 @@ void PlexaWindowController::enterSelectToolMode(const PlexaMouseEvent &e) {
   m_inMouseMode = true;
 }
 
-void PlexaWindowController::handleInfoTool(const PlexaMouseEvent &) {
-  // The stickies come with the living view.
+void PlexaWindowController::handleInfoTool(const PlexaMouseEvent &e) {
+  // A click on a node with an information text opens or closes its sticky.
+  if (!m_stickies || !m_graph || e.type != GDK_BUTTON_PRESS || e.button != 1)
+    return;
+  const PlexaPoint g = toGraph(e.x, e.y);
+  plexa_node *node = plexa_node_at_point(float(g.x), float(g.y), 0, m_view->currentScaleFactor(), 0, m_graph);
+  if (plexa_sticky_node_has_info(node))
+    m_stickies->manager().toggleStickyForNode(node, m_document.get(), g);
 }
 
 void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
@@ -1137,8 +1178,10 @@ void PlexaWindowController::exitToolMode() {
 }
 
 void PlexaWindowController::handleApplicationEvent(int subtype) {
-  if (subtype == 2)
+  if (subtype == 2) {
+    cancelPanView();
     exitToolMode();
+  }
 }
 
 bool PlexaWindowController::showSmartTooltip(PlexaPoint g, double rootX, double rootY) {
@@ -1239,6 +1282,8 @@ void PlexaWindowController::scrollBy(double dx, double dy) {
 bool PlexaWindowController::keyPress(GdkEventKey *e) {
   if (!m_view)
     return false;
+  if (panViewActive())
+    return m_panView->keyPress(e->keyval);
   const guint key = e->keyval;
   // GTK 3 does not flag repeats: a press of a key already held is one.
   const bool repeat = !m_heldKeys.insert(key).second;
@@ -1256,6 +1301,8 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
         updateSelectionStatus();
       }
     }
+    if (m_toolMode == PLEXA_TOOL_INFO && m_stickies)
+      m_stickies->manager().closeAllStickies();
     return true;
   }
   if (e->state & (kCommand | kOption) && key != GDK_KEY_Left && key != GDK_KEY_Right && key != GDK_KEY_Up &&
@@ -1322,6 +1369,8 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
 
 bool PlexaWindowController::keyRelease(GdkEventKey *e) {
   m_heldKeys.erase(e->keyval);
+  if (panViewActive())
+    return true;
   if (e->keyval == GDK_KEY_Control_L || e->keyval == GDK_KEY_Control_R)
     m_commandArmed = true;
   if (e->keyval == GDK_KEY_space && m_spaceHeld) {
@@ -1724,16 +1773,18 @@ void PlexaWindowController::makeVisible(plexa_node *v) {
   queueRelayout(classesChanged);
 }
 
-void PlexaWindowController::followEdge(bool toSource) {
+void PlexaWindowController::followEdge(bool toSource, bool animate) {
   if (!m_view || !m_view->selection().hasSelectedEdge())
     return;
   PlexaSelection &sel = m_view->selection();
   const plexa_edge_data *e = sel.selectedEdgeData();
   plexa_node *n = toSource ? e->source_node : e->target_node;
   plexa_edge *first = e->start_segment;
-  int32_t x = 0, y = 0;
-  plexa_edge_end_point(e, n, &x, &y);
-  m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, false);
+  if (!animate || !m_view->animateEdgeTransition(e, n)) {
+    int32_t x = 0, y = 0;
+    plexa_edge_end_point(e, n, &x, &y);
+    m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, false);
+  }
   sel.unsetSelection();
   sel.setSelectionEdges(plexa_adjacent_edge_data(n, first, 0));
   updateSelectionStatus();
@@ -1845,7 +1896,23 @@ bool PlexaWindowController::scheduleContextMenu(const GdkEvent *event) {
   GtkWidget *menu = m_view ? composeContextMenu(GTK_WIDGET(m_view->canvas().gobj())) : nullptr;
   if (!menu)
     return false;
-  gtk_menu_popup_at_pointer(GTK_MENU(menu), event);
+  GdkEvent *current = event ? nullptr : gtk_get_current_event();
+  GdkWindow *canvas = m_view->canvas().get_window() ? m_view->canvas().get_window()->gobj() : nullptr;
+  if (event || current || !canvas) {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), event);
+  } else {
+    // From a timer (the press held still) there is no event to place it by:
+    // it opens where the pointer is.
+    int x = 0, y = 0;
+    gdk_window_get_device_position(canvas, gdk_seat_get_pointer(gdk_display_get_default_seat(
+                                               gdk_window_get_display(canvas))),
+                                   &x, &y, nullptr);
+    const GdkRectangle at{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), canvas, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           nullptr);
+  }
+  if (current)
+    gdk_event_free(current);
   return true;
 }
 
@@ -1938,7 +2005,6 @@ bool PlexaWindowController::performCommand(int t, guint modifiers) {
 }
 
 bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
-  (void)modifiers;
   if (t >= 40 && t <= 44) {
     selectTool(t - 40);
     return true;
@@ -1968,6 +2034,10 @@ bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
       m_view->performScaleToMaxpect();
     }
     break;
+  case 4:
+    if (!doPannerViewLoop() && m_window)
+      gtk_widget_error_bell(GTK_WIDGET(m_window));
+    return true;
   case 8001: m_view->performScaleWithFactor(0.8408964f); break;
   case 8002: m_view->performScaleWithFactor(1.1892071f); break;
   case 8003: m_view->performScaleWithFactor(0.70710677f); break;
@@ -2025,14 +2095,22 @@ bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
   }
   case 50: {
     if (sel.hasSelectedEdge()) {
+      // The Shift alternate of the context menu glides along the edge.
       const plexa_edge_data *e = sel.selectedEdgeData();
-      followEdge(e->near_factor < 0);
+      followEdge(e->near_factor < 0, (modifiers & kShift) != 0);
     } else {
       plexa_node *v = static_cast<plexa_node *>(plexa_map_first_key(m_graph->selection));
       if (!v)
         return false;
+      // The node's edges from its graph's direction; the first one's near
+      // end comes into view.
       sel.unsetSelection();
-      sel.setSelectionEdges(plexa_adjacent_edge_data(v, nullptr, 0));
+      sel.setSelectionEdges(plexa_adjacent_edge_data(v, nullptr, plexa_graph_orientation(v, m_graph)));
+      if (const plexa_edge_data *d = sel.selectedEdgeData()) {
+        int32_t x = 0, y = 0;
+        plexa_edge_end_point(d, d->near_factor >= 0 ? d->source_node : d->target_node, &x, &y);
+        m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, true);
+      }
       updateSelectionStatus();
       m_view->setNeedsDisplay();
     }

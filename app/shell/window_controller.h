@@ -30,6 +30,10 @@
 #include "shell/user_action.h"
 #include "view/graph_view.h"
 #include "view/magnifier.h"
+#include "view/sticky_window.h"
+
+class PlexaPanView;
+struct Plexa3DxRecord;
 
 // The tools.
 enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
@@ -129,6 +133,8 @@ public:
   bool showSmartTooltip(PlexaPoint graphPoint, double rootX, double rootY);
   // The magnifier of the zoom tool (NULL before its first use).
   PlexaZoomWindow *zoomWindow() const { return m_zoomWindow.get(); }
+  // The sticky notes of the graph view (the info tool's).
+  PlexaStickyLayer *stickies() const { return m_stickies.get(); }
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
   void handleApplicationEvent(int subtype);
   // The application's direct call of those events (PlexaApplicationEventReceiver).
@@ -149,6 +155,18 @@ public:
   // previous scale.
   void pinchStep(double ratio);
 
+  // --- Pan view and 3D mouse ---
+  // Enters the pan view: the whole graph with a frame for the visible area,
+  // moved by the mouse until a click takes it or Escape cancels; false when
+  // it cannot start.
+  bool doPannerViewLoop();
+  bool panViewActive() const;
+  PlexaPanView *panView() const { return m_panView.get(); }
+  // Ends a running pan view as Escape does.
+  void cancelPanView();
+  // One record of the 3D-mouse thread: pans and scales the view.
+  void handle3Dconnexion(const Plexa3DxRecord &record);
+
   // --- Commands ---
   // Runs the command of a tag as its menu item or button does; false when
   // the tag is disabled now.
@@ -168,8 +186,9 @@ public:
   // with a relayout that selects it.
   void navigateToNode(plexa_node *node);
   void makeVisible(plexa_node *node);
-  // Follows the selected edge to its source (YES) or target.
-  void followEdge(bool toSource);
+  // Follows the selected edge to its source (YES) or target; animate: the
+  // view glides along the edge (centres at once when it cannot).
+  void followEdge(bool toSource, bool animate = false);
   // Relayouts after a change of the folding; relayoutAll: every subgraph.
   void PlexaPerformRelayout(bool relayoutAll = false);
   void queueRelayout(bool relayoutAll);
@@ -264,6 +283,7 @@ private:
   PlexaView *m_view = nullptr;
   // The zoom tool's magnifier, made at its first use.
   std::unique_ptr<PlexaZoomWindow> m_zoomWindow;
+  std::unique_ptr<PlexaStickyLayer> m_stickies;
   guint m_pulse = 0;
   bool m_indeterminate = false;
   plexa_context *m_graph = nullptr;
@@ -304,6 +324,7 @@ private:
   void showAlert(const std::string &title, const std::string &info, const std::string &accept,
                  std::function<void()> onAccept);
   bool m_spaceHeld = false;
+  std::unique_ptr<PlexaPanView> m_panView;
 };
 
 // Sets a shared document environment in which each document makes its
@@ -311,3 +332,7 @@ private:
 // tests of the window use this one), with the document controller's window
 // maker answering the document's window.
 void PlexaInstallDocumentEnvironment();
+
+// Applies a record of the 3D-mouse thread to the current document's first
+// window; dropped when there is none.
+void PlexaApply3DxRecord(const Plexa3DxRecord &record);

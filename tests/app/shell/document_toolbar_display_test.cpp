@@ -193,18 +193,30 @@ TEST_F(ToolbarCommands, TheSearchTypeMenuMovesItsMarkAndChoosesWhenTheFieldSearc
   EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), 2);
   // The type menu offers them and searches one again.
   toolbar()->popUpSearchMenu(nullptr);
-  GtkWidget *again = nullptr;
-  GList *items = gtk_container_get_children(GTK_CONTAINER(toolbar()->searchMenu()));
-  for (GList *l = items; l; l = l->next)
-    if (GTK_IS_MENU_ITEM(l->data) && !g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)), "layout"))
-      again = GTK_WIDGET(l->data);
-  g_list_free(items);
+  auto menuItemLabelled = [&](const char *label) {
+    GtkWidget *found = nullptr;
+    GList *items = gtk_container_get_children(GTK_CONTAINER(toolbar()->searchMenu()));
+    for (GList *l = items; l; l = l->next)
+      if (GTK_IS_MENU_ITEM(l->data) && !g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)), label))
+        found = GTK_WIDGET(l->data);
+    g_list_free(items);
+    return found;
+  };
+  GtkWidget *again = menuItemLabelled("layout");
   gtk_menu_popdown(GTK_MENU(toolbar()->searchMenu()));
   ASSERT_NE(again, nullptr);
   gtk_menu_item_activate(GTK_MENU_ITEM(again));
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(field)), "layout");
   EXPECT_EQ(w->lastSearch().text, "layout");
   EXPECT_EQ(toolbar()->recentSearches(), (std::vector<std::string>{"layout", "a;b, c"}));
+  // ... and forgets them.
+  toolbar()->popUpSearchMenu(nullptr);
+  GtkWidget *clear = menuItemLabelled("Clear Recent Searches");
+  gtk_menu_popdown(GTK_MENU(toolbar()->searchMenu()));
+  ASSERT_NE(clear, nullptr);
+  gtk_menu_item_activate(GTK_MENU_ITEM(clear));
+  EXPECT_TRUE(toolbar()->recentSearches().empty());
+  EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), 0);
 
   // Without a search index the field is disabled.
   document->setSearchIndexes(nullptr);

@@ -1336,6 +1336,10 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
     updateScaleStatus();
     return true;
   }
+  // During a gesture every other key is swallowed: no tool change or
+  // scrolling under a drag.
+  if (m_inMouseMode)
+    return true;
   switch (key) {
   case GDK_KEY_space:
     if (!repeat && !m_spaceHeld && m_toolMode != PLEXA_TOOL_SELECT) {

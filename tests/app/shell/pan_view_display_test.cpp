@@ -159,6 +159,13 @@ TEST_F(PanView, LosingTheFocusOrTheGrabCancels) {
   rootMotion(20, 20);
   w->handleApplicationEvent(2);
   expectRestored(scale, centre);
+  // A relayout ends it before the worker takes the graph.
+  ASSERT_TRUE(enter());
+  w->PlexaPerformRelayout(false);
+  EXPECT_FALSE(w->panViewActive());
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), scale);
+  ASSERT_TRUE(spin_until([&] { return w->displayMode() == 1 && !view()->animationIsRunning(); }));
+  EXPECT_TRUE(spin_until([&] { return !pointerGrabbed(); }));
 }
 
 TEST_F(PanView, NeedsAGraphLargerThanTheWindow) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "gdl/context.h"
 #include "view/graph_view.h"
 
 namespace {
@@ -569,6 +570,11 @@ PlexaRect PlexaStickyLayer::viewFrame() const {
 }
 
 plexa_context *PlexaStickyLayer::graph() const { return view_.graph(); }
+
+bool PlexaStickyLayer::graphShown() const {
+  plexa_context *ctx = view_.graph();
+  return ctx && ctx->layout_done && view_.displayMode() == 1;
+}
 
 void PlexaStickyLayer::setNeedsDisplay() { view_.setNeedsDisplay(); }
 

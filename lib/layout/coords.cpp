@@ -283,18 +283,29 @@ struct shift_memory {
       near_from[f] = i;
     }
     xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    if (!xs)
+    ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
+    if (!xs || !ws || !flags_cleared)
       return;
-    for (int f = 0; f < total; f++)
+    for (int f = 0; f < total; f++) {
       xs[f] = ctx->coord_nodes[f]->x_loc;
+      ws[f] = ctx->coord_nodes[f]->width;
+    }
     fast = 1;
   }
 
-  // Every level node's x, by coord_nodes index, as the moves report it.
+  // Every level node's x, by coord_nodes index, as the moves report it, and
+  // its width (sizes do not change in the rounds).
   int *xs = nullptr;
+  int *ws = nullptr;
+  // Per level: 1 once a pendulum step outside the priority phase has
+  // cleared its nodes' work flags (nothing sets them again in the rounds).
+  char *flags_cleared = nullptr;
   int64_t x_of(int f) const { return xs[f]; }
 
   ~shift_memory() {
+    std::free(ws);
+    std::free(flags_cleared);
     std::free(xs);
     std::free(cell_c);
     std::free(cell_w);
@@ -556,8 +567,10 @@ struct shift_memory {
   void all_moved() {
     ++clock;
     if (fast)
-      for (int f = 0; f < total; f++)
+      for (int f = 0; f < total; f++) {
         xs[f] = ctx->coord_nodes[f]->x_loc;
+        ws[f] = ctx->coord_nodes[f]->width;
+      }
     for (int k = 0; k < KINDS; k++)
       for (int f = 0; f < total; f++)
         at[k][f] = 0;
@@ -1054,11 +1067,21 @@ void form_blocks(int level, int priority, plexa_context *ctx) {
       mark[i] |= BLOCK_START;
   }
   const int64_t xraster = plexa_raster_value(g->xraster);
-  for (int i = 1; i < n; i++) {
-    const plexa_node *a = row[i - 1], *b = row[i];
-    const int64_t right_edge = static_cast<int64_t>(a->x_loc) + a->width;
-    if (right_edge + g->xspace < b->x_loc && b->x_loc - right_edge > 2 * xraster)
-      mark[i] |= BLOCK_GAP | BLOCK_START;
+  if (const shift_memory *m = memory_of(ctx); m && m->fast) {
+    // The same from the flat arrays of x and width.
+    const int *xs = m->xs + ctx->levels[level].work_a, *ws = m->ws + ctx->levels[level].work_a;
+    for (int i = 1; i < n; i++) {
+      const int64_t right_edge = static_cast<int64_t>(xs[i - 1]) + ws[i - 1];
+      if (right_edge + g->xspace < xs[i] && xs[i] - right_edge > 2 * xraster)
+        mark[i] |= BLOCK_GAP | BLOCK_START;
+    }
+  } else {
+    for (int i = 1; i < n; i++) {
+      const plexa_node *a = row[i - 1], *b = row[i];
+      const int64_t right_edge = static_cast<int64_t>(a->x_loc) + a->width;
+      if (right_edge + g->xspace < b->x_loc && b->x_loc - right_edge > 2 * xraster)
+        mark[i] |= BLOCK_GAP | BLOCK_START;
+    }
   }
   if (priority)
     for (int i = 0; i < n; i++)
@@ -1116,13 +1139,18 @@ int shift_level(int level, int down, int right_first, plexa_context *ctx) {
   int *shift = ctx->coord_shift + ctx->levels[level].work_a;
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;
   const int base = ctx->levels[level].work_a;
+  shift_memory *m = memory_of(ctx);
+  const int flags_known = !priority && m && m->fast && m->flags_cleared[level];
   for (int i = 0; i < n; i++) {
     plexa_node *node = row[i];
     shift[i] = plexa_clamp_int(down ? remembered_down(node, ctx, base + i) : remembered_up(node, ctx, base + i));
     const int flagged = priority && plexa_adjacency_length(down ? node->succ : node->pred) == 1;
-    node->dfs_num = flagged;
+    if (!flags_known)
+      node->dfs_num = flagged;
     mark[i] = flagged ? BLOCK_FLAG : 0;
   }
+  if (!priority && m && m->fast)
+    m->flags_cleared[level] = 1;
   form_blocks(level, priority, ctx);
   return apply_both(level, right_first, ctx);
 }
@@ -1231,8 +1259,10 @@ namespace {
 int64_t node_deviation(const plexa_node *n, int f, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t down = 0, up = 0, near = 0;
+  int near_cells = 1;
   if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
-    const int64_t x = n->x_loc;
+    const int64_t x = m->x_of(f);
+    near_cells = m->near_from[f] < m->first[f + 1];
     for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
       down += m->cell_w[i] * (m->x_of(m->around[i]) - x + m->cell_c[i]);
     for (int i = m->first[f]; i < m->succ_from[f]; i++)
@@ -1243,7 +1273,7 @@ int64_t node_deviation(const plexa_node *n, int f, const plexa_context *ctx) {
     for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
       up += c->edge->priority * plexa_edge_port_dx(c->edge);
   }
-  if (const plexa_connection *c = n->connection) {
+  if (const plexa_connection *c = near_cells ? n->connection : nullptr) {
     if (c->left_node && c->left_edge)
       near += c->left_edge->priority * plexa_near_edge_dx(n, c->left_node, ctx);
     if (c->right_node && c->right_edge)

@@ -25,6 +25,12 @@ struct Item {
   int id;
 };
 
+// The key of a level whose nodes all lie in one component.
+struct Weight {
+  float weight;
+  int id;
+};
+
 // The compact copy. Ids run level by level in the order of the work table;
 // level l holds order[start[l] .. start[l + 1]). Edges between level l and
 // l + 1 appear twice: in the down arrays of their source and the up arrays
@@ -48,7 +54,13 @@ struct Space {
   int64_t *cr = nullptr, *best_cr = nullptr;
   int *a = nullptr, *b = nullptr, *old = nullptr; // level-wide scratch
   struct Item *items = nullptr, *item_buffer = nullptr; // level-wide sort keys
+  Weight *weights = nullptr, *weight_buffer = nullptr;  // the same for one component
+  unsigned *radix = nullptr;                            // 4 level-wide arrays
+  int one_component = 0; // of the level last weighed: one component
+  int zero_free = 0;     // and no weight of 0.0
   int *ints = nullptr;                            // degree- or level-wide scratch
+  int *tree = nullptr; // the counts' accumulator tree, 2P counters for the widest level
+  int *seq = nullptr;  // the ends of one level's edges, in scan order
   int crossing_weight = 0;
   int fast_phase2 = 0;
 
@@ -66,11 +78,20 @@ void release(Space &s) {
                     s.comp,      s.horizontal, s.weight,     s.down_start,   s.down_to,
                     s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
                     s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.a,
-                    s.b,         s.old,        s.ints,       s.items,        s.item_buffer};
+                    s.b,         s.old,        s.ints,       s.items,        s.item_buffer, s.tree,        s.seq,
+                    s.weights,   s.weight_buffer, s.radix};
   for (void *p : blocks) {
     free(p);
   }
   s = Space{};
+}
+
+size_t tree_leaves_for(int width) {
+  size_t p = 1;
+  while (p < static_cast<size_t>(width)) {
+    p <<= 1;
+  }
+  return p;
 }
 
 int adjacency_length(const plexa_adjacency_edge *a) {
@@ -89,18 +110,23 @@ int build(Space &s, plexa_context *ctx) {
   s.fast_phase2 = ctx->top_graph->fast_crossing_phase2;
   const plexa_depth_entry *work = ctx->work_levels;
   int n = 0, widest = 1, degree = 1;
-  int64_t down_edges = 0, up_edges = 0;
+  int64_t down_edges = 0, up_edges = 0, level_edges = 1;
   for (int l = 0; l < s.levels; l++) {
     int width = 0;
+    int64_t level_down = 0, level_up = 0;
     for (const plexa_node_list *c = work[l].order; c; c = c->next, width++) {
       const int out = adjacency_length(c->node->succ), in = adjacency_length(c->node->pred);
       down_edges += out;
       up_edges += in;
+      level_down += out;
+      level_up += in;
       degree = out > degree ? out : degree;
       degree = in > degree ? in : degree;
     }
     n += width;
     widest = width > widest ? width : widest;
+    level_edges = level_down > level_edges ? level_down : level_edges;
+    level_edges = level_up > level_edges ? level_up : level_edges;
   }
   if (down_edges > INT32_MAX || up_edges > INT32_MAX) {
     return 0;
@@ -120,7 +146,12 @@ int build(Space &s, plexa_context *ctx) {
       !take(&s.cr, ul) || !take(&s.best_cr, ul) || !take(&s.a, static_cast<size_t>(widest)) ||
       !take(&s.b, static_cast<size_t>(widest)) || !take(&s.old, static_cast<size_t>(widest)) ||
       !take(&s.ints, scratch) || !take(&s.items, static_cast<size_t>(widest)) ||
-      !take(&s.item_buffer, static_cast<size_t>(widest))) {
+      !take(&s.item_buffer, static_cast<size_t>(widest)) ||
+      !take(&s.tree, 2 * tree_leaves_for(widest) + 1) ||
+      !take(&s.weights, static_cast<size_t>(widest)) ||
+      !take(&s.weight_buffer, static_cast<size_t>(widest)) ||
+      !take(&s.radix, 4 * static_cast<size_t>(widest)) ||
+      !take(&s.seq, static_cast<size_t>(level_edges))) {
     release(s);
     return 0;
   }
@@ -182,7 +213,7 @@ int build(Space &s, plexa_context *ctx) {
   for (int i = 0; i < n; i++) {
     s.node[i]->position = s.pos[i];
   }
-  return plexa_cross_tree_reserve(ctx, widest + 1); // the counts index 1..width
+  return 1;
 }
 
 // Writes both orders back into the tables' cells (the lists keep their
@@ -235,11 +266,22 @@ void sort_ints(int *v, int m) {
   });
 }
 
-// The accumulator here is a binary indexed tree (Fenwick) over the positions
-// of the narrower level: inserting an edge end at position p adds the
-// number of ends inserted before it at positions greater than p. It gives
-// the same counts as the tree of crossing_count.cpp with about half the
-// memory operations per edge, and this count runs thousands of times.
+// Puts v[i] and v[j] in order without a branch.
+inline void order_two(int *v, int i, int j) {
+  const int x = v[i], y = v[j];
+  v[i] = x < y ? x : y;
+  v[j] = x < y ? y : x;
+}
+
+// The accumulator is a complete binary tree over the positions of the
+// narrower level, leaves at tree[P + p]. The ends of the scanned level's
+// edges are gathered first, in scan order, each node's ends ascending, so
+// that the crossings are the inversions of that sequence (equal ends and
+// ends of one node never count); each end then adds, walking from its leaf
+// to the root, the ends already inserted in the right sibling subtrees and
+// counts itself in the right children it passes. Every walk has the same
+// length, so the loops run without mispredicted exits. Same counts as the
+// tree of crossing_count.cpp.
 int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   const int k1 = s.size(level), k2 = s.size(level + 1);
   const int scan_lower = k2 > k1;
@@ -247,8 +289,6 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   if (n == 0) {
     return 0;
   }
-  int *bit = s.ctx->cross_tree; // bit[1..n]
-  memset(bit, 0, sizeof(int) * static_cast<size_t>(n + 1));
   const int scanned = scan_lower ? level + 1 : level;
   const int *ids = s.level_ids(scanned);
   const int width = s.size(scanned);
@@ -256,32 +296,48 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   const int *other = scan_lower ? s.up_from : s.down_to;
   const unsigned char *hidden = scan_lower ? s.up_hidden : s.down_hidden;
   const int *pos = s.pos;
-  int64_t crossings = 0;
-  int inserted = 0; // fewer than 2^31 edges (build checks)
+  int *seq = s.seq;
+  int m = 0;
   for (int k = 0; k < width; k++) {
     const int v = ids[k];
-    int m = 0;
-    for (int e = first[v]; e < first[v + 1]; e++) {
+    const int from = m;
+    for (int e = first[v], end = first[v + 1]; e < end; e++) {
       if (!(skip_hidden && hidden[e])) {
-        s.ints[m++] = pos[other[e]] + 1;
+        seq[m++] = pos[other[e]];
       }
     }
-    // Ends of one node's edges are counted against the ends inserted before
-    // this node only.
-    for (int j = 0; j < m; j++) {
-      int at_most = 0; // inserted ends at positions <= p
-      for (int i = s.ints[j]; i > 0; i &= i - 1) {
-        at_most += bit[i];
-      }
-      crossings += inserted - at_most;
+    const int ends = m - from;
+    if (ends == 2) {
+      order_two(seq + from, 0, 1);
+    } else if (ends == 3) {
+      order_two(seq + from, 0, 1);
+      order_two(seq + from, 1, 2);
+      order_two(seq + from, 0, 1);
+    } else if (ends > 3) {
+      sort_ints(seq + from, ends);
     }
-    for (int j = 0; j < m; j++) {
-      for (int i = s.ints[j]; i <= n; i += i & -i) {
-        bit[i]++;
-      }
+  }
+  int depth = 0;
+  while ((1 << depth) < n) {
+    depth++;
+  }
+  const int leaves = 1 << depth;
+  int *tree = s.tree; // tree[1 .. 2 * leaves - 1]
+  for (int lo = leaves, hi = leaves + n - 1; lo > 1; lo >>= 1, hi >>= 1) {
+    memset(tree + lo, 0, sizeof(int) * static_cast<size_t>(hi - lo + 2));
+  }
+  const int64_t limit = bound >= 0 ? bound : INT64_MAX;
+  int64_t crossings = 0;
+  for (int j = 0; j < m; j++) {
+    unsigned i = static_cast<unsigned>(leaves + seq[j]);
+    unsigned right_ends = 0; // fewer than 2^31 edges (build checks)
+    for (int d = 0; d < depth; d++, i >>= 1) {
+      const unsigned odd = i & 1u;
+      right_ends += static_cast<unsigned>(tree[i ^ 1u]) & (odd - 1u);
+      tree[i] += static_cast<int>(odd);
     }
-    inserted += m;
-    if (bound >= 0 && crossings > bound) {
+    crossings += right_ends;
+    if (crossings > limit) {
       return crossings;
     }
   }
@@ -387,18 +443,104 @@ inline int compare_items(const Item *x, const Item *y) {
 // in order already.
 int weigh_level(Space &s, const int *ids, int n, int from_pred) {
   set_weights(s, ids, n, from_pred);
-  int ordered = 1;
+  int ordered = 1, one_component = 1, zero_free = 1;
+  const int comp0 = n > 0 ? s.comp[ids[0]] : 0;
   for (int i = 0; i < n; i++) {
     const int v = ids[i];
     s.items[i] = Item{s.comp[v], s.weight[v], v};
+    one_component &= s.comp[v] == comp0;
+    zero_free &= s.weight[v] != 0.0f;
     if (i > 0 && ordered && compare_items(&s.items[i - 1], &s.items[i]) > 0) {
       ordered = 0;
     }
   }
+  s.one_component = one_component;
+  s.zero_free = one_component && zero_free;
   return ordered;
 }
 
+// A float's bits as an unsigned key of the same order (no NaN, no zero).
+inline unsigned float_key(float f) {
+  unsigned u;
+  memcpy(&u, &f, sizeof u);
+  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// Stable sort of n weights without 0.0 in one component: there the weight
+// order is a strict weak order, so every stable sort gives what the merge
+// sort gives. Least significant digit first, Bits bits a pass (fewer
+// buckets for a short level); a pass whose digit is the same for every key
+// is left out.
+template <int Bits> void radix_sort_weights(Space &s, int *ids, int n) {
+  constexpr int kPasses = (32 + Bits - 1) / Bits, kBuckets = 1 << Bits;
+  unsigned *key = s.radix, *id = s.radix + n, *key2 = s.radix + 2 * n, *id2 = s.radix + 3 * n;
+  unsigned counts[kPasses][kBuckets];
+  memset(counts, 0, sizeof counts);
+  for (int i = 0; i < n; i++) {
+    const unsigned k = float_key(s.items[i].weight);
+    key[i] = k;
+    id[i] = static_cast<unsigned>(s.items[i].id);
+    for (int pass = 0; pass < kPasses; pass++) {
+      counts[pass][(k >> (pass * Bits)) & (kBuckets - 1)]++;
+    }
+  }
+  for (int pass = 0; pass < kPasses; pass++) {
+    unsigned *count = counts[pass];
+    const int shift = pass * Bits;
+    if (count[(key[0] >> shift) & (kBuckets - 1)] == static_cast<unsigned>(n)) {
+      continue; // one digit for all
+    }
+    unsigned sum = 0;
+    for (int b = 0; b < kBuckets; b++) {
+      const unsigned c = count[b];
+      count[b] = sum;
+      sum += c;
+    }
+    for (int i = 0; i < n; i++) {
+      const unsigned at = count[(key[i] >> shift) & (kBuckets - 1)]++;
+      key2[at] = key[i];
+      id2[at] = id[i];
+    }
+    unsigned *t = key;
+    key = key2;
+    key2 = t;
+    t = id;
+    id = id2;
+    id2 = t;
+  }
+  for (int i = 0; i < n; i++) {
+    ids[i] = static_cast<int>(id[i]);
+  }
+}
+
+// Sorts the keys of the level last weighed into ids. The merge sort decides
+// where weights of 0.0 compare equal to their neighbours (no strict weak
+// order then, so its exact steps matter); a level of one component sorts
+// smaller keys the same way.
 void sort_items(Space &s, int *ids, int n) {
+  if (s.zero_free && n >= 64) {
+    if (n < 4096) {
+      radix_sort_weights<8>(s, ids, n);
+    } else {
+      radix_sort_weights<11>(s, ids, n);
+    }
+    return;
+  }
+  if (s.one_component) {
+    for (int i = 0; i < n; i++) {
+      s.weights[i] = Weight{s.items[i].weight, s.items[i].id};
+    }
+    plexa_sort_array(s.weights, n, s.weight_buffer, [](const Weight *x, const Weight *y) {
+      if (x->weight == 0.0f || y->weight == 0.0f) {
+        return 0;
+      }
+      return x->weight < y->weight ? -1 : (x->weight > y->weight ? 1 : 0);
+    });
+    for (int i = 0; i < n; i++) {
+      ids[i] = s.weights[i].id;
+    }
+    return;
+  }
   // A lambda, so that the comparison is inlined into the sort.
   plexa_sort_array(s.items, n, s.item_buffer,
                    [](const Item *x, const Item *y) { return compare_items(x, y); });

@@ -52,6 +52,10 @@ struct Space {
   unsigned char *down_hidden = nullptr, *up_hidden = nullptr;
   unsigned char *has_order = nullptr; // level has horizontal orders
   int64_t *cr = nullptr, *best_cr = nullptr;
+  // stale[l]: cr[l] is not counted yet; it is the full count of the pair's
+  // orders as they stand (every step that moves one of its levels either
+  // counts it first or puts the level back).
+  unsigned char *stale = nullptr;
   int *a = nullptr, *b = nullptr, *old = nullptr; // level-wide scratch
   struct Item *items = nullptr, *item_buffer = nullptr; // level-wide sort keys
   Weight *weights = nullptr, *weight_buffer = nullptr;  // the same for one component
@@ -79,7 +83,7 @@ void release(Space &s) {
                     s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
                     s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.a,
                     s.b,         s.old,        s.ints,       s.items,        s.item_buffer, s.tree,        s.seq,
-                    s.weights,   s.weight_buffer, s.radix};
+                    s.weights,   s.weight_buffer, s.radix,  s.stale};
   for (void *p : blocks) {
     free(p);
   }
@@ -143,7 +147,7 @@ int build(Space &s, plexa_context *ctx) {
       !take(&s.up_from, static_cast<size_t>(up_edges)) ||
       !take(&s.up_anchor, static_cast<size_t>(up_edges)) ||
       !take(&s.up_hidden, static_cast<size_t>(up_edges)) || !take(&s.has_order, ul) ||
-      !take(&s.cr, ul) || !take(&s.best_cr, ul) || !take(&s.a, static_cast<size_t>(widest)) ||
+      !take(&s.cr, ul) || !take(&s.stale, ul) || !take(&s.best_cr, ul) || !take(&s.a, static_cast<size_t>(widest)) ||
       !take(&s.b, static_cast<size_t>(widest)) || !take(&s.old, static_cast<size_t>(widest)) ||
       !take(&s.ints, scratch) || !take(&s.items, static_cast<size_t>(widest)) ||
       !take(&s.item_buffer, static_cast<size_t>(widest)) ||
@@ -161,6 +165,7 @@ int build(Space &s, plexa_context *ctx) {
     s.start[l] = id;
     s.has_order[l] = work[l].has_horizontal_order ? 1 : 0;
     s.cr[l] = work[l].crossings;
+    s.stale[l] = 0;
     s.best_cr[l] = ctx->levels[l].crossings;
     int index = 0;
     for (const plexa_node_list *c = work[l].order; c; c = c->next, id++, index++) {
@@ -219,8 +224,11 @@ int build(Space &s, plexa_context *ctx) {
 // Writes both orders back into the tables' cells (the lists keep their
 // lengths during the search) with their counts; positions follow the work
 // order.
+int64_t total(Space &s);
+
 void write_back(Space &s) {
   plexa_context *ctx = s.ctx;
+  total(s); // no pair left uncounted
   for (int l = 0; l < s.levels; l++) {
     const int *ids = s.level_ids(l);
     int i = 0;
@@ -344,9 +352,18 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   return crossings;
 }
 
-int64_t total(const Space &s) {
+// Counts a pair whose count was left for later.
+void settle(Space &s, int level) {
+  if (s.stale[level]) {
+    s.cr[level] = count_pair(s, level, -1, 0);
+    s.stale[level] = 0;
+  }
+}
+
+int64_t total(Space &s) {
   int64_t t = 0;
   for (int l = 0; l < s.levels; l++) {
+    settle(s, l);
     t += s.cr[l];
   }
   return t;
@@ -600,16 +617,48 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
   if (s.has_order[moved]) {
     apply_horizontal_order(s, moved);
   }
-  const int64_t stored = s.cr[pair];
-  const int64_t c = count_pair(s, pair, stored < 0 ? 0 : stored, 1);
-  if (c > stored) {
-    memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
-    set_positions(s, moved);
-    return 0;
+  int64_t c;
+  if (!s.stale[pair]) {
+    const int64_t stored = s.cr[pair];
+    c = count_pair(s, pair, stored < 0 ? 0 : stored, 1);
+    if (c > stored) {
+      memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
+      set_positions(s, moved);
+      return 0;
+    }
+  } else {
+    // The pair's count before the step was left for later: count the new
+    // order first, then the old one only as far as it takes to reach that
+    // count (the step is taken when the old count is at least as large).
+    c = count_pair(s, pair, -1, 1);
+    if (c > 0) {
+      memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
+      memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
+      set_positions(s, moved);
+      const int64_t old = count_pair(s, pair, c - 1, 0);
+      if (old < c) {
+        s.cr[pair] = old; // counted to the end
+        s.stale[pair] = 0;
+        return 0;
+      }
+      memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
+      set_positions(s, moved);
+    }
   }
-  int changed = c != stored || !s.fast_phase2;
+  const int64_t stored = s.cr[pair];
   s.cr[pair] = c;
+  s.stale[pair] = 0;
   const int other = down ? moved : moved - 1;
+  if (!s.fast_phase2) {
+    // Without fast_phase2 an accepted step answers 1 whatever the counts,
+    // so the other pair is counted only when a later step or the total
+    // needs it.
+    if (other >= 0 && other <= s.ctx->last_level) {
+      s.stale[other] = 1;
+    }
+    return 1;
+  }
+  int changed = c != stored;
   if (other >= 0 && other <= s.ctx->last_level) {
     const int64_t c2 = count_pair(s, other, -1, 0);
     if (c2 != s.cr[other]) {
@@ -688,9 +737,11 @@ int rotate_level(Space &s, int level, int from_pred) {
   }
   if (level > 0) {
     s.cr[level - 1] = count_pair(s, level - 1, -1, 0);
+    s.stale[level - 1] = 0;
   }
   if (level <= s.ctx->last_level) {
     s.cr[level] = count_pair(s, level, -1, 0);
+    s.stale[level] = 0;
   }
   return 1;
 }
@@ -752,6 +803,7 @@ void pass_up(Space &s) {
 // The best order.
 
 void save(Space &s, int64_t c) {
+  total(s); // no pair left uncounted
   memcpy(s.best, s.order, sizeof(int) * static_cast<size_t>(s.n));
   memcpy(s.best_cr, s.cr, sizeof(int64_t) * static_cast<size_t>(s.levels));
   s.ctx->best_crossings = c;
@@ -759,6 +811,7 @@ void save(Space &s, int64_t c) {
 }
 
 void restore(Space &s) {
+  memset(s.stale, 0, static_cast<size_t>(s.levels));
   memcpy(s.order, s.best, sizeof(int) * static_cast<size_t>(s.n));
   memcpy(s.cr, s.best_cr, sizeof(int64_t) * static_cast<size_t>(s.levels));
   for (int l = 0; l < s.levels; l++) {

@@ -96,10 +96,24 @@ int64_t plexa_count_table_crossings(plexa_depth_entry *table, int level, int64_t
     }
   }
   int *tree = ctx->cross_tree;
-  memset(tree, 0, sizeof(int) * static_cast<size_t>(2 * leaves - 1));
   const int first_leaf = leaves - 1;
+  int depth = 0;
+  while ((1 << depth) < leaves) {
+    depth++;
+  }
+  // Only the counters the walks below reach are cleared: per tree level,
+  // those over the used leaves and the right sibling of the last.
+  for (int lo = first_leaf, hi = first_leaf + n - 1, end = 2 * leaves - 2; lo > 0;
+       lo = (lo - 1) / 2, hi = (hi - 1) / 2, end = (end - 1) / 2) {
+    const int last = hi + 1 < end ? hi + 1 : end;
+    memset(tree + lo, 0, sizeof(int) * static_cast<size_t>(last - lo + 1));
+  }
   const int tree_level = scan_lower ? level : level + 1;
 
+  // Each end walks from its leaf to the root: at a left child it adds the
+  // ends in the right sibling's subtree (all further right), at a right
+  // child it counts itself there; only right children hold counts. A
+  // node's ends come in ascending order, so none of them counts another.
   int64_t crossings = 0;
   for (plexa_node_list *c = scan_lower ? lower : upper; c; c = c->next) {
     plexa_node *node = c->node;
@@ -113,15 +127,15 @@ int64_t plexa_count_table_crossings(plexa_depth_entry *table, int level, int64_t
                                             static_cast<unsigned>(n)) {
         continue;
       }
-      int i = first_leaf + other->position;
-      tree[i]++;
-      while (i > 0) {
-        if (i & 1) {
-          crossings += tree[i + 1];
-        }
-        i = (i - 1) / 2;
-        tree[i]++;
+      unsigned i = static_cast<unsigned>(first_leaf + other->position);
+      unsigned right = 0; // fewer than 2^31 ends below any counter
+      for (int d = 0; d < depth; d++) {
+        const unsigned left = i & 1u;
+        right += static_cast<unsigned>(tree[((i - 1u) ^ 1u) + 1u]) & (0u - left);
+        tree[i] += static_cast<int>(left ^ 1u);
+        i = (i - 1u) >> 1;
       }
+      crossings += right;
     }
     if (bound >= 0 && crossings > bound) {
       return crossings;

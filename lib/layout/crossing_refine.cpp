@@ -1121,22 +1121,22 @@ int plexa_uncross_chains(plexa_node *a, plexa_node *b, int direction, plexa_cont
 
 namespace {
 
-// The cells of every level by position, and the edges of one adjacency list
-// by address with their places in the list: chain uncrossing looks up the
-// neighbours of a node in its level and the place of their edge in the list
-// of the node they leave, instead of trying every pair of the list's edges.
+// What chain uncrossing reads of the nodes in the levels, kept by place
+// (level and position) so that the walks along chains read small arrays
+// instead of node records and adjacency cells: the cell and the node at
+// each place, whether that node is a chain link, and for a link its
+// neighbours along the chain and its one edge in each direction (none of
+// which changes while chains are uncrossed). A swap of two nodes swaps the
+// entries of their places. When each level last had a swap is kept on a
+// clock that every swap and every finished look at an edge advance.
 struct chain_index {
-  int *start = nullptr;             // first cell of level l in cells
-  plexa_node_list **cells = nullptr;
+  int *start = nullptr; // first place of level l
   int levels = 0;
-  struct place {
-    const plexa_edge *edge;
-    int index;
-  };
-  place *places = nullptr;
-  int places_count = 0, places_capacity = 0;
-  // When each level last had a swap, on a clock that every swap and every
-  // finished look at an edge advance.
+  plexa_node_list **cells = nullptr;
+  plexa_node **node_at = nullptr;
+  unsigned char *link_at = nullptr;
+  plexa_node **step_at[2] = {nullptr, nullptr};      // by direction, for links
+  const plexa_edge **back_at[2] = {nullptr, nullptr}; // forward: the incoming edge
   long long clock = 0;
   long long *changed_at = nullptr;
 
@@ -1146,7 +1146,12 @@ struct chain_index {
   ~chain_index() {
     free(start);
     free(cells);
-    free(places);
+    free(node_at);
+    free(link_at);
+    for (int d = 0; d < 2; d++) {
+      free(step_at[d]);
+      free(back_at[d]);
+    }
     free(changed_at);
   }
 
@@ -1169,85 +1174,131 @@ struct chain_index {
     }
     start[levels] = n;
     changed_at = static_cast<long long *>(calloc(static_cast<size_t>(levels), sizeof(long long)));
-    if (!changed_at) {
-      return 0;
+    const size_t places = static_cast<size_t>(n ? n : 1);
+    cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * places));
+    node_at = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * places));
+    link_at = static_cast<unsigned char *>(malloc(places));
+    for (int d = 0; d < 2; d++) {
+      step_at[d] = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * places));
+      back_at[d] = static_cast<const plexa_edge **>(malloc(sizeof(plexa_edge *) * places));
     }
-    cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * static_cast<size_t>(n ? n : 1)));
-    if (!cells) {
+    if (!changed_at || !cells || !node_at || !link_at || !step_at[0] || !step_at[1] ||
+        !back_at[0] || !back_at[1]) {
       return 0;
     }
     for (int l = 0; l < levels; l++) {
       int i = start[l];
-      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
-        cells[i++] = c;
+      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next, i++) {
+        plexa_node *node = c->node;
+        cells[i] = c;
+        node_at[i] = node;
+        link_at[i] = plexa_is_chain_link(node) ? 1 : 0;
+        step_at[PLEXA_CHAIN_FORWARD][i] = link_at[i] ? chain_step(node, PLEXA_CHAIN_FORWARD) : nullptr;
+        step_at[PLEXA_CHAIN_BACKWARD][i] = link_at[i] ? chain_step(node, PLEXA_CHAIN_BACKWARD) : nullptr;
+        back_at[PLEXA_CHAIN_FORWARD][i] = link_at[i] ? node->pred->edge : nullptr;
+        back_at[PLEXA_CHAIN_BACKWARD][i] = link_at[i] ? node->succ->edge : nullptr;
       }
     }
     return 1;
   }
 
-  // The cell at a position of a level, or NULL.
-  plexa_node_list *cell_at(int level, int position) const {
+  // The place at a position of a level, or -1.
+  int place_at(int level, int position) const {
     if (level < 0 || level >= levels || position < 0 || position >= start[level + 1] - start[level]) {
-      return nullptr;
+      return -1;
     }
-    return cells[start[level] + position];
+    return start[level] + position;
   }
 
-  // The node's cell, when its position is its place in its level.
-  plexa_node_list *cell_of(const plexa_node *node) const {
-    plexa_node_list *c = cell_at(node->depth, node->position);
-    return c && c->node == node ? c : nullptr;
+  // The node's place, when its position is its place in its level, or -1.
+  int place_of(const plexa_node *node) const {
+    const int i = place_at(node->depth, node->position);
+    return i >= 0 && node_at[i] == node ? i : -1;
   }
 
-  int index_list(const plexa_adjacency_edge *list) {
-    const int n = list_length(list);
-    if (n > places_capacity) {
-      free(places);
-      places = static_cast<place *>(malloc(sizeof(place) * static_cast<size_t>(n)));
-      places_capacity = places ? n : 0;
-      if (!places) {
-        return 0;
+  int is_link(const plexa_node *node) const {
+    const int i = place_of(node);
+    return i >= 0 ? link_at[i] : plexa_is_chain_link(node);
+  }
+
+  // The next node along the chain of a link.
+  plexa_node *step(const plexa_node *node, int direction) const {
+    const int i = place_of(node);
+    return i >= 0 && link_at[i] ? step_at[direction][i] : chain_step(node, direction);
+  }
+
+  int adjacent_links(const plexa_node *a, const plexa_node *b) const {
+    return is_link(a) && is_link(b) &&
+           (a->position - b->position == 1 || b->position - a->position == 1);
+  }
+
+  // Swaps the nodes of places i and j of one level (cells, entries and
+  // positions).
+  void swap_places(int i, int j) {
+    plexa_node *a = node_at[i], *b = node_at[j];
+    cells[i]->node = b;
+    cells[j]->node = a;
+    const int pa = a->position;
+    a->position = b->position;
+    b->position = pa;
+    std::swap(node_at[i], node_at[j]);
+    std::swap(link_at[i], link_at[j]);
+    for (int d = 0; d < 2; d++) {
+      std::swap(step_at[d][i], step_at[d][j]);
+      std::swap(back_at[d][i], back_at[d][j]);
+    }
+  }
+
+  // The place of a cell of a level, -1 when it is not in it.
+  int place_of_cell(int level, const plexa_node_list *cell) const {
+    for (int i = start[level]; i < start[level + 1]; i++) {
+      if (cells[i] == cell) {
+        return i;
       }
     }
-    places_count = 0;
-    for (int i = 0; list; list = list->next, i++) {
-      places[places_count++] = place{list->edge, i};
-    }
-    std::sort(places, places + places_count,
-              [](const place &x, const place &y) { return x.edge < y.edge; });
-    return 1;
-  }
-
-  // The place of an edge in the indexed list, -1 when it is not in it.
-  int index_of(const plexa_edge *edge) const {
-    const place *p = std::lower_bound(places, places + places_count, edge,
-                                      [](const place &x, const plexa_edge *e) { return x.edge < e; });
-    return p != places + places_count && p->edge == edge ? p->index : -1;
+    return -1;
   }
 };
 
-// plexa_uncross_chains, finding the cells through the index.
+// The edges of one adjacency list by address with their places in the
+// list: chain uncrossing looks up the neighbours of a node in its level and
+// the place of their edge in the list of the node they leave, instead of
+// trying every pair of the list's edges.
+struct edge_place {
+  const plexa_edge *edge;
+  int index;
+};
+
+// The place of an edge among n sorted entries, -1 when it is not there.
+int edge_index(const edge_place *places, int n, const plexa_edge *edge) {
+  const edge_place *p = std::lower_bound(
+      places, places + n, edge, [](const edge_place &x, const plexa_edge *e) { return x.edge < e; });
+  return p != places + n && p->edge == edge ? p->index : -1;
+}
+
+// plexa_uncross_chains through the index.
 int uncross_indexed(plexa_node *a, plexa_node *b, int direction, chain_index &index,
                     plexa_context *ctx) {
   int swapped = 0;
-  while (adjacent_links(a, b) && a->depth == b->depth && a->depth >= 0 &&
+  while (index.adjacent_links(a, b) && a->depth == b->depth && a->depth >= 0 &&
          a->depth <= ctx->last_level + 1) {
-    plexa_node_list *ca = index.cell_of(a), *cb = index.cell_of(b);
-    if (!ca || !cb) {
+    int ia = index.place_of(a), ib = index.place_of(b);
+    if (ia < 0 || ib < 0) {
       plexa_node_list *order = ctx->work_levels[a->depth].order;
-      ca = find_cell(order, a);
-      cb = find_cell(order, b);
+      plexa_node_list *ca = find_cell(order, a), *cb = find_cell(order, b);
       if (!ca || !cb) {
         break;
       }
+      ia = index.place_of_cell(a->depth, ca);
+      ib = index.place_of_cell(a->depth, cb);
+      if (ia < 0 || ib < 0) {
+        break; // the level's cells changed under the index; cannot happen
+      }
     }
     const int a_before = a->position, b_before = b->position;
-    ca->node = b;
-    cb->node = a;
-    a->position = b_before;
-    b->position = a_before;
+    index.swap_places(ia, ib);
     index.swapped_in(a->depth);
-    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    plexa_node *na = index.step(a, direction), *nb = index.step(b, direction);
     if ((a_before < b_before && na->position > nb->position) ||
         (a_before > b_before && na->position < nb->position)) {
       return 1;
@@ -1263,7 +1314,8 @@ int uncross_indexed(plexa_node *a, plexa_node *b, int direction, chain_index &in
 }
 
 // plexa_chains_cross, noting the levels whose positions it reads.
-int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, int *lo, int *hi) {
+int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, const chain_index &index,
+                         int *lo, int *hi) {
   auto note = [lo, hi](const plexa_node *x) {
     *lo = x->depth < *lo ? x->depth : *lo;
     *hi = x->depth > *hi ? x->depth : *hi;
@@ -1271,10 +1323,10 @@ int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, int *lo, i
   for (;;) {
     note(a);
     note(b);
-    if (!adjacent_links(a, b)) {
+    if (!index.adjacent_links(a, b)) {
       return 0;
     }
-    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    plexa_node *na = index.step(a, direction), *nb = index.step(b, direction);
     note(na);
     note(nb);
     if (opposite(a, b, na, nb)) {
@@ -1300,9 +1352,10 @@ struct look {
 };
 
 // One adjacency list of a graph node, in the order of the sweeps: its
-// looks are looks[first .. first + count). in_place: every end is in its
-// place in its level, and every end that is a chain link is reached back by
-// this very edge.
+// looks are looks[first .. first + count), and for a list in place its
+// edges sorted by address are places[first .. first + count). in_place:
+// every end is in its place in its level, and every end that is a chain
+// link is reached back by this very edge.
 struct swept_list {
   plexa_adjacency_edge *list;
   int direction;
@@ -1319,8 +1372,9 @@ struct swept_list {
 // after every uncrossing again. A look at e that uncrossed nothing reads
 // only the positions of its levels; while none of them had a swap since, it
 // would find the same, and e is passed over. With ends out of place, every
-// pair is tried. Answers the uncrossed pairs, -1 when out of memory.
-int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_context *ctx) {
+// pair is tried. Answers the uncrossed pairs.
+int uncross_list(const swept_list &sl, chain_index &index, look *looks,
+                 const edge_place *places, plexa_context *ctx) {
   const int direction = sl.direction;
   const int forward = direction == PLEXA_CHAIN_FORWARD;
   auto end_of = [forward](const plexa_adjacency_edge *a) {
@@ -1337,7 +1391,7 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_co
     }
     return uncrossed;
   }
-  bool indexed = false;
+  const edge_place *sorted = places + sl.first;
   for (int i = 0; i < sl.count; i++) {
     look &last = looks[sl.first + i];
     if (!last.link) {
@@ -1352,12 +1406,6 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_co
         continue;
       }
     }
-    if (!indexed) {
-      if (!index.index_list(sl.list)) {
-        return -1;
-      }
-      indexed = true;
-    }
     plexa_node *a = last.end;
     int lo = a->depth, hi = a->depth, uncrossed_here = 0;
     int after = i;
@@ -1365,14 +1413,13 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_co
       plexa_node *next = nullptr;
       int next_index = -1;
       for (int side = -1; side <= 1; side += 2) {
-        plexa_node_list *c = index.cell_at(a->depth, a->position + side);
-        if (!c || !plexa_is_chain_link(c->node)) {
+        const int p = index.place_at(a->depth, a->position + side);
+        if (p < 0 || !index.link_at[p]) {
           continue;
         }
-        const plexa_adjacency_edge *back = forward ? c->node->pred : c->node->succ;
-        const int k = index.index_of(back->edge);
+        const int k = edge_index(sorted, sl.count, index.back_at[direction][p]);
         if (k > after && (next_index < 0 || k < next_index)) {
-          next = c->node;
+          next = index.node_at[p];
           next_index = k;
         }
       }
@@ -1380,7 +1427,7 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_co
         break;
       }
       after = next_index;
-      if (chains_cross_reading(a, next, direction, &lo, &hi)) {
+      if (chains_cross_reading(a, next, direction, index, &lo, &hi)) {
         uncrossed_here += uncross_indexed(a, next, direction, index, ctx);
       }
     }
@@ -1420,9 +1467,11 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
   }
   swept_list *swept = static_cast<swept_list *>(malloc(sizeof(swept_list) * static_cast<size_t>(lists ? lists : 1)));
   look *looks = static_cast<look *>(malloc(sizeof(look) * static_cast<size_t>(edges ? edges : 1)));
-  if (!swept || !looks) {
+  edge_place *places = static_cast<edge_place *>(malloc(sizeof(edge_place) * static_cast<size_t>(edges ? edges : 1)));
+  if (!swept || !looks || !places) {
     free(swept);
     free(looks);
+    free(places);
     return 0;
   }
   int l = 0, slot = 0;
@@ -1438,32 +1487,31 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
       for (const plexa_adjacency_edge *a = list; a; a = a->next) {
         plexa_node *x = forward ? a->edge->end : a->edge->start;
         const bool link = plexa_is_chain_link(x) != 0;
-        if (!index.cell_of(x) || (link && (forward ? x->pred : x->succ)->edge != a->edge)) {
+        if (index.place_of(x) < 0 || (link && (forward ? x->pred : x->succ)->edge != a->edge)) {
           sl.in_place = false;
         }
-        look &k = looks[slot++];
+        look &k = looks[slot];
         k = look{};
         k.end = x;
         k.link = link;
+        places[slot] = edge_place{a->edge, sl.count};
+        slot++;
         sl.count++;
       }
+      std::sort(places + sl.first, places + sl.first + sl.count,
+                [](const edge_place &x, const edge_place &y) { return x.edge < y.edge; });
     }
   }
   int uncrossed;
   do {
     uncrossed = 0;
     for (int i = 0; i < lists; i++) {
-      const int r = uncross_list(swept[i], index, looks, ctx);
-      if (r < 0) {
-        free(swept);
-        free(looks);
-        return 0;
-      }
-      uncrossed += r;
+      uncrossed += uncross_list(swept[i], index, looks, places, ctx);
     }
   } while (uncrossed);
   free(swept);
   free(looks);
+  free(places);
   return 1;
 }
 

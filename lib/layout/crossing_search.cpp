@@ -25,9 +25,10 @@ struct Item {
   int id;
 };
 
-// The key of a level whose nodes all lie in one component.
+// The key of a level whose nodes all lie in one component: the weight as
+// an unsigned number of the same order, 0 for a weight of 0.0.
 struct Weight {
-  float weight;
+  unsigned key;
   int id;
 };
 
@@ -545,13 +546,13 @@ void sort_items(Space &s, int *ids, int n) {
   }
   if (s.one_component) {
     for (int i = 0; i < n; i++) {
-      s.weights[i] = Weight{s.items[i].weight, s.items[i].id};
+      const float w = s.items[i].weight;
+      s.weights[i] = Weight{w == 0.0f ? 0u : float_key(w), s.items[i].id};
     }
+    // x after y exactly when neither weight is 0.0 and x's is greater (a
+    // key above a nonzero key is not zero either); the sort asks only that.
     plexa_sort_array(s.weights, n, s.weight_buffer, [](const Weight *x, const Weight *y) {
-      if (x->weight == 0.0f || y->weight == 0.0f) {
-        return 0;
-      }
-      return x->weight < y->weight ? -1 : (x->weight > y->weight ? 1 : 0);
+      return static_cast<int>((x->key > y->key) & (y->key != 0u));
     });
     for (int i = 0; i < n; i++) {
       ids[i] = s.weights[i].id;

@@ -2,6 +2,7 @@
 
 #include "layout/crossing_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -270,9 +271,7 @@ void sort_ints(int *v, int m) {
     }
     return;
   }
-  plexa_sort_array(v, m, static_cast<int *>(nullptr), [](const int *x, const int *y) {
-    return *x < *y ? -1 : (*x > *y ? 1 : 0);
-  });
+  std::sort(v, v + m); // ints: every sort gives the same order
 }
 
 // Puts v[i] and v[j] in order without a branch.

@@ -3,10 +3,14 @@
 #include "layout/crossing_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <pthread.h>
 
 #include "gdl/context.h"
 #include "layout/crossing_count.h"
@@ -69,6 +73,8 @@ struct Space {
   int *seq = nullptr;  // the ends of one level's edges, in scan order
   int crossing_weight = 0;
   int fast_phase2 = 0;
+  size_t widest = 1, scratch = 1, level_edges = 1; // sizes of the scratch arrays
+  struct Side *side = nullptr; // the second lane of phase 2, or none
 
   int size(int level) const { return start[level + 1] - start[level]; }
   int *level_ids(int level) const { return order + start[level]; }
@@ -79,25 +85,52 @@ template <class T> int take(T **out, size_t count) {
   return *out != nullptr;
 }
 
-void release(Space &s) {
-  void *blocks[] = {s.start,     s.order,      s.best,       s.pos,          s.node,
-                    s.comp,      s.horizontal, s.weight,     s.down_start,   s.down_to,
-                    s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
-                    s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.a,
-                    s.b,         s.old,        s.ints,       s.items,        s.item_buffer, s.tree,        s.seq,
-                    s.weights,   s.weight_buffer, s.radix,  s.stale};
-  for (void *p : blocks) {
-    free(p);
-  }
-  s = Space{};
-}
-
 size_t tree_leaves_for(int width) {
   size_t p = 1;
   while (p < static_cast<size_t>(width)) {
     p <<= 1;
   }
   return p;
+}
+
+// The scratch arrays of one lane (steps and counts of one level at a time).
+int take_scratch(Space &s) {
+  const size_t w = s.widest;
+  if (!take(&s.a, w) || !take(&s.b, w) || !take(&s.old, w) || !take(&s.ints, s.scratch) ||
+      !take(&s.items, w) || !take(&s.item_buffer, w) ||
+      !take(&s.tree, 2 * tree_leaves_for(static_cast<int>(w)) + 1) || !take(&s.weights, w) ||
+      !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) || !take(&s.seq, s.level_edges)) {
+    return 0;
+  }
+  return 1;
+}
+
+void release_scratch(Space &s) {
+  void *blocks[] = {s.a,       s.b,           s.old,         s.ints,  s.items, s.item_buffer,
+                    s.tree,    s.weights,     s.weight_buffer, s.radix, s.seq};
+  for (void *p : blocks) {
+    free(p);
+  }
+  s.a = s.b = s.old = s.ints = s.tree = s.seq = nullptr;
+  s.items = s.item_buffer = nullptr;
+  s.weights = s.weight_buffer = nullptr;
+  s.radix = nullptr;
+}
+
+void stop_side(Space &s);
+void start_side(Space &s);
+
+void release(Space &s) {
+  stop_side(s);
+  release_scratch(s);
+  void *blocks[] = {s.start,     s.order,      s.best,       s.pos,          s.node,
+                    s.comp,      s.horizontal, s.weight,     s.down_start,   s.down_to,
+                    s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
+                    s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.stale};
+  for (void *p : blocks) {
+    free(p);
+  }
+  s = Space{};
 }
 
 int adjacency_length(const plexa_adjacency_edge *a) {
@@ -139,7 +172,9 @@ int build(Space &s, plexa_context *ctx) {
   }
   s.n = n;
   const size_t un = static_cast<size_t>(n), ul = static_cast<size_t>(s.levels);
-  const size_t scratch = static_cast<size_t>(widest > degree ? widest : degree);
+  s.widest = static_cast<size_t>(widest);
+  s.scratch = static_cast<size_t>(widest > degree ? widest : degree);
+  s.level_edges = static_cast<size_t>(level_edges);
   if (!take(&s.start, ul + 1) || !take(&s.order, un) || !take(&s.best, un) || !take(&s.pos, un) ||
       !take(&s.node, un) || !take(&s.comp, un) || !take(&s.horizontal, un) ||
       !take(&s.weight, un) || !take(&s.down_start, un + 1) ||
@@ -149,15 +184,8 @@ int build(Space &s, plexa_context *ctx) {
       !take(&s.up_from, static_cast<size_t>(up_edges)) ||
       !take(&s.up_anchor, static_cast<size_t>(up_edges)) ||
       !take(&s.up_hidden, static_cast<size_t>(up_edges)) || !take(&s.has_order, ul) ||
-      !take(&s.cr, ul) || !take(&s.stale, ul) || !take(&s.best_cr, ul) || !take(&s.a, static_cast<size_t>(widest)) ||
-      !take(&s.b, static_cast<size_t>(widest)) || !take(&s.old, static_cast<size_t>(widest)) ||
-      !take(&s.ints, scratch) || !take(&s.items, static_cast<size_t>(widest)) ||
-      !take(&s.item_buffer, static_cast<size_t>(widest)) ||
-      !take(&s.tree, 2 * tree_leaves_for(widest) + 1) ||
-      !take(&s.weights, static_cast<size_t>(widest)) ||
-      !take(&s.weight_buffer, static_cast<size_t>(widest)) ||
-      !take(&s.radix, 4 * static_cast<size_t>(widest)) ||
-      !take(&s.seq, static_cast<size_t>(level_edges))) {
+      !take(&s.cr, ul) || !take(&s.stale, ul) || !take(&s.best_cr, ul) ||
+      !take_scratch(s)) {
     release(s);
     return 0;
   }
@@ -220,6 +248,7 @@ int build(Space &s, plexa_context *ctx) {
   for (int i = 0; i < n; i++) {
     s.node[i]->position = s.pos[i];
   }
+  start_side(s);
   return 1;
 }
 
@@ -694,6 +723,134 @@ void down_steps_from(Space &s, int from) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Phase 2's second lane. After a rotation at level L, the up steps from
+// L - 1 and the down steps from L read level L and write only the levels
+// above it and below it, their positions and weights, and the counts of
+// the pairs above and below (up steps: pairs L - 1 down to 0; down steps:
+// pairs L on): nothing one of them writes is read or written by the other,
+// so they run at once, the up steps on a thread of their own with scratch
+// arrays of their own, and the result is the same as one after the other.
+// Only graphs large enough to pay for the handing over get the thread.
+
+std::atomic<int> lanes_wanted{2};
+std::atomic<int> side_min_ids{10000};
+
+struct Side {
+  Space lane; // the search's arrays, its own scratch
+  pthread_t thread{};
+  pthread_mutex_t lock{};
+  pthread_cond_t wake{}, finished{};
+  int from = -1;
+  int busy = 0;
+  int quit = 0;
+};
+
+void *side_main(void *data) {
+  Side *d = static_cast<Side *>(data);
+  pthread_mutex_lock(&d->lock);
+  for (;;) {
+    while (!d->busy && !d->quit) {
+      pthread_cond_wait(&d->wake, &d->lock);
+    }
+    if (d->quit) {
+      break;
+    }
+    const int from = d->from;
+    pthread_mutex_unlock(&d->lock);
+    up_steps_from(d->lane, from);
+    pthread_mutex_lock(&d->lock);
+    d->busy = 0;
+    pthread_cond_signal(&d->finished);
+  }
+  pthread_mutex_unlock(&d->lock);
+  return nullptr;
+}
+
+void start_side(Space &s) {
+  if (lanes_wanted < 2 || s.n < side_min_ids || s.levels < 4) {
+    return;
+  }
+  void *memory = calloc(1, sizeof(Side));
+  if (!memory) {
+    return;
+  }
+  Side *d = new (memory) Side();
+  d->lane = s;
+  d->lane.side = nullptr;
+  d->lane.a = d->lane.b = d->lane.old = d->lane.ints = d->lane.tree = d->lane.seq = nullptr;
+  d->lane.items = d->lane.item_buffer = nullptr;
+  d->lane.weights = d->lane.weight_buffer = nullptr;
+  d->lane.radix = nullptr;
+  int made = 0;
+  if (take_scratch(d->lane) && pthread_mutex_init(&d->lock, nullptr) == 0) {
+    made = 1;
+    if (pthread_cond_init(&d->wake, nullptr) == 0) {
+      made = 2;
+      if (pthread_cond_init(&d->finished, nullptr) == 0) {
+        made = 3;
+        if (pthread_create(&d->thread, nullptr, side_main, d) == 0) {
+          s.side = d;
+          return;
+        }
+      }
+    }
+  }
+  // No thread: the search runs in one lane.
+  if (made >= 3) {
+    pthread_cond_destroy(&d->finished);
+  }
+  if (made >= 2) {
+    pthread_cond_destroy(&d->wake);
+  }
+  if (made >= 1) {
+    pthread_mutex_destroy(&d->lock);
+  }
+  release_scratch(d->lane);
+  d->~Side();
+  free(memory);
+}
+
+void stop_side(Space &s) {
+  Side *d = s.side;
+  if (!d) {
+    return;
+  }
+  pthread_mutex_lock(&d->lock);
+  d->quit = 1;
+  pthread_cond_signal(&d->wake);
+  pthread_mutex_unlock(&d->lock);
+  pthread_join(d->thread, nullptr);
+  pthread_cond_destroy(&d->finished);
+  pthread_cond_destroy(&d->wake);
+  pthread_mutex_destroy(&d->lock);
+  release_scratch(d->lane);
+  d->~Side();
+  free(d);
+  s.side = nullptr;
+}
+
+// The up steps from level - 1 and the down steps from level.
+void steps_around(Space &s, int level) {
+  Side *d = s.side;
+  if (!d || level < 1) {
+    up_steps_from(s, level - 1);
+    down_steps_from(s, level);
+    return;
+  }
+  pthread_mutex_lock(&d->lock);
+  d->from = level - 1;
+  d->busy = 1;
+  pthread_cond_signal(&d->wake);
+  pthread_mutex_unlock(&d->lock);
+  down_steps_from(s, level);
+  pthread_mutex_lock(&d->lock);
+  while (d->busy) {
+    pthread_cond_wait(&d->finished, &d->lock);
+  }
+  pthread_mutex_unlock(&d->lock);
+}
+
 // Rotates every maximal run of two or more neighbours of one component whose
 // weights differ by less than 0.01 by one place. 1 when a run was rotated.
 int rotate_runs(const Space &s, int *ids, int n) {
@@ -762,8 +919,7 @@ void pass_down(Space &s) {
     if (!rotate_level(s, level, 0)) {
       continue;
     }
-    up_steps_from(s, level - 1);
-    down_steps_from(s, level);
+    steps_around(s, level);
     if (total(s) < ctx->best_crossings) {
       ctx->cross_phase2_level = level + 1;
       return;
@@ -790,8 +946,7 @@ void pass_up(Space &s) {
     if (!rotate_level(s, level, 1)) {
       continue;
     }
-    down_steps_from(s, level);
-    up_steps_from(s, level - 1);
+    steps_around(s, level);
     if (total(s) < ctx->best_crossings) {
       ctx->cross_phase2_level = level + 1;
       return;
@@ -934,6 +1089,11 @@ void search(Space &s) {
 }
 
 } // namespace
+
+int plexa_crossing_search_lanes(int lanes, int min_ids) {
+  side_min_ids = min_ids < 0 ? 0 : min_ids;
+  return lanes_wanted.exchange(lanes < 2 ? 1 : 2);
+}
 
 int plexa_crossing_search(plexa_context *ctx) {
   Space s;

@@ -11,6 +11,7 @@
 #include "base/do_server.h"
 #include "base/localization.h"
 #include "base/notification_center.h"
+#include "base/space_mouse.h"
 #include "shell/document_controller.h"
 #include "document/document.h"
 #include "shell/window_controller.h"
@@ -81,6 +82,7 @@ PlexaApplication::PlexaApplication(Gio::ApplicationFlags flags) : Gtk::Applicati
 }
 
 PlexaApplication::~PlexaApplication() {
+  PlexaSpaceMouse::stop();
   if (g_current == this)
     g_current = nullptr;
 }
@@ -108,6 +110,8 @@ void PlexaApplication::on_startup() {
   });
   add_action("quit", [this] { quitApplication(); });
   add_action("showErrorPanel", [this] { showErrorPanel(); });
+  add_action("showInfoPanel", [this] { delegate_->showInfoPanel(); });
+  add_action("showSearchPanel", [this] { delegate_->showSearchPanel(); });
   add_action("about", [this] {
     Gtk::AboutDialog about;
     about.set_program_name("Plexa");
@@ -185,7 +189,11 @@ void PlexaApplication::on_startup() {
   g_unix_signal_add(SIGTERM, on_quit_signal, this);
 
   delegate_->applicationWillFinishLaunching();
-  Glib::signal_idle().connect_once([this] { delegate_->applicationDidFinishLaunching(); });
+  Glib::signal_idle().connect_once([this] {
+    delegate_->applicationDidFinishLaunching();
+    // The 3D mouse pans and scales the current document's window.
+    PlexaSpaceMouse::start(PlexaApply3DxRecord);
+  });
 }
 
 void PlexaApplication::on_activate() {
@@ -306,6 +314,7 @@ void PlexaApplication::showOpenDialog() {
 
 void PlexaApplication::quitApplication() {
   delegate_->applicationShouldTerminate();
+  PlexaSpaceMouse::stop();
   PlexaDocumentController::sharedDocumentController().closeAllDocuments();
   for (Gtk::Window *w : get_windows()) {
     remove_window(*w);

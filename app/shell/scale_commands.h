@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/space_mouse.h"
+
 // The four scale steps: 2^-1/4, 2^1/4, 2^-1/2, 2^1/2 (tags 8001-8004), in
 // single precision as the view keeps its scale.
 inline constexpr float kPlexaScaleDownFine = 0.8408964f;
@@ -64,14 +66,6 @@ double PlexaPinchDeltaForRatio(double ratio);
 std::optional<double> PlexaPinchScale(double currentScale, double delta, double snapPercentage);
 
 // ---- 3D mouse ----
-
-// A record of the 3D-mouse thread: the monotonic time it was made (seconds,
-// g_get_monotonic_time / 1e6), six averaged axis values and the buttons.
-struct Plexa3DxRecord {
-  double timestamp = 0;
-  int32_t axis[6] = {0, 0, 0, 0, 0, 0};
-  int32_t buttons = 0;
-};
 
 struct Plexa3DxAction {
   bool dropped = false; // 0.2 s or more old: nothing at all

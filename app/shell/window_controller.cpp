@@ -23,14 +23,18 @@
 #include "query/edge_data.h"
 #include "query/edge_pick.h"
 #include "query/node_hit.h"
+#include "shell/application.h"
 #include "shell/document_controller.h"
+#include "shell/document_toolbar.h"
 #include "shell/command_validation.h"
 #include "document/text_storage.h"
 #include "document/text_system.h"
 #include "shell/graph_statistics.h"
 #include "shell/label_clipboard.h"
+#include "shell/pan_view.h"
 #include "shell/scale_commands.h"
 #include "shell/status_text.h"
+#include "shell/window_sizing.h"
 #include "view/tooltip_window.h"
 
 namespace {
@@ -134,6 +138,7 @@ PlexaWindowController::PlexaWindowController(PlexaDocument &document)
 
 PlexaWindowController::~PlexaWindowController() {
   PlexaNotificationCenter::defaultCenter().removeObserver(this);
+  m_panView.reset();
   stopPulse();
   cancelMouseModeTimer();
   cancelStatusTimers();
@@ -237,7 +242,10 @@ void PlexaWindowController::buildContent() {
   g_signal_connect(m_statusLabel, "activate-link",
                    G_CALLBACK(+[](GtkLabel *, const char *uri, gpointer self) -> gboolean {
                      auto *c = static_cast<PlexaWindowController *>(self);
-                     c->followEdge(g_strcmp0(uri, kPlexaFollowSourceLink) == 0);
+                     // With Shift held the view glides along the edge.
+                     GdkModifierType mods = GdkModifierType(0);
+                     const bool shift = gtk_get_current_event_state(&mods) && (mods & kShift);
+                     c->followEdge(g_strcmp0(uri, kPlexaFollowSourceLink) == 0, shift);
                      return TRUE;
                    }),
                    this);
@@ -278,7 +286,9 @@ void PlexaWindowController::buildContent() {
                    this);
   g_signal_connect(m_window, "focus-out-event",
                    G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer self) -> gboolean {
-                     static_cast<PlexaWindowController *>(self)->exitToolMode();
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     c->cancelPanView();
+                     c->exitToolMode();
                      return FALSE;
                    }),
                    this);
@@ -288,6 +298,7 @@ void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
   auto *c = static_cast<PlexaWindowController *>(self);
   if (c->m_content)
     g_signal_handlers_disconnect_by_data(c->m_content, c);
+  c->m_panView.reset();
   c->stopPulse();
   c->cancelMouseModeTimer();
   c->cancelStatusTimers();
@@ -295,6 +306,7 @@ void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
     g_signal_handlers_disconnect_by_data(c->m_window, c);
   if (c->m_view)
     c->m_view->setController(nullptr);
+  c->m_toolbarItems.reset(); // before its items go
   if (c->m_toolbar && !gtk_widget_get_parent(c->m_toolbar))
     gtk_widget_destroy(c->m_toolbar);
   if (c->m_toolbar)
@@ -303,8 +315,6 @@ void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
     g_object_unref(c->m_content);
   c->m_content = c->m_overlay = c->m_revealer = c->m_bar = c->m_label = nullptr;
   c->m_toolbar = c->m_statusBar = c->m_statusLabel = c->m_errorButton = c->m_scaleLabel = nullptr;
-  c->m_scaleToFitButton = nullptr;
-  std::fill(std::begin(c->m_toolButtons), std::end(c->m_toolButtons), nullptr);
   c->m_view = nullptr;
   c->m_window = nullptr;
 }
@@ -394,8 +404,10 @@ void PlexaWindowController::stopAnimation() {
 void PlexaWindowController::setDisplayMode(int mode) {
   const int old = m_mode;
   m_mode = mode;
-  if (mode != PLEXA_DISPLAY_GRAPH)
+  if (mode != PLEXA_DISPLAY_GRAPH) {
+    cancelPanView();
     exitToolMode();
+  }
   if (m_view) {
     if (mode == PLEXA_DISPLAY_GRAPH && old != PLEXA_DISPLAY_GRAPH)
       m_view->setGraph(m_graph);
@@ -532,18 +544,49 @@ PlexaRect PlexaWindowController::visibleFrame() const {
   return PlexaRect{double(r.x), double(r.y), double(r.width), double(r.height)};
 }
 
+// The window's decorations around its content (0 where the window draws
+// them itself or is not realized yet).
+static PlexaFrameInsets frame_insets(GtkWindow *window) {
+  PlexaFrameInsets in;
+  GdkWindow *gw = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gw)
+    return in;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gw, &frame);
+  int ox = 0, oy = 0, w = 0, h = 0;
+  gdk_window_get_origin(gw, &ox, &oy);
+  gtk_window_get_size(window, &w, &h);
+  auto clamp = [](double v) { return std::clamp(v, 0.0, 200.0); };
+  in.left = clamp(ox - frame.x);
+  in.top = clamp(oy - frame.y);
+  in.right = clamp(frame.x + frame.width - (ox + w));
+  in.bottom = clamp(frame.y + frame.height - (oy + h));
+  return in;
+}
+
 PlexaRect PlexaWindowController::standardFrame(const PlexaRect &d, bool automatic, double width,
                                                double height) const {
-  if ((m_mode != PLEXA_DISPLAY_GRAPH && m_mode != PLEXA_DISPLAY_FAILED) || !m_window || !m_view)
+  if (!m_window || !m_view)
     return d;
+  PlexaStandardFrameInput in;
+  in.displayMode = m_mode;
+  in.defaultFrame = d;
+  in.insets = frame_insets(m_window);
   int wx = 0, wy = 0, ww = 0, wh = 0;
-  gtk_window_get_position(m_window, &wx, &wy);
+  gtk_window_get_position(m_window, &wx, &wy); // the frame's corner
   gtk_window_get_size(m_window, &ww, &wh);
-  // The space of everything in the window besides the graph's drawing area.
+  in.contentRect = PlexaRect{wx + in.insets.left, wy + in.insets.top, double(ww), double(wh)};
+  // The graph view is the scrolling container: its drawing area and the
+  // scrollbars beside it.
+  GtkWidget *scroller = GTK_WIDGET(m_view->gobj());
   const int canvasW = m_view->canvas().get_allocated_width();
   const int canvasH = m_view->canvas().get_allocated_height();
-  int extraW = ww - canvasW, extraH = wh - canvasH;
-  if (!gtk_widget_get_mapped(GTK_WIDGET(m_view->canvas().gobj())) || canvasW <= 1 || canvasH <= 1) {
+  if (gtk_widget_get_mapped(GTK_WIDGET(m_view->canvas().gobj())) && canvasW > 1 && canvasH > 1) {
+    const int viewW = gtk_widget_get_allocated_width(scroller);
+    const int viewH = gtk_widget_get_allocated_height(scroller);
+    in.scrollChrome = PlexaSize{double(viewW - canvasW), double(viewH - canvasH)};
+    in.scrollFrameHeight = viewH;
+  } else {
     // Not laid out yet: the scrollbars' and bars' natural sizes.
     GtkWidget *bar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
     g_object_ref_sink(bar);
@@ -556,67 +599,37 @@ PlexaRect PlexaWindowController::standardFrame(const PlexaRect &d, bool automati
       gtk_widget_get_preferred_size(m_toolbar, nullptr, &tb);
     if (m_statusBar)
       gtk_widget_get_preferred_size(m_statusBar, nullptr, &sb);
-    extraW = barWidth;
-    extraH = tb.height + sb.height + barWidth;
+    in.scrollChrome = PlexaSize{double(barWidth), double(barWidth)};
+    in.scrollFrameHeight = wh - tb.height - sb.height;
   }
-  double sw, sh;
-  if (m_mode == PLEXA_DISPLAY_FAILED) {
-    sw = 480;
-    sh = 200;
-  } else {
-    const PlexaSize g = m_view->model().currentGraphSize();
-    sw = g.width;
-    sh = g.height;
-  }
-  if (!std::isnan(width))
-    sw = width;
-  if (!std::isnan(height))
-    sh = height;
-  double fw = sw + extraW, fh = sh + extraH;
-  double x = wx, y = wy;
-  if (automatic)
-    x = x - std::floor((fw - ww) * 0.5);
-  if (m_mode != PLEXA_DISPLAY_FAILED) {
-    if (fw < 640) {
-      x += (fw - 640) * 0.5;
-      fw = 640;
-    }
-    if (fh < 256)
-      fh = 256;
-  }
-  if (fw > d.width) {
-    x = d.x;
-    fw = d.width;
-  } else if (d.x > x) {
-    x = d.x;
-  } else {
-    x = std::min(d.x + d.width - fw, x);
-  }
-  if (fh > d.height) {
-    y = d.y;
-    fh = d.height;
-  } else if (d.y > y) {
-    y = d.y;
-  } else {
-    y = std::min(d.y + d.height - fh, y);
-  }
-  return PlexaRect{std::floor(x), std::floor(y), std::ceil(fw), std::ceil(fh)};
+  in.wantedSize = m_mode == PLEXA_DISPLAY_FAILED ? m_view->optimumSizeForErrorMode()
+                                                 : m_view->model().currentGraphSize();
+  in.specifiedWidth = width;
+  in.specifiedHeight = height;
+  in.automatic = automatic;
+  return PlexaStandardFrame(in);
+}
+
+// Gives the window the frame (decorations included).
+static void apply_frame(GtkWindow *window, const PlexaRect &f) {
+  const PlexaRect c = frame_insets(window).contentForFrame(f);
+  // A window that cannot be resized (the failure display) keeps its
+  // default size and ignores a resize: both are given.
+  gtk_window_set_default_size(window, std::max(1, int(c.width)), std::max(1, int(c.height)));
+  gtk_window_resize(window, std::max(1, int(c.width)), std::max(1, int(c.height)));
+  gtk_window_move(window, int(f.x), int(f.y));
 }
 
 void PlexaWindowController::performAutomaticWindowZoom(double width, double height) {
   if (!m_window)
     return;
-  const PlexaRect f = standardFrame(visibleFrame(), true, width, height);
-  gtk_window_resize(m_window, std::max(1, int(f.width)), std::max(1, int(f.height)));
-  gtk_window_move(m_window, int(f.x), int(f.y));
+  apply_frame(m_window, standardFrame(visibleFrame(), true, width, height));
 }
 
 void PlexaWindowController::performStandardWindowZoom() {
   if (!m_window)
     return;
-  const PlexaRect f = standardFrame(visibleFrame(), false, NAN, NAN);
-  gtk_window_resize(m_window, std::max(1, int(f.width)), std::max(1, int(f.height)));
-  gtk_window_move(m_window, int(f.x), int(f.y));
+  apply_frame(m_window, standardFrame(visibleFrame(), false, NAN, NAN));
 }
 
 // --- Status texts ---------------------------------------------------------------
@@ -726,13 +739,8 @@ void PlexaWindowController::updateScaleStatus() {
                                                   m_view ? m_view->model().maxScaleFactor() : NAN);
   if (m_scaleLabel)
     gtk_label_set_text(GTK_LABEL(m_scaleLabel), st.statusText.c_str());
-  if (m_scaleEntry) {
-    gtk_entry_set_text(GTK_ENTRY(m_scaleEntry), st.fieldText.c_str());
-    gtk_widget_set_sensitive(m_scaleEntry, st.enabled);
-    gtk_widget_set_sensitive(m_stepDown, st.enabled && st.stepperValue > st.stepperMin);
-    gtk_widget_set_sensitive(m_stepUp, st.enabled && st.stepperValue < st.stepperMax);
-    m_stepperIncrement = st.stepperIncrement > 0 ? st.stepperIncrement : 10;
-  }
+  if (m_toolbarItems)
+    m_toolbarItems->showScaleStatus(st);
   updateActionStates();
 }
 
@@ -742,10 +750,12 @@ void PlexaWindowController::PlexaToolbarScale(bool fromStepper, int direction) {
   PlexaViewModel &model = m_view->model();
   double scale;
   if (fromStepper) {
-    const double value = model.currentScaleFactor() * 100.0 + direction * m_stepperIncrement;
-    scale = PlexaScaleFromStepper(value, m_stepperIncrement, model.minScaleFactor(), model.maxScaleFactor());
+    const double increment = m_toolbarItems ? m_toolbarItems->stepperIncrement() : 10;
+    const double value = model.currentScaleFactor() * 100.0 + direction * increment;
+    scale = PlexaScaleFromStepper(value, increment, model.minScaleFactor(), model.maxScaleFactor());
   } else {
-    const double percent = PlexaParseScaleField(m_scaleEntry ? gtk_entry_get_text(GTK_ENTRY(m_scaleEntry)) : "");
+    GtkWidget *field = scaleEntry();
+    const double percent = PlexaParseScaleField(field ? gtk_entry_get_text(GTK_ENTRY(field)) : "");
     scale = PlexaScaleFromField(percent, model.minScaleFactor(), model.maxScaleFactor());
   }
   m_view->performScaleToFactor(float(scale));
@@ -781,17 +791,13 @@ void PlexaWindowController::selectTool(int t) {
       changed = sel.unsetSelection() || changed;
   }
   m_scaleToFitImage = t == PLEXA_TOOL_SELECT ? "ScaleToSelection" : "ScaleToFit";
-  if (m_scaleToFitButton)
-    gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(m_scaleToFitButton),
-                                  t == PLEXA_TOOL_SELECT ? "zoom-fit-best" : "zoom-fit-best-symbolic");
   if (t != old && m_originalToolMode == -1)
     m_previousToolMode = old;
   m_toolMode = t;
-  m_updatingTools = true;
-  for (int i = 0; i < 5; ++i)
-    if (m_toolButtons[i])
-      gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(m_toolButtons[i]), i == t);
-  m_updatingTools = false;
+  if (m_toolbarItems)
+    m_toolbarItems->showTool(t);
+  // This window's Scale To Fit item shows the new tool's image.
+  PlexaNotificationCenter::defaultCenter().post(PlexaDidChangeModeNotification, this);
   if (changed)
     updateSelectionStatus();
   updateActionStates();
@@ -1143,8 +1149,10 @@ void PlexaWindowController::exitToolMode() {
 }
 
 void PlexaWindowController::handleApplicationEvent(int subtype) {
-  if (subtype == 2)
+  if (subtype == 2) {
+    cancelPanView();
     exitToolMode();
+  }
 }
 
 bool PlexaWindowController::showSmartTooltip(PlexaPoint g, double rootX, double rootY) {
@@ -1245,6 +1253,8 @@ void PlexaWindowController::scrollBy(double dx, double dy) {
 bool PlexaWindowController::keyPress(GdkEventKey *e) {
   if (!m_view)
     return false;
+  if (panViewActive())
+    return m_panView->keyPress(e->keyval);
   const guint key = e->keyval;
   // GTK 3 does not flag repeats: a press of a key already held is one.
   const bool repeat = !m_heldKeys.insert(key).second;
@@ -1328,6 +1338,8 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
 
 bool PlexaWindowController::keyRelease(GdkEventKey *e) {
   m_heldKeys.erase(e->keyval);
+  if (panViewActive())
+    return true;
   if (e->keyval == GDK_KEY_Control_L || e->keyval == GDK_KEY_Control_R)
     m_commandArmed = true;
   if (e->keyval == GDK_KEY_space && m_spaceHeld) {
@@ -1511,108 +1523,42 @@ void PlexaWindowController::buildActions() {
 void PlexaWindowController::buildToolbar() {
   if (!m_toolbar)
     return;
-  struct Tool {
-    const char *icon, *tip;
-  };
-  const Tool tools[] = {{"edit-select-symbolic", "Fold: select nodes and edges, fold subgraphs"},
-                        {"view-paged-symbolic", "Scroll: drag the graph"},
-                        {"edit-select-all-symbolic", "Select an area"},
-                        {"zoom-in-symbolic", "Magnify"},
-                        {"dialog-information-symbolic", "Inspect node information"}};
-  GSList *group = nullptr;
-  for (int i = 0; i < 5; ++i) {
-    GtkToolItem *b = gtk_radio_tool_button_new(group);
-    group = gtk_radio_tool_button_get_group(GTK_RADIO_TOOL_BUTTON(b));
-    gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(b), tools[i].icon);
-    gtk_tool_item_set_tooltip_text(b, tools[i].tip);
-    g_object_set_data(G_OBJECT(b), "plexa-tag", GINT_TO_POINTER(40 + i));
-    g_signal_connect(b, "toggled", G_CALLBACK(+[](GtkToggleToolButton *button, gpointer self) {
-                       auto *c = static_cast<PlexaWindowController *>(self);
-                       if (c->m_updatingTools || !gtk_toggle_tool_button_get_active(button))
-                         return;
-                       c->selectTool(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "plexa-tag")) - 40);
-                     }),
-                     this);
-    m_toolButtons[i] = GTK_WIDGET(b);
-    gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), b, -1);
-  }
-  // The Action item: the context menu of the moment.
-  GtkToolItem *action = gtk_tool_button_new(nullptr, "Action");
-  gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(action), "open-menu-symbolic");
-  gtk_tool_item_set_tooltip_text(action, "Action");
-  g_signal_connect(action, "clicked", G_CALLBACK(+[](GtkToolButton *, gpointer self) {
-                     static_cast<PlexaWindowController *>(self)->scheduleContextMenu(nullptr);
-                   }),
-                   this);
-  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), action, -1);
-  auto flexibleSpace = [this] {
-    GtkToolItem *space = gtk_separator_tool_item_new();
-    gtk_separator_tool_item_set_draw(GTK_SEPARATOR_TOOL_ITEM(space), FALSE);
-    gtk_tool_item_set_expand(space, TRUE);
-    gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), space, -1);
-  };
-  flexibleSpace();
-  struct Button {
-    const char *icon, *tip;
-    int tag;
-  };
-  const Button buttons[] = {{"zoom-in-symbolic", "Scale Up", 8004},
-                            {"zoom-out-symbolic", "Scale Down", 8003},
-                            {"zoom-original-symbolic", "Actual Size", 1},
-                            {"zoom-fit-best-symbolic", "Scale To Fit", 2}};
-  for (const Button &b : buttons) {
-    GtkToolItem *item = gtk_tool_button_new(nullptr, b.tip);
-    gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(item), b.icon);
-    gtk_tool_item_set_tooltip_text(item, b.tip);
-    gtk_actionable_set_action_name(GTK_ACTIONABLE(item), ("win." + actionNameForTag(b.tag)).c_str());
-    gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), item, -1);
-    if (b.tag == 2)
-      m_scaleToFitButton = GTK_WIDGET(item);
-  }
-  // The scale field, right-aligned, with its two-button stepper.
-  GtkToolItem *scale = gtk_tool_item_new();
-  gtk_tool_item_set_tooltip_text(scale, "Scalefactor");
-  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gtk_style_context_add_class(gtk_widget_get_style_context(box), "linked");
-  m_scaleEntry = gtk_entry_new();
-  gtk_entry_set_width_chars(GTK_ENTRY(m_scaleEntry), 6);
-  gtk_entry_set_alignment(GTK_ENTRY(m_scaleEntry), 1.0f);
-  g_signal_connect(m_scaleEntry, "activate", G_CALLBACK(+[](GtkEntry *, gpointer self) {
-                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(false);
-                   }),
-                   this);
-  m_stepDown = gtk_button_new_from_icon_name("list-remove-symbolic", GTK_ICON_SIZE_BUTTON);
-  m_stepUp = gtk_button_new_from_icon_name("list-add-symbolic", GTK_ICON_SIZE_BUTTON);
-  g_signal_connect(m_stepDown, "clicked", G_CALLBACK(+[](GtkButton *, gpointer self) {
-                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(true, -1);
-                   }),
-                   this);
-  g_signal_connect(m_stepUp, "clicked", G_CALLBACK(+[](GtkButton *, gpointer self) {
-                     static_cast<PlexaWindowController *>(self)->PlexaToolbarScale(true, 1);
-                   }),
-                   this);
-  gtk_box_pack_start(GTK_BOX(box), m_scaleEntry, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), m_stepDown, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), m_stepUp, FALSE, FALSE, 0);
-  gtk_container_add(GTK_CONTAINER(scale), box);
-  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), scale, -1);
-  flexibleSpace();
-  GtkToolItem *search = gtk_tool_item_new();
-  m_searchField = gtk_search_entry_new();
-  gtk_entry_set_placeholder_text(GTK_ENTRY(m_searchField), "Search");
-  gtk_entry_set_width_chars(GTK_ENTRY(m_searchField), 12);
-  gtk_container_add(GTK_CONTAINER(search), m_searchField);
-  gtk_toolbar_insert(GTK_TOOLBAR(m_toolbar), search, -1);
-  gtk_widget_show_all(m_toolbar);
+  m_toolbarItems = std::make_unique<PlexaDocumentToolbar>(*this, GTK_TOOLBAR(m_toolbar));
+  m_toolbarItems->populate();
+  gtk_widget_show(m_toolbar);
 }
 
-bool PlexaWindowController::validateTag(int t) const {
+GtkWidget *PlexaWindowController::scaleEntry() const {
+  return m_toolbarItems ? m_toolbarItems->scaleEntry() : nullptr;
+}
+
+GtkWidget *PlexaWindowController::scaleStepperButton(bool up) const {
+  return m_toolbarItems ? m_toolbarItems->scaleStepperButton(up) : nullptr;
+}
+
+GtkWidget *PlexaWindowController::searchField() const {
+  return m_toolbarItems ? m_toolbarItems->searchField() : nullptr;
+}
+
+void PlexaWindowController::search(const std::string &text, bool inIndex) {
+  if (text.empty())
+    return;
+  m_lastSearch.text = text;
+  m_lastSearch.inIndex = inIndex;
+  ++m_lastSearch.count;
+  if (PlexaApplication *app = PlexaApplication::current())
+    app->delegate().search(text, inIndex, m_document.get());
+}
+
+bool PlexaWindowController::validateTag(int t) const { return PlexaValidateMenuItem(commandState(), t); }
+
+PlexaCommandState PlexaWindowController::commandState() const {
   PlexaCommandState st;
   st.displayMode = m_mode;
   if (!m_view || !m_graph) {
     if (m_mode == PLEXA_DISPLAY_GRAPH)
       st.displayMode = PLEXA_DISPLAY_NONE;
-    return PlexaValidateMenuItem(st, t);
+    return st;
   }
   PlexaViewModel &model = m_view->model();
   PlexaSelection &sel = m_view->selection();
@@ -1654,7 +1600,7 @@ bool PlexaWindowController::validateTag(int t) const {
     st.scaleIsMaxpect = model.scaleIsMaxpect();
     st.showsCompleteGraph = model.showsCompleteGraph();
   }
-  return PlexaValidateMenuItem(st, t);
+  return st;
 }
 
 void PlexaWindowController::updateActionStates() {
@@ -1670,10 +1616,8 @@ void PlexaWindowController::updateActionStates() {
   }
   if (GAction *fit = g_action_map_lookup_action(G_ACTION_MAP(m_actions), "fit-window"))
     g_simple_action_set_enabled(G_SIMPLE_ACTION(fit), m_mode == PLEXA_DISPLAY_GRAPH);
-  if (m_toolButtons[4])
-    gtk_widget_set_sensitive(m_toolButtons[4], m_graph && m_graph->some_info_shown);
-  if (m_toolbar)
-    gtk_widget_set_sensitive(m_toolbar, m_mode == PLEXA_DISPLAY_GRAPH);
+  if (m_toolbarItems)
+    m_toolbarItems->validate();
 }
 
 void PlexaWindowController::queueRelayout(bool relayoutAll) {
@@ -1798,16 +1742,18 @@ void PlexaWindowController::makeVisible(plexa_node *v) {
   queueRelayout(classesChanged);
 }
 
-void PlexaWindowController::followEdge(bool toSource) {
+void PlexaWindowController::followEdge(bool toSource, bool animate) {
   if (!m_view || !m_view->selection().hasSelectedEdge())
     return;
   PlexaSelection &sel = m_view->selection();
   const plexa_edge_data *e = sel.selectedEdgeData();
   plexa_node *n = toSource ? e->source_node : e->target_node;
   plexa_edge *first = e->start_segment;
-  int32_t x = 0, y = 0;
-  plexa_edge_end_point(e, n, &x, &y);
-  m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, false);
+  if (!animate || !m_view->animateEdgeTransition(e, n)) {
+    int32_t x = 0, y = 0;
+    plexa_edge_end_point(e, n, &x, &y);
+    m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, false);
+  }
   sel.unsetSelection();
   sel.setSelectionEdges(plexa_adjacent_edge_data(n, first, 0));
   updateSelectionStatus();
@@ -1916,13 +1862,37 @@ void PlexaWindowController::PlexaPerformUserAction() {
 }
 
 bool PlexaWindowController::scheduleContextMenu(const GdkEvent *event) {
+  GtkWidget *menu = m_view ? composeContextMenu(GTK_WIDGET(m_view->canvas().gobj())) : nullptr;
+  if (!menu)
+    return false;
+  GdkEvent *current = event ? nullptr : gtk_get_current_event();
+  GdkWindow *canvas = m_view->canvas().get_window() ? m_view->canvas().get_window()->gobj() : nullptr;
+  if (event || current || !canvas) {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), event);
+  } else {
+    // From a timer (the press held still) there is no event to place it by:
+    // it opens where the pointer is.
+    int x = 0, y = 0;
+    gdk_window_get_device_position(canvas, gdk_seat_get_pointer(gdk_display_get_default_seat(
+                                               gdk_window_get_display(canvas))),
+                                   &x, &y, nullptr);
+    const GdkRectangle at{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), canvas, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           nullptr);
+  }
+  if (current)
+    gdk_event_free(current);
+  return true;
+}
+
+GtkWidget *PlexaWindowController::composeContextMenu(GtkWidget *attachTo) {
   if (m_contextMenu) {
     gtk_widget_destroy(m_contextMenu);
     m_contextMenu = nullptr;
   }
   m_menuEntries.clear();
   if (!m_graph || !m_view || m_mode != PLEXA_DISPLAY_GRAPH)
-    return false;
+    return nullptr;
   updateActionStates();
   PlexaSelection &sel = m_view->selection();
   PlexaContextMenuState st;
@@ -1948,9 +1918,17 @@ bool PlexaWindowController::scheduleContextMenu(const GdkEvent *event) {
     }
   m_menuEntries = PlexaContextMenuEntries(st);
   if (m_menuEntries.empty())
-    return false;
+    return nullptr;
   m_contextMenu = gtk_menu_new();
-  gtk_menu_attach_to_widget(GTK_MENU(m_contextMenu), GTK_WIDGET(m_view->canvas().gobj()), nullptr);
+  if (attachTo)
+    gtk_menu_attach_to_widget(GTK_MENU(m_contextMenu), attachTo, nullptr);
+  // A menu item that takes it as its submenu destroys it with itself.
+  g_signal_connect(m_contextMenu, "destroy", G_CALLBACK(+[](GtkWidget *menu, gpointer self) {
+                     auto *c = static_cast<PlexaWindowController *>(self);
+                     if (c->m_contextMenu == menu)
+                       c->m_contextMenu = nullptr;
+                   }),
+                   this);
   for (size_t i = 0; i < m_menuEntries.size(); ++i) {
     const PlexaContextMenuEntry &e = m_menuEntries[i];
     if (e.alternate)
@@ -1973,8 +1951,7 @@ bool PlexaWindowController::scheduleContextMenu(const GdkEvent *event) {
     gtk_menu_shell_append(GTK_MENU_SHELL(m_contextMenu), item);
   }
   gtk_widget_show_all(m_contextMenu);
-  gtk_menu_popup_at_pointer(GTK_MENU(m_contextMenu), event);
-  return true;
+  return m_contextMenu;
 }
 
 void PlexaWindowController::activateContextMenuEntry(size_t index, guint state) {
@@ -1997,7 +1974,6 @@ bool PlexaWindowController::performCommand(int t, guint modifiers) {
 }
 
 bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
-  (void)modifiers;
   if (t >= 40 && t <= 44) {
     selectTool(t - 40);
     return true;
@@ -2027,6 +2003,10 @@ bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
       m_view->performScaleToMaxpect();
     }
     break;
+  case 4:
+    if (!doPannerViewLoop() && m_window)
+      gtk_widget_error_bell(GTK_WIDGET(m_window));
+    return true;
   case 8001: m_view->performScaleWithFactor(0.8408964f); break;
   case 8002: m_view->performScaleWithFactor(1.1892071f); break;
   case 8003: m_view->performScaleWithFactor(0.70710677f); break;
@@ -2084,14 +2064,22 @@ bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
   }
   case 50: {
     if (sel.hasSelectedEdge()) {
+      // The Shift alternate of the context menu glides along the edge.
       const plexa_edge_data *e = sel.selectedEdgeData();
-      followEdge(e->near_factor < 0);
+      followEdge(e->near_factor < 0, (modifiers & kShift) != 0);
     } else {
       plexa_node *v = static_cast<plexa_node *>(plexa_map_first_key(m_graph->selection));
       if (!v)
         return false;
+      // The node's edges from its graph's direction; the first one's near
+      // end comes into view.
       sel.unsetSelection();
-      sel.setSelectionEdges(plexa_adjacent_edge_data(v, nullptr, 0));
+      sel.setSelectionEdges(plexa_adjacent_edge_data(v, nullptr, plexa_graph_orientation(v, m_graph)));
+      if (const plexa_edge_data *d = sel.selectedEdgeData()) {
+        int32_t x = 0, y = 0;
+        plexa_edge_end_point(d, d->near_factor >= 0 ? d->source_node : d->target_node, &x, &y);
+        m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, true);
+      }
       updateSelectionStatus();
       m_view->setNeedsDisplay();
     }

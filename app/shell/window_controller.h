@@ -24,15 +24,21 @@
 #include "document/document.h"
 #include "document/document_window.h"
 #include "shell/application_event.h"
+#include "shell/command_validation.h"
 #include "shell/context_menu_model.h"
 #include "shell/delegate.h"
 #include "shell/user_action.h"
 #include "view/graph_view.h"
 #include "view/magnifier.h"
 
+class PlexaPanView;
+struct Plexa3DxRecord;
+
 // The tools.
 enum { PLEXA_TOOL_FOLD = 0, PLEXA_TOOL_SCROLL = 1, PLEXA_TOOL_SELECT = 2, PLEXA_TOOL_ZOOM = 3,
        PLEXA_TOOL_INFO = 4 };
+
+class PlexaDocumentToolbar;
 
 class PlexaWindowController : public Gtk::ApplicationWindow,
                               public PlexaDocumentWindow,
@@ -52,7 +58,7 @@ public:
   int displayMode() const override { return m_mode; }
   PlexaView *graphView() const override { return m_view; }
   GtkWindow *window() const override { return m_window; }
-  void PlexaPerformIndexSearch(const std::string &) override {}
+  void PlexaPerformIndexSearch(const std::string &text) override { search(text, true); }
   void revalidateToolbar() override { updateActionStates(); }
   void finishAnimationNow() override;
   void stopAnimation() override;
@@ -146,6 +152,18 @@ public:
   // previous scale.
   void pinchStep(double ratio);
 
+  // --- Pan view and 3D mouse ---
+  // Enters the pan view: the whole graph with a frame for the visible area,
+  // moved by the mouse until a click takes it or Escape cancels; false when
+  // it cannot start.
+  bool doPannerViewLoop();
+  bool panViewActive() const;
+  PlexaPanView *panView() const { return m_panView.get(); }
+  // Ends a running pan view as Escape does.
+  void cancelPanView();
+  // One record of the 3D-mouse thread: pans and scales the view.
+  void handle3Dconnexion(const Plexa3DxRecord &record);
+
   // --- Commands ---
   // Runs the command of a tag as its menu item or button does; false when
   // the tag is disabled now.
@@ -153,6 +171,8 @@ public:
   // The same without asking the validation (as keys and links send them).
   bool performCommandUnchecked(int tag, guint modifiers = 0);
   bool validateTag(int tag) const;
+  // The window's state as the validation of its commands reads it.
+  PlexaCommandState commandState() const;
   void updateActionStates();
   GActionGroup *actions() const { return G_ACTION_GROUP(m_actions); }
   // The name of the action of a tag in the "win" group ("" for none).
@@ -163,8 +183,9 @@ public:
   // with a relayout that selects it.
   void navigateToNode(plexa_node *node);
   void makeVisible(plexa_node *node);
-  // Follows the selected edge to its source (YES) or target.
-  void followEdge(bool toSource);
+  // Follows the selected edge to its source (YES) or target; animate: the
+  // view glides along the edge (centres at once when it cannot).
+  void followEdge(bool toSource, bool animate = false);
   // Relayouts after a change of the folding; relayoutAll: every subgraph.
   void PlexaPerformRelayout(bool relayoutAll = false);
   void queueRelayout(bool relayoutAll);
@@ -176,6 +197,9 @@ public:
   // The composed context menu at the event (nullptr: at the pointer); false
   // when there is none.
   bool scheduleContextMenu(const GdkEvent *event = nullptr);
+  // The composed context menu, made anew and attached to the widget (none:
+  // unattached); nullptr when there is none.
+  GtkWidget *composeContextMenu(GtkWidget *attachTo);
   GtkWidget *contextMenu() const { return m_contextMenu; }
   const std::vector<PlexaContextMenuEntry> &contextMenuEntries() const { return m_menuEntries; }
   // Runs the entry (index into contextMenuEntries) as its item does with
@@ -187,13 +211,25 @@ public:
   GtkWidget *pendingAlert() const { return m_alert; }
   PlexaUserActions &userActions() { return m_userActions; }
 
-  // The toolbar's scale field and its stepper's buttons (down, up).
-  GtkWidget *scaleEntry() const { return m_scaleEntry; }
-  GtkWidget *scaleStepperButton(bool up) const { return up ? m_stepUp : m_stepDown; }
+  // The toolbar's items and the controls of those now in it: the scale
+  // field and its stepper's buttons (down, up), the search field (nullptr
+  // while their item is absent).
+  PlexaDocumentToolbar *documentToolbar() const { return m_toolbarItems.get(); }
+  GtkWidget *scaleEntry() const;
+  GtkWidget *scaleStepperButton(bool up) const;
   void PlexaToolbarScale(bool fromStepper, int direction = 0);
+  GtkWidget *searchField() const;
 
-  // The toolbar's search field (the search itself comes with the search panel).
-  GtkWidget *searchField() const { return m_searchField; }
+  // A search in the document: in its index (the search field's index type,
+  // the document's search hint) or in its full text. The search panel runs
+  // it; the window keeps the last request.
+  struct SearchRequest {
+    std::string text;
+    bool inIndex = false;
+    int count = 0; // requests so far
+  };
+  void search(const std::string &text, bool inIndex);
+  const SearchRequest &lastSearch() const { return m_lastSearch; }
 
   GtkWidget *toolbar() const { return m_toolbar; }
   GtkWidget *statusBar() const { return m_statusBar; }
@@ -238,12 +274,8 @@ private:
   GtkWidget *m_revealer = nullptr;
   GtkWidget *m_bar = nullptr;
   GtkWidget *m_label = nullptr;
-  GtkWidget *m_toolButtons[5] = {};
-  GtkWidget *m_scaleToFitButton = nullptr;
-  GtkWidget *m_scaleEntry = nullptr;
-  GtkWidget *m_searchField = nullptr;
-  GtkWidget *m_stepDown = nullptr, *m_stepUp = nullptr;
-  double m_stepperIncrement = 10;
+  std::unique_ptr<PlexaDocumentToolbar> m_toolbarItems;
+  SearchRequest m_lastSearch;
   GSimpleActionGroup *m_actions = nullptr;
   PlexaView *m_view = nullptr;
   // The zoom tool's magnifier, made at its first use.
@@ -267,7 +299,6 @@ private:
   int m_toolMode = PLEXA_TOOL_FOLD;
   int m_previousToolMode = PLEXA_TOOL_SCROLL;
   int m_originalToolMode = -1;
-  bool m_updatingTools = false;
   std::string m_scaleToFitImage = "ScaleToFit";
   bool m_inMouseMode = false;
   guint m_mouseModeTimer = 0;
@@ -289,6 +320,7 @@ private:
   void showAlert(const std::string &title, const std::string &info, const std::string &accept,
                  std::function<void()> onAccept);
   bool m_spaceHeld = false;
+  std::unique_ptr<PlexaPanView> m_panView;
 };
 
 // Sets a shared document environment in which each document makes its
@@ -296,3 +328,7 @@ private:
 // tests of the window use this one), with the document controller's window
 // maker answering the document's window.
 void PlexaInstallDocumentEnvironment();
+
+// Applies a record of the 3D-mouse thread to the current document's first
+// window; dropped when there is none.
+void PlexaApply3DxRecord(const Plexa3DxRecord &record);

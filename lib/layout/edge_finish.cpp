@@ -269,10 +269,209 @@ void box_extent(plexa_context *ctx, int l, int *bottom, int *next_top) {
       *next_top = std::min(*next_top, row[i]->y_loc);
 }
 
-// The bend indexes of the two levels of a gap.
+// Whether the bend and straightening rounds of this thread's layouts keep
+// track of what changed (plexa_edge_finish_track_changes).
+thread_local int track_changes = 1;
+
+// What a bend round of a gap must look at again. A node's visit sets the
+// bends of its edges from the bend limits of its outermost edges and from
+// the other bends of its edges; a bend limit depends on the edge's ends and
+// other bend (whose x stays, whose y the other level's half of a round may
+// move) and on the bends of the outermost edges of the nodes its slanted
+// piece passes: a range of positions of the node's level, fixed while the
+// rounds run (no x changes). A visit whose inputs did not change since the
+// node's last visit changes nothing, so the node is left out. Every change
+// of a node's bends takes the next number of a clock into the node's stamp;
+// a node is visited again when a stamp in the ranges of its outermost edges,
+// or a stamp of a node at the other end of one of its edges, is newer than
+// its last visit.
+struct gap_side {
+  int count = 0, leaves = 0;
+  int64_t *stamp = nullptr;   // by position: clock of the node's last change, 0 none
+  int64_t *tree = nullptr;    // maxima of stamp over ranges of positions (2 * leaves)
+  int64_t *visited = nullptr; // by position: clock at the node's last visit, -1 none
+  int *range = nullptr;       // by position: first and last position of the ranges of its two outermost edges
+  int sorted = 0;             // positions run left to right (both sides): ranges by binary search
+
+  void clear(int n) {
+    count = n;
+    leaves = 1;
+    while (leaves < n)
+      leaves *= 2;
+    for (int i = 0; i < n; i++) {
+      stamp[i] = 0;
+      visited[i] = -1;
+    }
+    for (int i = 0; i < 2 * leaves; i++)
+      tree[i] = 0;
+  }
+  void touch(int i, int64_t clock) {
+    stamp[i] = clock;
+    for (int t = i + leaves; t >= 1; t /= 2)
+      tree[t] = clock;
+  }
+  // The newest stamp of positions lo to hi (0 for an empty range).
+  int64_t newest(int lo, int hi) const {
+    int64_t m = 0;
+    if (lo < 0)
+      lo = 0;
+    if (hi > count - 1)
+      hi = count - 1;
+    if (lo > hi)
+      return 0;
+    for (int a = lo + leaves, b = hi + leaves + 1; a < b; a /= 2, b /= 2) {
+      if (a & 1)
+        m = std::max(m, tree[a++]);
+      if (b & 1)
+        m = std::max(m, tree[--b]);
+    }
+    return m;
+  }
+};
+
+struct gap_plan {
+  gap_side side[2]; // 0: the gap's upper level, 1: its lower level
+  int width = 0;
+  int64_t clock = 0;
+  int ok = 0;
+
+  explicit gap_plan(int w) : width(w) {
+    if (!track_changes)
+      return;
+    int leaves = 1;
+    while (leaves < w)
+      leaves *= 2;
+    const size_t n = static_cast<size_t>(w > 0 ? w : 1);
+    ok = 1;
+    for (gap_side &g : side) {
+      g.stamp = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+      g.tree = static_cast<int64_t *>(std::malloc(2 * static_cast<size_t>(leaves) * sizeof(int64_t)));
+      g.visited = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+      g.range = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
+      if (!g.stamp || !g.tree || !g.visited || !g.range)
+        ok = 0;
+    }
+  }
+  ~gap_plan() {
+    for (gap_side &g : side) {
+      std::free(g.stamp);
+      std::free(g.tree);
+      std::free(g.visited);
+      std::free(g.range);
+    }
+  }
+  gap_plan(const gap_plan &) = delete;
+  gap_plan &operator=(const gap_plan &) = delete;
+};
+
+// The bend indexes of the two levels of a gap, and what its rounds revisit.
 struct gap_indexes {
   plexa_bend_index upper, lower;
+  gap_plan *plan = nullptr;
 };
+
+// 1 when the row's nodes run left to right: left and right sides both
+// non-decreasing by position.
+int row_sorted(plexa_node *const *row, int n) {
+  for (int i = 1; i < n; i++)
+    if (row[i]->x_loc < row[i - 1]->x_loc ||
+        static_cast<int64_t>(row[i]->x_loc) + row[i]->width <
+            static_cast<int64_t>(row[i - 1]->x_loc) + row[i - 1]->width)
+      return 0;
+  return 1;
+}
+
+// The positions of the row that the bend walk of e may look at (the walk
+// starts beside `from`, toward x2, and stops at the first node other than an
+// anchor that begins at or beyond x2); lo > hi for none.
+void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *from, int64_t x1,
+                int64_t x2, int *lo, int *hi) {
+  const int p = from->position;
+  if (x1 == x2) {
+    *lo = 1;
+    *hi = 0;
+    return;
+  }
+  if (!sorted) {
+    *lo = 0;
+    *hi = n - 1;
+    return;
+  }
+  if (x2 > x1) {
+    // The first position after p whose node begins at or beyond x2 (left
+    // sides grow with the position); every node beyond it ends the walk
+    // too, or is an anchor, which the walk passes without looking at it.
+    int a = p + 1, b = n;
+    while (a < b) {
+      const int mid = a + (b - a) / 2;
+      if (row[mid]->x_loc >= x2)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    *lo = p + 1;
+    *hi = a - 1;
+  } else {
+    // Walking left: the last position before p whose node ends at or
+    // before x2 (right sides grow with the position).
+    int a = 0, b = p; // first position in [0, p) whose right side lies beyond x2
+    while (a < b) {
+      const int mid = a + (b - a) / 2;
+      if (static_cast<int64_t>(row[mid]->x_loc) + row[mid]->width > x2)
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    *lo = a;
+    *hi = p - 1;
+  }
+}
+
+// The walk ranges of a node's two outermost edges (upper: its successor
+// edges' limits over its own level, else its predecessor edges').
+void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
+  const plexa_node *n = row[i];
+  const plexa_edge *outer[2] = {upper ? n->succ_left : n->pred_left, upper ? n->succ_right : n->pred_right};
+  for (int k = 0; k < 2; k++) {
+    int *r = g->range + 4 * i + 2 * k;
+    const plexa_edge *e = outer[k];
+    if (!e) {
+      r[0] = 1;
+      r[1] = 0;
+      continue;
+    }
+    const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
+    const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
+    walk_range(row, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
+  }
+}
+
+// 1 when the node at position i of the side must be visited this round:
+// never visited, or something it reads changed since its last visit.
+int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int other_level) {
+  const gap_side &g = plan.side[s];
+  const int64_t since = g.visited[i];
+  if (since < 0)
+    return 1;
+  const int *r = g.range + 4 * i;
+  if (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since)
+    return 1;
+  const gap_side &o = plan.side[1 - s];
+  const plexa_node *n = row[i];
+  const plexa_edge *outer[2] = {s == 0 ? n->succ_left : n->pred_left, s == 0 ? n->succ_right : n->pred_right};
+  for (const plexa_edge *e : outer)
+    if (e) {
+      const plexa_node *m = s == 0 ? e->end : e->start;
+      if (m->depth != other_level || m->position < 0 || m->position >= o.count || o.stamp[m->position] > since)
+        return 1;
+    }
+  for (const plexa_adjacency_edge *c = s == 0 ? n->succ : n->pred; c; c = c->next) {
+    const plexa_node *m = s == 0 ? c->edge->end : c->edge->start;
+    if (m->depth != other_level || m->position < 0 || m->position >= o.count || o.stamp[m->position] > since)
+      return 1;
+  }
+  return 0;
+}
 
 int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   const plexa_graph_attrib *g = ctx->top_graph;
@@ -299,6 +498,15 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   // Built on the first round (a gap without rounds needs none); out of
   // memory the indexes walk.
   int indexed = 0;
+  gap_plan *plan = index->plan && index->plan->ok && index->plan->width >= std::max(nu, nl)
+                       ? index->plan
+                       : nullptr;
+  if (plan) {
+    plan->side[0].clear(nu);
+    plan->side[1].clear(nl);
+    plan->side[0].sorted = row_sorted(upper, nu);
+    plan->side[1].sorted = row_sorted(lower, nl);
+  }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
     if (!indexed) {
       plexa_bend_index_build(&index->upper, l, 1, ctx);
@@ -310,6 +518,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       const plexa_node *n = upper[i];
       if (!n->succ)
         continue;
+      if (plan) {
+        if (!must_visit(*plan, 0, upper, i, l + 1))
+          continue;
+        if (plan->side[0].visited[i] < 0)
+          node_ranges(&plan->side[0], upper, i, 1);
+      }
       int y_top = INT_MIN;
       const plexa_edge *outer[2] = {n->succ_left, n->succ_right};
       for (const plexa_edge *e : outer)
@@ -330,12 +544,22 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       if (lowered) {
         plexa_bend_index_update(&index->upper, n, ctx);
         changed = 1;
+        if (plan)
+          plan->side[0].touch(i, ++plan->clock);
       }
+      if (plan)
+        plan->side[0].visited[i] = plan->clock;
     }
     for (int i = 0; i < nl; i++) {
       const plexa_node *n = lower[i];
       if (!n->pred)
         continue;
+      if (plan) {
+        if (!must_visit(*plan, 1, lower, i, l))
+          continue;
+        if (plan->side[1].visited[i] < 0)
+          node_ranges(&plan->side[1], lower, i, 0);
+      }
       int y_bot = INT_MAX;
       const plexa_edge *outer[2] = {n->pred_left, n->pred_right};
       for (const plexa_edge *e : outer)
@@ -356,7 +580,11 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       if (raised) {
         plexa_bend_index_update(&index->lower, n, ctx);
         changed = 1;
+        if (plan)
+          plan->side[1].touch(i, ++plan->clock);
       }
+      if (plan)
+        plan->side[1].visited[i] = plan->clock;
     }
     moved |= changed;
     if (!changed) {
@@ -387,6 +615,11 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
 int plexa_place_bends(plexa_context *ctx) {
   int moved = 0;
   gap_indexes index;
+  int width = 0;
+  for (int l = 0; l < plexa_level_total(ctx); l++)
+    width = std::max(width, plexa_level_count(ctx, l));
+  gap_plan plan(width);
+  index.plan = &plan;
   for (int l = 0; l <= ctx->last_level; l++)
     moved |= place_gap_bends(ctx, l, &index);
   plexa_bend_index_free(&index.upper);
@@ -544,25 +777,35 @@ namespace {
 // the room toward the obstacle on the dummy's x and the obstacle's. So a
 // dummy that stood on its line, or had no room toward its obstacle, at its
 // last visit does the same again (adding the same deviation, moving nothing)
-// until one of those four nodes moves: the plan keeps, per position, the
-// number of the move that last moved its node, and per dummy its last visit,
-// its deviation then and whether the visit was such a quiet one.
+// until one of those four nodes moves. Such a quiet dummy is left out of the
+// rounds until then: a round walks the set of dummies marked for a visit
+// (a bit per dummy, taken in dummy order), and a move marks the dummies that
+// depend on the moved node (itself, the dummies whose predecessor or
+// successor it is, the dummies watching it as their obstacle). A mark at a
+// dummy after the one moving is taken in the same round, one before it in
+// the next, as the order of visits in a round has it. A dummy that is not
+// quiet stays marked. The round's sum is the sum of the deviations at every
+// dummy's last visit, kept as a running total.
 struct straighten_plan {
   plexa_node **dummies = nullptr;
+  plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
   int count = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index
-  int64_t *moved_at = nullptr;           // by coord_nodes index
-  int64_t *visited_at = nullptr;         // by dummy
   int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
   int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
-  unsigned char *quiet = nullptr;        // by dummy
   int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
-  int64_t moves = 0;
+  int *dummy_at = nullptr;               // by coord_nodes index: the plain dummy there, -1 none
+  // Dummies by the coord_nodes index of their predecessor or successor.
+  int *depend_start = nullptr, *depend = nullptr;
+  // Dummies watching an obstacle: a doubly linked list per coord_nodes index.
+  int *watch_head = nullptr, *watch_next = nullptr, *watch_prev = nullptr;
+  uint64_t *marks = nullptr; // a bit per dummy: visit it
+  int64_t total = 0;         // sum of deviation[]
   int ok = 0;
 
   explicit straighten_plan(plexa_context *ctx) {
     const int levels = plexa_level_total(ctx);
-    if (ctx->last_level < 1 || levels < 2)
+    if (!track_changes || ctx->last_level < 1 || levels < 2)
       return;
     const int first = ctx->levels[1].work_a;
     const int last = ctx->levels[ctx->last_level].work_a + plexa_level_count(ctx, ctx->last_level);
@@ -572,18 +815,28 @@ struct straighten_plan {
       ok = 1;
       return;
     }
-    dummies = static_cast<plexa_node **>(std::malloc(static_cast<size_t>(size) * sizeof(plexa_node *)));
+    const size_t us = static_cast<size_t>(size), ua = static_cast<size_t>(all);
+    dummies = static_cast<plexa_node **>(std::malloc(us * sizeof(plexa_node *)));
+    edges = static_cast<plexa_edge **>(std::malloc(us * 2 * sizeof(plexa_edge *)));
     right = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
     left = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
-    moved_at = static_cast<int64_t *>(std::calloc(static_cast<size_t>(all), sizeof(int64_t)));
-    visited_at = static_cast<int64_t *>(std::calloc(static_cast<size_t>(size), sizeof(int64_t)));
-    deviation = static_cast<int64_t *>(std::calloc(static_cast<size_t>(size), sizeof(int64_t)));
-    watched = static_cast<int *>(std::calloc(static_cast<size_t>(size), sizeof(int)));
-    quiet = static_cast<unsigned char *>(std::calloc(static_cast<size_t>(size), 1));
-    around = static_cast<int *>(std::malloc(static_cast<size_t>(size) * 3 * sizeof(int)));
-    if (!dummies || !right || !left || !moved_at || !visited_at || !deviation || !watched || !quiet ||
-        !around)
+    deviation = static_cast<int64_t *>(std::calloc(us, sizeof(int64_t)));
+    watched = static_cast<int *>(std::malloc(us * sizeof(int)));
+    around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
+    dummy_at = static_cast<int *>(std::malloc(ua * sizeof(int)));
+    depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
+    depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
+    watch_head = static_cast<int *>(std::malloc(ua * sizeof(int)));
+    watch_next = static_cast<int *>(std::malloc(us * sizeof(int)));
+    watch_prev = static_cast<int *>(std::malloc(us * sizeof(int)));
+    marks = static_cast<uint64_t *>(std::malloc((us + 63) / 64 * sizeof(uint64_t)));
+    if (!dummies || !edges || !right || !left || !deviation || !watched || !around || !dummy_at ||
+        !depend_start || !depend || !watch_head || !watch_next || !watch_prev || !marks)
       return;
+    for (int i = 0; i < all; i++) {
+      dummy_at[i] = -1;
+      watch_head[i] = -1;
+    }
     for (int l = 1; l <= ctx->last_level; l++) {
       plexa_node **row = plexa_level_row(ctx, l);
       const int n = plexa_level_count(ctx, l), base = ctx->levels[l].work_a;
@@ -592,6 +845,9 @@ struct straighten_plan {
           around[3 * count] = base + i;
           around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
           around[3 * count + 2] = plexa_level_flat(ctx, row[i]->succ->edge->end);
+          dummy_at[base + i] = count;
+          edges[2 * count] = row[i]->pred->edge;
+          edges[2 * count + 1] = row[i]->succ->edge;
           dummies[count++] = row[i];
         }
       int next = -1;
@@ -607,18 +863,42 @@ struct straighten_plan {
           next = i;
       }
     }
+    for (int k = 0; k < count; k++) {
+      depend_start[around[3 * k + 1] + 1]++;
+      depend_start[around[3 * k + 2] + 1]++;
+    }
+    for (int i = 0; i < all; i++)
+      depend_start[i + 1] += depend_start[i];
+    for (int k = 0; k < count; k++)
+      for (int j = 1; j <= 2; j++)
+        depend[depend_start[around[3 * k + j]]++] = k;
+    for (int i = all; i > 0; i--)
+      depend_start[i] = depend_start[i - 1];
+    depend_start[0] = 0;
+    for (int k = 0; k < count; k++)
+      watched[k] = -1;
+    const size_t words = (static_cast<size_t>(count) + 63) / 64;
+    for (size_t w = 0; w < words; w++)
+      marks[w] = ~uint64_t{0};
+    if (count % 64)
+      marks[words - 1] = (uint64_t{1} << (count % 64)) - 1;
     ok = 1;
   }
   ~straighten_plan() {
     std::free(dummies);
+    std::free(edges);
     std::free(right);
     std::free(left);
-    std::free(moved_at);
-    std::free(visited_at);
     std::free(deviation);
     std::free(watched);
-    std::free(quiet);
     std::free(around);
+    std::free(dummy_at);
+    std::free(depend_start);
+    std::free(depend);
+    std::free(watch_head);
+    std::free(watch_next);
+    std::free(watch_prev);
+    std::free(marks);
   }
   straighten_plan(const straighten_plan &) = delete;
   straighten_plan &operator=(const straighten_plan &) = delete;
@@ -634,14 +914,61 @@ struct straighten_plan {
     return (toward_right ? right : left)[plexa_level_flat(ctx, n)];
   }
 
-  // 1 when dummy k would do at this visit what it did at its last one.
-  int unchanged(int k) const {
-    if (!quiet[k])
-      return 0;
-    const int64_t since = visited_at[k];
-    const int *a = around + 3 * k;
-    return moved_at[a[0]] <= since && moved_at[a[1]] <= since && moved_at[a[2]] <= since &&
-           (watched[k] < 0 || moved_at[watched[k]] <= since);
+  void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
+
+  // The first marked dummy at or after k; count for none.
+  int find_from(int k) const {
+    if (k >= count)
+      return count;
+    size_t w = static_cast<size_t>(k) >> 6;
+    uint64_t bits = marks[w] & (~uint64_t{0} << (k & 63));
+    const size_t words = (static_cast<size_t>(count) + 63) / 64;
+    while (!bits) {
+      if (++w >= words)
+        return count;
+      bits = marks[w];
+    }
+    return static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+  }
+  // The same, taking its mark.
+  int take_from(int k) {
+    const int found = find_from(k);
+    if (found < count)
+      marks[found >> 6] &= ~(uint64_t{1} << (found & 63));
+    return found;
+  }
+
+  // Dummy k watches the obstacle at coord_nodes index p (-1 none).
+  void watch(int k, int p) {
+    const int old = watched[k];
+    if (old == p)
+      return;
+    if (old >= 0) {
+      if (watch_prev[k] >= 0)
+        watch_next[watch_prev[k]] = watch_next[k];
+      else
+        watch_head[old] = watch_next[k];
+      if (watch_next[k] >= 0)
+        watch_prev[watch_next[k]] = watch_prev[k];
+    }
+    watched[k] = p;
+    if (p >= 0) {
+      watch_prev[k] = -1;
+      watch_next[k] = watch_head[p];
+      if (watch_head[p] >= 0)
+        watch_prev[watch_head[p]] = k;
+      watch_head[p] = k;
+    }
+  }
+
+  // Dummy k moved: every dummy that depends on its place is visited again.
+  void moved(int k) {
+    const int p = around[3 * k];
+    mark(k);
+    for (int i = depend_start[p]; i < depend_start[p + 1]; i++)
+      mark(depend[i]);
+    for (int j = watch_head[p]; j >= 0; j = watch_next[j])
+      mark(j);
   }
 };
 
@@ -654,6 +981,8 @@ int64_t room_toward(const plexa_node *u, const plexa_node *obstacle, int toward_
 
 } // namespace
 
+void plexa_edge_finish_track_changes(int on) { track_changes = on ? 1 : 0; }
+
 int plexa_straighten_bends(plexa_context *ctx) {
   int moved = 0;
   int64_t previous = INT64_MAX;
@@ -662,21 +991,22 @@ int plexa_straighten_bends(plexa_context *ctx) {
   for (;;) {
     int64_t sum = 0;
     if (plan.ok) {
-      for (int k = 0; k < plan.count; k++) {
-        if (plan.unchanged(k)) {
-          sum += plan.deviation[k];
-          continue;
+      for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
+        const int ahead = plan.find_from(k + 1);
+        if (ahead < plan.count) {
+          // The next visit's edges are loaded while this one runs.
+          __builtin_prefetch(plan.edges[2 * ahead]);
+          __builtin_prefetch(plan.edges[2 * ahead + 1]);
+          __builtin_prefetch(plan.dummies[ahead]);
         }
         plexa_node *n = plan.dummies[k];
-        plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
+        plexa_edge *e1 = plan.edges[2 * k], *e2 = plan.edges[2 * k + 1];
         const int64_t dev = line_deviation(e1->end_x_loc, e1->bend_bot_y_loc, e1->bend_top_x_loc,
                                            e1->bend_top_y_loc, e2->bend_bot_x_loc, e2->bend_bot_y_loc);
         const int64_t size = dev < 0 ? -dev : dev;
-        sum += size;
-        plan.visited_at[k] = plan.moves;
+        plan.total += size - plan.deviation[k];
         plan.deviation[k] = size;
-        plan.watched[k] = -1;
-        plan.quiet[k] = dev == 0;
+        plan.watch(k, -1);
         if (dev == 0)
           continue;
         const int toward_right = dev < 0;
@@ -684,21 +1014,22 @@ int plexa_straighten_bends(plexa_context *ctx) {
         const plexa_node *obstacle = at < 0 ? nullptr : plexa_level_row(ctx, n->depth)[at];
         const int distance = plexa_clamp_int(size);
         if (obstacle) {
-          plan.watched[k] = ctx->levels[n->depth].work_a + at;
+          plan.watch(k, ctx->levels[n->depth].work_a + at);
           // No room: the move would answer 0 before changing anything.
           const int64_t room = room_toward(n, obstacle, toward_right, xlspace);
-          if ((distance < room ? distance : room) < 1) {
-            plan.quiet[k] = 1;
+          if ((distance < room ? distance : room) < 1)
             continue;
-          }
         }
         const int done = toward_right ? plexa_move_end_right(e1, obstacle, distance, 0, 0, ctx)
                                       : plexa_move_end_left(e1, obstacle, distance, 0, 0, ctx);
         if (done) {
-          plan.moved_at[plan.around[3 * k]] = ++plan.moves;
+          plan.moved(k);
           moved = 1;
+        } else {
+          plan.mark(k); // not quiet: what kept it may change elsewhere
         }
       }
+      sum = plan.total;
     } else {
       // Out of memory for the plan: the same round, walking.
       for (int l = 1; l <= ctx->last_level; l++) {

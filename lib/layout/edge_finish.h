@@ -63,6 +63,11 @@ int plexa_segment_blocked(const plexa_node *from, int x1, int y1, int y2, int x2
 // when a dummy moved.
 int plexa_straighten_bends(plexa_context *ctx);
 int plexa_is_plain_dummy(const plexa_node *n);
+// The bend rounds of a gap and the straightening rounds keep track of what
+// changed so that they look again only at the nodes it can concern. With 0
+// (for the calling thread's layouts) every round looks at every node, as the
+// rounds are defined; the result is the same. 1 by default.
+void plexa_edge_finish_track_changes(int on);
 // Turns runs of dummies that line up within 3 units into one edge.
 void plexa_merge_dummy_runs(plexa_context *ctx);
 // Manhattan: the meeting points of detours through a dummy below or above.

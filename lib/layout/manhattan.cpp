@@ -1,6 +1,7 @@
 // Manhattan edges and edge channels.
 #include "layout/manhattan.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "gdl/context.h"
@@ -540,6 +541,89 @@ void plexa_near_edge_bends(plexa_edge *e) {
   e->bend_bot_y_loc = e->end_y_loc;
 }
 
+namespace {
+
+struct gap_leg {
+  plexa_edge *edge;
+  int x;
+};
+
+int compare_leg_x(const void *a, const void *b) {
+  const int p = static_cast<const gap_leg *>(a)->x, q = static_cast<const gap_leg *>(b)->x;
+  return (p > q) - (p < q);
+}
+
+// Raises e's horizontal piece to the top of f's last leg when e's first leg
+// (leaving a port at x) and f's last leg (entering a port at the same x)
+// overlap; true when e moved. An edge going right out of x above one going
+// left into x is the port conflict that the port separation deals with.
+bool raise_onto(plexa_edge *e, const plexa_edge *f) {
+  if (e == f || (e->start_x_loc < e->end_x_loc && f->start_x_loc > f->end_x_loc))
+    return false;
+  const int from = e->start_y_loc > f->bend_bot_y_loc ? e->start_y_loc : f->bend_bot_y_loc;
+  const int to = e->bend_top_y_loc < f->end_y_loc ? e->bend_top_y_loc : f->end_y_loc;
+  if (to <= from)
+    return false;
+  e->bend_top_y_loc = e->bend_bot_y_loc = from;
+  return true;
+}
+
+// Vertical legs of one gap must not lie on each other. The segment heights
+// of the directional S-shaped edges put every reversed edge's horizontal
+// piece below every other one's, so a reversed edge leaving a port at x and
+// another edge entering a port at x run down the same line for a while.
+// Such a first leg is shortened: its edge's horizontal piece rises to where
+// the other edge's last leg starts, and the two meet at one point; rising
+// lengthens the edge's own last leg, so the pass repeats until nothing
+// moves (every move raises a piece, so it ends).
+void separate_coinciding_legs(int level, plexa_context *ctx) {
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int count = plexa_level_count(ctx, level);
+  int edges = 0;
+  for (int i = 0; i < count; i++)
+    edges += plexa_adjacency_length(row[i]->succ);
+  if (edges < 2)
+    return;
+  auto *legs = static_cast<gap_leg *>(std::malloc(2 * sizeof(gap_leg) * edges));
+  if (!legs)
+    return; // out of memory: the legs stay as they are
+  gap_leg *first = legs, *last = legs + edges;
+  for (bool moved = true; moved;) {
+    moved = false;
+    int nf = 0, nl = 0;
+    for (int i = 0; i < count; i++)
+      for (plexa_adjacency_edge *c = row[i]->succ; c; c = c->next) {
+        plexa_edge *e = c->edge;
+        if (e->bend_top_y_loc > e->start_y_loc)
+          first[nf++] = {e, e->start_x_loc};
+        if (e->end_y_loc > e->bend_bot_y_loc)
+          last[nl++] = {e, e->end_x_loc};
+      }
+    std::qsort(first, nf, sizeof(gap_leg), compare_leg_x);
+    std::qsort(last, nl, sizeof(gap_leg), compare_leg_x);
+    for (int i = 0, j = 0; i < nf && j < nl;) {
+      if (first[i].x < last[j].x) {
+        i++;
+      } else if (first[i].x > last[j].x) {
+        j++;
+      } else {
+        const int x = first[i].x;
+        int j_end = j;
+        while (j_end < nl && last[j_end].x == x)
+          j_end++;
+        for (; i < nf && first[i].x == x; i++)
+          for (int k = j; k < j_end; k++)
+            if (raise_onto(first[i].edge, last[k].edge))
+              moved = true;
+        j = j_end;
+      }
+    }
+  }
+  std::free(legs);
+}
+
+} // namespace
+
 void plexa_tracks_to_y(int level, int n, int ytop, int ybot, plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   plexa_node **row = plexa_level_row(ctx, level);
@@ -564,7 +648,17 @@ void plexa_tracks_to_y(int level, int n, int ytop, int ybot, plexa_context *ctx)
       } else {
         y = ybot - (static_cast<int64_t>(n - t + 1) * band) / (n + 1);
       }
-      if (y == e->start_y_loc || y == e->end_y_loc) {
+      if ((y == e->start_y_loc || y == e->end_y_loc) && e->start_x_loc != e->end_x_loc &&
+          e->start_y_loc != e->end_y_loc) {
+        // A gap a pixel or two high leaves the channel no height between
+        // the ends; the edge still runs across, strictly between its ends
+        // where there is room, else at the height of one end.
+        const int lo = e->start_y_loc < e->end_y_loc ? e->start_y_loc : e->end_y_loc;
+        const int hi = e->start_y_loc < e->end_y_loc ? e->end_y_loc : e->start_y_loc;
+        if (static_cast<int64_t>(hi) - lo >= 2)
+          y = y <= lo ? lo + 1 : hi - 1;
+        e->bend_top_y_loc = e->bend_bot_y_loc = plexa_clamp_int(y);
+      } else if (y == e->start_y_loc || y == e->end_y_loc) {
         e->bend_top_y_loc = e->start_y_loc;
         e->bend_bot_y_loc = e->end_y_loc;
       } else {
@@ -596,6 +690,7 @@ void plexa_tracks_to_y(int level, int n, int ytop, int ybot, plexa_context *ctx)
       d->y_loc = a->end_y_loc = b->end_y_loc = y;
     }
   }
+  separate_coinciding_legs(level, ctx);
 }
 
 namespace {
@@ -628,7 +723,9 @@ int space_gap(int level, int heights, plexa_context *ctx) {
   ctx->right_track_count = ctx->left_track_count = 0;
   ctx->right_track_max = ctx->left_track_max = 0;
   ctx->max_tracks = 0;
-  ctx->last_start_x = ctx->last_end_x = -1;
+  // No x handled yet. Edge ends can lie left of 0 (a dummy node moved past
+  // the base), so the mark lies below every x an end can take.
+  ctx->last_start_x = ctx->last_end_x = INT_MIN;
   for (i = 0; i < nu; i++)
     for (plexa_adjacency_edge *c = upper[i]->succ; c; c = c->next)
       c->edge->bend_top_y_loc = -1;

@@ -297,8 +297,7 @@ private:
     case STATE_CHILDREN:
       return next_child();
     case STATE_PLACE:
-      place();
-      return 1;
+      return place();
     case STATE_RIGHT:
       return right_neighbor();
     case STATE_GAP:
@@ -399,8 +398,58 @@ private:
     return push(c->edge->end, clamp(bound), kind);
   }
 
+  // True once the machine has given n its x_loc.
+  static bool placed(const plexa_node *n) {
+    return n->marked == STATE_DONE || n->marked == STATE_RIGHT || n->marked == STATE_GAP;
+  }
+
+  // A parent takes its centre from its children: the middle of the first and
+  // the last, or an only child's centre. When the children started far to
+  // the left (a treefactor above 0.5 lets the first child's bound lie further
+  // left than the children's span reaches back), the parent can come to lie
+  // on a node placed before it on its level. Such a parent moves right of
+  // everything placed on its level, xspace apart, and its children's trees
+  // move with it so that it stays centred; the shift is a multiple of
+  // xraster, as when a left neighbour's tree is moved. A parent that lies
+  // clear of the nodes placed before it stays where it is. Answers 0 when a
+  // walk's stack cannot grow.
+  int clear_crowded_parent(plexa_tree_frame *f) {
+    plexa_node *u = f->node;
+    const int64_t least = g_->treefactor <= 0.5 ? g_->xspace : 0;
+    const int64_t u0 = u->x_loc, u1 = u0 + u->width;
+    bool crowded = false;
+    int64_t right = INT64_MIN;
+    for (const plexa_node_list *c = level_of(u).order; c; c = c->next) {
+      const plexa_node *w = c->node;
+      if (w == u || !placed(w))
+        continue;
+      const int64_t w0 = w->x_loc, w1 = w0 + w->width;
+      if ((w0 <= u0 ? u0 - w1 : w0 - u1) < least)
+        crowded = true;
+      if (w1 > right)
+        right = w1;
+    }
+    if (!crowded)
+      return 1;
+    const int xraster = plexa_raster_value(g_->xraster);
+    const int64_t shift = plexa_round_up(right + g_->xspace - u0, xraster);
+    u->x_loc = clamp(u0 + shift);
+    f->x = clamp(f->x + shift);
+    for (plexa_adjacency_edge *a = u->succ; a; a = a->next)
+      if (!walk_tree(a->edge->end, nullptr, ctx_, [&](plexa_node *w) {
+            w->x_loc = clamp(w->x_loc + shift);
+            plexa_depth_entry &e = level_of(w);
+            const int64_t next = static_cast<int64_t>(w->x_loc) + w->width + g_->xspace;
+            if (next > e.next_x)
+              e.next_x = clamp(next);
+            return true;
+          }))
+        return 0;
+    return 1;
+  }
+
   // State 3: the node's place, reported to the frame below.
-  void place() {
+  int place() {
     plexa_tree_frame *f = top();
     plexa_node *u = f->node;
     if (u->out_degree > 1)
@@ -409,6 +458,8 @@ private:
         u->dummy_node ? plexa_raster_value(g_->xlraster) : plexa_raster_value(g_->xraster);
     u->x_loc = clamp(plexa_round_up(f->x, r) - u->width / 2);
     plexa_depth_entry &level = level_of(u);
+    if (u->x_loc < level.next_x && !clear_crowded_parent(f))
+      return 0;
     level.next_x = clamp(static_cast<int64_t>(u->x_loc) + u->width + g_->xspace);
     if (plexa_tree_frame *p = below_top()) {
       switch (f->kind) {
@@ -443,6 +494,7 @@ private:
       u->marked = STATE_DONE;
       pop();
     }
+    return 1;
   }
 
   // State 4: the right neighbour starts right of the node's centre.

@@ -190,8 +190,18 @@ void render_view_draw(render_state &st, cairo_t *cr, const render_view_fields &v
   }
   if (v.draw_selections && v.selection_overlay) {
     for (int i = 0; i < n; i++) {
+      // Each part gets the overlay once: its shading is translucent, so a
+      // part painted again by a neighbour's pass would come out darker.
+      if (apart) {
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, parts[i].x, parts[i].y, parts[i].width, parts[i].height);
+        cairo_clip(cr);
+      }
       render_view_set_clip(st, parts[i], v.origin_x, v.origin_y, v.scale);
       v.selection_overlay(v.selection_data, cr, parts[i], v.origin_x, v.origin_y, st);
+      if (apart)
+        cairo_restore(cr);
     }
   }
   cairo_restore(cr);

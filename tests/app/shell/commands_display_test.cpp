@@ -157,6 +157,19 @@ TEST_F(Commands, RightClickOpensTheComposedContextMenuAndShiftPicksTheAlternate)
   w->activateContextMenuEntry(follow, GDK_SHIFT_MASK);
   EXPECT_TRUE(view()->selection().hasSelectedEdge());
   gtk_menu_popdown(GTK_MENU(w->contextMenu()));
+
+  // With an edge selected the menu follows it: with Shift the view glides
+  // along the edge, without it centres the far end at once.
+  for (guint state : {guint(GDK_SHIFT_MASK), 0u}) {
+    ASSERT_TRUE(w->scheduleContextMenu()) << state;
+    ASSERT_EQ(w->contextMenuEntries().size(), 2u);
+    EXPECT_EQ(w->contextMenuEntries()[0].key, "ctxFollowEdge");
+    w->activateContextMenuEntry(0, state);
+    gtk_menu_popdown(GTK_MENU(w->contextMenu()));
+    EXPECT_EQ(view()->model().animationMode(), state ? 2 : 0) << state;
+    EXPECT_TRUE(view()->selection().hasSelectedEdge());
+    view()->finishAnimationNow();
+  }
 }
 
 TEST_F(Commands, TheNodesCommandRunsAfterItsConfirmationWithoutBlockingTheWindow) {

@@ -2,6 +2,8 @@
 // result drawn, the failure mode and reload.
 #include "window_test_support.h"
 
+#include <cmath>
+
 #include <glib/gstdio.h>
 
 #include "base/localization.h"
@@ -119,6 +121,15 @@ TEST_F(DocumentWindow, SyntaxErrorGivesTheFailureModeThenReloadShowsTheFixedFile
   EXPECT_TRUE(found);
   EXPECT_FALSE(w->toolbarShown());
   EXPECT_FALSE(gtk_window_get_resizable(w->window()));
+  // The window fits the error panel (narrower than a graph's 640 minimum),
+  // once the display server has applied the size.
+  const PlexaSize panel = view()->optimumSizeForErrorMode();
+  ASSERT_LT(panel.width, 639);
+  EXPECT_TRUE(spin_until([&] {
+    int width = 0, height = 0;
+    gtk_window_get_size(w->window(), &width, &height);
+    return std::fabs(width - panel.width) <= 1;
+  }));
   EXPECT_FALSE(gtk_widget_get_visible(w->errorButton()));
   GList *children = gtk_container_get_children(GTK_CONTAINER(view()->gobj()));
   for (GList *l = children; l; l = l->next)

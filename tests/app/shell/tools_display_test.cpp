@@ -103,12 +103,28 @@ TEST_F(Tools, RubberBandSelectsTheNodesItMeetsAndDropsEdgesPastNinePixels) {
   EXPECT_FALSE(w->inMouseMode());
 }
 
-TEST_F(Tools, HoldingStillInTheFoldToolArmsTheContextMenu) {
+TEST_F(Tools, HoldingStillInTheFoldToolOpensTheContextMenu) {
   const PlexaPoint empty = view()->model().contextToScreen(PlexaPoint{1, 1}, false);
   button(GDK_BUTTON_PRESS, empty);
   EXPECT_TRUE(w->mouseModeTimerArmed());
   button(GDK_BUTTON_RELEASE, empty, 1, GDK_BUTTON1_MASK);
   EXPECT_FALSE(w->mouseModeTimerArmed());
+
+  // Held still, the menu opens from the timer, which has no event to place
+  // it by: it opens at the pointer over the view. (A menu that cannot grab
+  // the seat, held by a test running beside this one, does not open: the
+  // hold is tried again then.)
+  bool shown = false;
+  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    button(GDK_BUTTON_PRESS, empty);
+    ASSERT_TRUE(spin_until([&] { return !w->mouseModeTimerArmed(); }));
+    window_test::settle(50);
+    shown = w->contextMenu() && gtk_widget_get_visible(w->contextMenu());
+    if (w->contextMenu())
+      gtk_menu_popdown(GTK_MENU(w->contextMenu()));
+    button(GDK_BUTTON_RELEASE, empty, 1, GDK_BUTTON1_MASK);
+  }
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(Tools, ScrollDragMovesTheAdjustmentsByTheDrag) {

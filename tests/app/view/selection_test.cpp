@@ -231,8 +231,10 @@ TEST(Selection, HideAndShowRestoreTheSameSets) {
 
 namespace {
 
-// Draws the graph with the selection's overlay in a display mode.
-void draw_with(render_test::image &img, render_test::graph &g, PlexaSelection &s, int mode) {
+// Draws the graph with the selection's overlay in a display mode, as one
+// repaint of the parts (the whole image when none are given).
+void draw_with(render_test::image &img, render_test::graph &g, PlexaSelection &s, int mode,
+               std::vector<render_rect> parts = {}) {
   cairo_t *cr = cairo_create(img.surface);
   render_view_fields v;
   v.ctx = g.ctx;
@@ -246,8 +248,9 @@ void draw_with(render_test::image &img, render_test::graph &g, PlexaSelection &s
   v.selection_data = &s;
   render_state st;
   render_state_init(st);
-  render_rect r{0, 0, (double)img.width, (double)img.height};
-  render_view_draw(st, cr, v, &r, 1);
+  if (parts.empty())
+    parts.push_back(render_rect{0, 0, (double)img.width, (double)img.height});
+  render_view_draw(st, cr, v, parts.data(), int(parts.size()));
   cairo_destroy(cr);
   cairo_surface_flush(img.surface);
 }
@@ -272,6 +275,17 @@ TEST(Selection, OverlayDarkensOutsideTheAreaAndWidensTheSelectedEdge) {
   const unsigned bg = plain.rgb(200, 150);
   EXPECT_NEAR(channel(area.rgb(200, 150), 16), channel(bg, 16) * 0.55, 2);
   EXPECT_EQ(area.rgb(130, 80), plain.rgb(130, 80));
+  // Repainted in two or three parts (a frame moved: its old and new place),
+  // each pixel is shaded once.
+  for (const std::vector<render_rect> &parts :
+       {std::vector<render_rect>{{0, 0, 220, 100}, {0, 100, 220, 100}},
+        std::vector<render_rect>{{0, 0, 220, 60}, {0, 60, 220, 60}, {0, 120, 220, 80}}}) {
+    render_test::image split(220, 200);
+    draw_with(split, g, s, 1, parts);
+    for (int y : {10, 99, 100, 150, 199})
+      EXPECT_EQ(split.rgb(200, y), area.rgb(200, y)) << parts.size() << " parts, y " << y;
+    EXPECT_EQ(split.rgb(130, 80), plain.rgb(130, 80));
+  }
 
   // The selected edge A -> B (along x = 50) is drawn wider in display mode 1.
   s.unsetSelection();

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "layout/coords.h"
 #include "layout/edge_finish.h"
@@ -317,6 +318,82 @@ TEST(GeneratedGraphs, KeepTheCoordinateAndEdgeInvariants) {
       for (const char *s : settings)
         EXPECT_EQ(coord_test::layout_and_check(coord_test::with_settings(text, s)), "")
             << "shape " << static_cast<int>(kind) << " seed " << seed << " settings '" << s << "'";
+    }
+}
+
+// Every node's place and every edge's points after edge finishing, in list
+// order (nodes of the three lists, then each node's successor edges).
+std::vector<long long> finished_geometry(const std::string &gdl) {
+  std::vector<long long> out;
+  plexa_layout_test::loaded in(gdl);
+  EXPECT_TRUE(in.ok);
+  if (!in.ok)
+    return out;
+  plexa_layout_observer observer{PLEXA_STAGE_EDGES, nullptr, nullptr};
+  EXPECT_EQ(plexa_layout_observed(in.ctx, &observer), 1);
+  plexa_context *ctx = in.ctx;
+  for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes})
+    for (plexa_node *n = list; n; n = n->next) {
+      out.insert(out.end(), {n->x_loc, n->y_loc, -1});
+      for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+        const plexa_edge *e = c->edge;
+        out.insert(out.end(), {e->start_x_loc, e->start_y_loc, e->bend_top_x_loc, e->bend_top_y_loc,
+                               e->bend_bot_x_loc, e->bend_bot_y_loc, e->end_x_loc, e->end_y_loc,
+                               e->is_invisible});
+      }
+    }
+  return out;
+}
+
+// The bend rounds and the straightening rounds look again only at what a
+// change can concern; laying out with every node looked at in every round
+// gives the same drawing. Graphs with long edges through wide levels (many
+// plain dummies, bend limits over long slanted pieces, rows that the bend
+// index serves), cycles, near edges, anchors and labels, pointed shapes, and
+// settings that bound the rounds or move the obstacles.
+TEST(GeneratedGraphs, TrackingChangesInTheRoundsGivesTheSameDrawing) {
+  const char *const settings[] = {
+      "",
+      "bmax: 3",
+      "node.shape: rhomb xlspace: 2",
+      "node.shape: triangle yspace: 12 xspace: 4",
+      "node.shape: ellipse edge.arrowsize: 20",
+      "xlraster: 6 xlspace: 9",
+      "splines: yes",
+      "smax: 0 straightphase: yes",
+  };
+  struct family {
+    plexa_gen::shape kind;
+    int nodes, edges;
+    bool labels, near_edges, anchors;
+  };
+  const family families[] = {
+      {plexa_gen::shape::dag, 120, 320, false, false, false},
+      {plexa_gen::shape::dag, 80, 180, true, true, true},
+      {plexa_gen::shape::cyclic, 80, 200, false, true, false},
+      {plexa_gen::shape::nested, 50, 100, true, false, true},
+  };
+  for (const family &f : families)
+    for (uint64_t seed : {3u}) {
+      plexa_gen::options o;
+      o.kind = f.kind;
+      o.seed = seed;
+      o.nodes = f.nodes;
+      o.edges = f.edges;
+      o.labels = f.labels;
+      o.near_edges = f.near_edges;
+      o.anchors = f.anchors;
+      const std::string text = plexa_gen::generator(o).text();
+      for (const char *s : settings) {
+        const std::string gdl = coord_test::with_settings(text, s);
+        const std::vector<long long> tracked = finished_geometry(gdl);
+        plexa_edge_finish_track_changes(0);
+        const std::vector<long long> every = finished_geometry(gdl);
+        plexa_edge_finish_track_changes(1);
+        EXPECT_FALSE(tracked.empty());
+        EXPECT_TRUE(tracked == every)
+            << "shape " << static_cast<int>(f.kind) << " seed " << seed << " settings '" << s << "'";
+      }
     }
 }
 

@@ -98,6 +98,72 @@ TEST(EdgeChannels, SManhattanPutsEverySegmentInTheMiddle) {
     EXPECT_EQ(e->bend_top_y_loc, bottom - (bottom - top) / 2);
 }
 
+// Every edge whose ends differ in x crosses its gap horizontally, also
+// where the gap leaves no height between the ends for the computed segment
+// height: strictly between the ends where there is room, else at one end.
+TEST(EdgeChannels, ALowGapStillGivesEveryCrossingEdgeAHorizontalPiece) {
+  struct {
+    int yspace;        // gap: ((channels + 1) * yspace) / 5
+    int directional;   // 0 plain S-shaped: the middle; 1: thirds by direction
+    bool reversed;
+    int y;
+  } cases[] = {
+      {5, 1, false, 21}, // ytop + 2 / 3 is the start height
+      {5, 1, true, 21},  // ybot - 2 / 3 is the end height
+      {3, 1, false, 20}, // a gap of 1: the start height
+      {3, 0, false, 21}, // the middle of a gap of 1 is the end height
+  };
+  for (const auto &k : cases) {
+    gap g({{0, 100}});
+    plexa_edge *e = g.edges[0];
+    g.lg.g->yspace = k.yspace;
+    g.lg.g->manhattan = g.lg.g->s_manhattan = 1;
+    g.lg.g->directional_s_manhattan = k.directional;
+    if (k.reversed)
+      e->edge_type = 'R';
+    ASSERT_EQ(plexa_space_edge_channels(1, g.lg.ctx), 1);
+    EXPECT_EQ(e->start_y_loc, 20);
+    EXPECT_EQ(e->end_y_loc, k.yspace == 5 ? 22 : 21);
+    EXPECT_EQ(e->bend_top_x_loc, e->start_x_loc);
+    EXPECT_EQ(e->bend_bot_x_loc, e->end_x_loc);
+    EXPECT_EQ(e->bend_top_y_loc, k.y) << k.yspace << " " << k.directional << " " << k.reversed;
+    EXPECT_EQ(e->bend_bot_y_loc, k.y) << k.yspace << " " << k.directional << " " << k.reversed;
+  }
+}
+
+// Edge ends left of 0 (a dummy node moved past the base) take part in the
+// channel sweep like any other.
+TEST(EdgeChannels, EdgesAtNegativeXTakeChannels) {
+  for (std::pair<int, int> ends : {std::pair{-200, 100}, std::pair{100, -200}}) {
+    gap g({ends});
+    ASSERT_EQ(plexa_space_edge_channels(1, g.lg.ctx), 1);
+    plexa_edge *e = g.edges[0];
+    EXPECT_EQ(g.lower_top(), 20 + 2 * 70 / 5) << ends.first;
+    EXPECT_EQ(e->bend_top_y_loc, e->bend_bot_y_loc) << ends.first;
+    EXPECT_GT(e->bend_top_y_loc, e->start_y_loc) << ends.first;
+    EXPECT_LT(e->bend_top_y_loc, e->end_y_loc) << ends.first;
+  }
+}
+
+// With directional S-shaped edges a reversed edge runs across in the lower
+// third and a forward one in the upper third. A reversed edge leaving a port
+// at the x where a forward one enters a node would run down the same line;
+// its horizontal piece rises to the forward one's instead.
+TEST(EdgeChannels, DirectionalHeightsDoNotPutTwoVerticalLegsOnOneLine) {
+  // Sources at 100 and 200, targets at 0 and 100 (ports at x + 10): the
+  // reversed edge leaves at 110, the forward one enters at 110.
+  gap g({{100, 0}, {200, 100}});
+  plexa_edge *reversed = g.edges[0], *forward = g.edges[1];
+  ASSERT_EQ(reversed->start_x_loc, forward->end_x_loc);
+  reversed->edge_type = 'R';
+  g.lg.g->manhattan = g.lg.g->s_manhattan = g.lg.g->directional_s_manhattan = 1;
+  ASSERT_EQ(plexa_space_edge_channels(1, g.lg.ctx), 1);
+  const int top = 20, band = g.lower_top() - top;
+  EXPECT_EQ(forward->bend_bot_y_loc, top + band / 3);
+  EXPECT_EQ(reversed->bend_top_y_loc, forward->bend_bot_y_loc);
+  EXPECT_EQ(reversed->bend_bot_y_loc, forward->bend_bot_y_loc);
+}
+
 TEST(Moves, PortsOfRealNodesMoveOnlyWithFStraightAndStayOffTheSides) {
   level_graph lg(2);
   plexa_node *a = lg.node(0, 40, 20), *b = lg.node(1, 20, 20);

@@ -2,6 +2,7 @@
 // forests, and the fallback for graphs that are no forest.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -180,6 +181,35 @@ TEST(TreeLayout, NearEdgeNeighboursStayBesideTheirNode) {
     int gap = lowest - (b1->x_loc + b1->width);
     EXPECT_GE(gap, g.ctx->top_graph->xspace);
     EXPECT_LT(gap, g.ctx->top_graph->xspace + g.ctx->top_graph->xraster);
+  }
+}
+
+// A parent takes its centre from its children. With a large treefactor the
+// children of b start far to the left, under a, which was placed before b on
+// b's level; b then moves right of a (xspace apart) with its children, and
+// stays centred over them. Also through an only child, whose centre its
+// parent takes over.
+TEST(TreeLayout, AParentCentredOverItsChildrenKeepsClearOfNodesPlacedBefore) {
+  const std::string below_b[] = {
+      edge_text("b", "c") + edge_text("b", "d"),
+      edge_text("b", "m") + edge_text("m", "c") + edge_text("m", "d"),
+  };
+  for (const std::string &edges : below_b) {
+    std::string text = "graph: { layoutalgorithm: tree treefactor: 12 spreadlevel: 5 xspace: 20 xraster: 7\n" +
+                       node_text("r") + node_text("a", "width: 60 horizontal_order: 1") +
+                       node_text("b", "width: 60 horizontal_order: 2") + node_text("m") +
+                       node_text("c") + node_text("d") + edge_text("r", "a") +
+                       edge_text("r", "b") + edges + "}";
+    loaded_graph g(text);
+    ASSERT_TRUE(g.ok) << edges;
+    tree_run run;
+    ASSERT_EQ(lay_out(g, &run), 1);
+    EXPECT_EQ(run.violation, "") << edges;
+    plexa_node *a = g.node("a"), *b = g.node("b");
+    EXPECT_GE(b->x_loc, a->x_loc + a->width + 20) << edges;
+    const int middle = (centre(g.node("c")) + centre(g.node("d"))) / 2;
+    EXPECT_LE(std::abs(centre(b) - middle), 7) << edges;
+    EXPECT_EQ(centre(b) % 7, 0) << edges;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "gdl/context.h"
 #include "layout/crossing_count.h"
@@ -141,8 +142,12 @@ struct exchange_scratch {
   plexa_node **nodes = nullptr;
   int *look = nullptr, *next_look = nullptr;
   int width_capacity = 0;
-  int *ends_u = nullptr, *ends_v = nullptr;
-  int degree_capacity = 0;
+  // The level's neighbour positions (see level_ends).
+  int *slot = nullptr, *first_pred = nullptr, *first_succ = nullptr;
+  unsigned char *anchored = nullptr;
+  int slot_capacity = 0;
+  int *ends = nullptr;
+  size_t ends_capacity = 0;
 
   exchange_scratch() = default;
   exchange_scratch(const exchange_scratch &) = delete;
@@ -151,8 +156,37 @@ struct exchange_scratch {
     free(nodes);
     free(look);
     free(next_look);
-    free(ends_u);
-    free(ends_v);
+    free(slot);
+    free(first_pred);
+    free(first_succ);
+    free(anchored);
+    free(ends);
+  }
+
+  int reserve_slots(int n, size_t edges) {
+    if (n > slot_capacity) {
+      free(slot);
+      free(first_pred);
+      free(first_succ);
+      free(anchored);
+      slot = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+      first_pred = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n + 1)));
+      first_succ = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+      anchored = static_cast<unsigned char *>(malloc(static_cast<size_t>(n)));
+      slot_capacity = slot && first_pred && first_succ && anchored ? n : 0;
+      if (!slot_capacity) {
+        return 0;
+      }
+    }
+    if (edges > ends_capacity) {
+      free(ends);
+      ends = static_cast<int *>(malloc(sizeof(int) * edges));
+      ends_capacity = ends ? edges : 0;
+      if (!ends) {
+        return 0;
+      }
+    }
+    return 1;
   }
 
   int reserve_width(int n) {
@@ -168,87 +202,72 @@ struct exchange_scratch {
     width_capacity = nodes && look && next_look ? n : 0;
     return width_capacity > 0;
   }
-
-  int reserve_degree(int n) {
-    if (n <= degree_capacity) {
-      return 1;
-    }
-    free(ends_u);
-    free(ends_v);
-    ends_u = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
-    ends_v = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
-    degree_capacity = ends_u && ends_v ? n : 0;
-    return degree_capacity > 0;
-  }
 };
 
-// Positions of the other ends of an adjacency list, sorted; answers their number.
-int sorted_ends(const plexa_adjacency_edge *list, int sources, int *out) {
-  int n = 0;
-  for (; list; list = list->next) {
-    out[n++] = sources ? list->edge->start->position : list->edge->end->position;
+// The positions of the other ends of every node's edges in the level
+// array a, sorted, pred ends of node i at ends[first_pred[i] ..
+// first_succ[i]), succ ends at ends[first_succ[i] .. first_pred[i + 1]);
+// anchored[i] bit 1 / 2: an incoming / outgoing edge carries an anchor,
+// bit 4: the node has a horizontal order above 0;
+// slot[p] is the node at place p (its index here), swapped with the nodes.
+// The neighbour levels stay put while a level is settled, so these stay
+// true. Answers 0 when out of memory.
+int level_ends(plexa_node **a, int n, exchange_scratch &s) {
+  size_t edges = 0;
+  for (int i = 0; i < n; i++) {
+    edges += static_cast<size_t>(list_length(a[i]->pred) + list_length(a[i]->succ));
   }
-  std::sort(out, out + n);
-  return n;
-}
-
-// c1 - c2 of pair_gain over one side, for lists of m and k edges, through
-// the sorted positions: each end of u counts the ends of v below it (c1) and
-// above it (c2). Answers 0 when there was no memory for the positions.
-int sorted_side_gain(const plexa_adjacency_edge *a, const plexa_adjacency_edge *b, int sources,
-                     int m, int k, exchange_scratch &s, int64_t *gain) {
-  if (!s.reserve_degree(m > k ? m : k)) {
+  if (!s.reserve_slots(n, edges ? edges : 1)) {
     return 0;
   }
-  sorted_ends(a, sources, s.ends_u);
-  sorted_ends(b, sources, s.ends_v);
+  int k = 0;
+  for (int i = 0; i < n; i++) {
+    unsigned char anchored = 0;
+    s.slot[i] = i;
+    s.first_pred[i] = k;
+    for (const plexa_adjacency_edge *e = a[i]->pred; e; e = e->next) {
+      s.ends[k++] = e->edge->start->position;
+      anchored |= e->edge->anchor ? 1 : 0;
+    }
+    std::sort(s.ends + s.first_pred[i], s.ends + k);
+    s.first_succ[i] = k;
+    for (const plexa_adjacency_edge *e = a[i]->succ; e; e = e->next) {
+      s.ends[k++] = e->edge->end->position;
+      anchored |= e->edge->anchor ? 2 : 0;
+    }
+    std::sort(s.ends + s.first_succ[i], s.ends + k);
+    s.anchored[i] = static_cast<unsigned char>(anchored | (a[i]->horizontal_order > 0 ? 4 : 0));
+  }
+  s.first_pred[n] = k;
+  return 1;
+}
+
+// c1 - c2 of pair_gain over one side, from the sorted end positions p[0..m)
+// of u and q[0..k) of v: each end of u counts the ends of v below it (c1)
+// and above it (c2).
+int64_t sorted_gain(const int *p, int m, const int *q, int k) {
   int64_t c1 = 0, c2 = 0;
   int below = 0, at_most = 0;
   for (int i = 0; i < m; i++) {
-    const int p = s.ends_u[i];
-    while (below < k && s.ends_v[below] < p) {
+    while (below < k && q[below] < p[i]) {
       below++;
     }
-    while (at_most < k && s.ends_v[at_most] <= p) {
+    while (at_most < k && q[at_most] <= p[i]) {
       at_most++;
     }
     c1 += below;
     c2 += k - at_most;
   }
-  *gain += c1 - c2;
-  return 1;
+  return c1 - c2;
 }
 
-// pair_gain, in time m log m rather than m times k when both lists of a side
-// are long (a node with thousands of edges beside another one). The sum is
-// the same integer. Answers 0 when out of memory.
-int pair_gain_any_degree(const plexa_node *u, const plexa_node *v, exchange_scratch &s,
-                         int64_t *gain) {
-  constexpr int64_t kDirect = 256; // products up to this are counted pair by pair
-  *gain = 0;
-  for (int sources = 1; sources >= 0; sources--) {
-    const plexa_adjacency_edge *a = sources ? u->pred : u->succ;
-    const plexa_adjacency_edge *b = sources ? v->pred : v->succ;
-    if (!a || !b) {
-      continue;
-    }
-    const int m = list_length(a), k = list_length(b);
-    if (static_cast<int64_t>(m) * k <= kDirect) {
-      int64_t c1 = 0, c2 = 0;
-      for (; a; a = a->next) {
-        const int p = sources ? a->edge->start->position : a->edge->end->position;
-        for (const plexa_adjacency_edge *c = b; c; c = c->next) {
-          const int q = sources ? c->edge->start->position : c->edge->end->position;
-          c1 += p > q;
-          c2 += p < q;
-        }
-      }
-      *gain += c1 - c2;
-    } else if (!sorted_side_gain(a, b, sources, m, k, s, gain)) {
-      return 0;
-    }
-  }
-  return 1;
+// pair_gain of the nodes at slots x (left) and y.
+int64_t slot_gain(const exchange_scratch &s, int x, int y) {
+  const int *e = s.ends;
+  return sorted_gain(e + s.first_pred[x], s.first_succ[x] - s.first_pred[x], e + s.first_pred[y],
+                     s.first_succ[y] - s.first_pred[y]) +
+         sorted_gain(e + s.first_succ[x], s.first_pred[x + 1] - s.first_succ[x],
+                     e + s.first_succ[y], s.first_pred[y + 1] - s.first_succ[y]);
 }
 
 // How many pairs of anchored edges of u and v that share a connected end
@@ -804,10 +823,16 @@ int level_reads_itself(int level, plexa_node_list *order) {
 // changed since they were last looked at (the ones a swap touched, and the
 // pair that the moving node meets next), and finds the same swaps in the
 // same order. 1 something swapped, 0 nothing, -1 failure.
-int settle_level(int level, int mode, exchange_scratch &s, plexa_context *ctx) {
+int settle_level(int level, int mode, exchange_scratch &s, signed char *reads_itself,
+                 plexa_context *ctx) {
   plexa_depth_entry *work = ctx->work_levels;
   plexa_node_list *order = work[level].order;
-  if (level_reads_itself(level, order)) {
+  // Swaps move nodes within their levels only, so what a level's edges
+  // reach stays as it is through the exchange.
+  if (reads_itself[level] < 0) {
+    reads_itself[level] = static_cast<signed char>(level_reads_itself(level, order));
+  }
+  if (reads_itself[level]) {
     int r, changed = 0;
     while ((r = plexa_exchange_neighbors(level, mode, ctx)) == 1) {
       changed = 1;
@@ -829,6 +854,9 @@ int settle_level(int level, int mode, exchange_scratch &s, plexa_context *ctx) {
   }
   plexa_node **a = s.nodes;
   plexa_level_to_array(order, a);
+  if (!level_ends(a, n, s)) {
+    return -1;
+  }
   const int anchors = ctx->top_graph->crossing_anchors;
   int looks = n - 1;
   for (int i = 0; i < looks; i++) {
@@ -853,24 +881,31 @@ int settle_level(int level, int mode, exchange_scratch &s, plexa_context *ctx) {
       if (i > n - 2) {
         break;
       }
-      plexa_node *u = a[i], *v = a[i + 1];
-      if (u->horizontal_order > 0 || v->horizontal_order > 0) {
-        continue;
+      const int x = s.slot[i], y = s.slot[i + 1];
+      if ((s.anchored[x] | s.anchored[y]) & 4) {
+        continue; // a horizontal order above 0
       }
+      plexa_node *u = a[i], *v = a[i + 1];
       const int threshold = pair_threshold(u, v, mode);
       if (threshold < 0) {
         continue;
       }
-      int64_t gain;
-      if (!pair_gain_any_degree(u, v, s, &gain)) {
-        return -1;
-      }
+      int64_t gain = slot_gain(s, x, y);
       if (anchors) {
-        gain -= anchor_balance(u, v, 1) + anchor_balance(u, v, 0);
+        // Pairs of anchored edges only; without any on a side its balance is 0.
+        const unsigned char both = s.anchored[x] & s.anchored[y];
+        if (both & 1) {
+          gain -= anchor_balance(u, v, 1);
+        }
+        if (both & 2) {
+          gain -= anchor_balance(u, v, 0);
+        }
       }
       if (gain > threshold) {
         a[i] = v;
         a[i + 1] = u; // u goes on with the next pair
+        s.slot[i] = y;
+        s.slot[i + 1] = x;
         const int p = u->position;
         u->position = v->position;
         v->position = p;
@@ -910,9 +945,13 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   // neighbour levels changed after L was last settled; such a level is left
   // out of the passes, which would leave it as it is.
   unsigned char *settled = static_cast<unsigned char *>(calloc(static_cast<size_t>(last + 1), 1));
-  if (!settled) {
+  signed char *reads_itself = static_cast<signed char *>(malloc(static_cast<size_t>(last + 1)));
+  if (!settled || !reads_itself) {
+    free(settled);
+    free(reads_itself);
     return 0;
   }
+  memset(reads_itself, -1, static_cast<size_t>(last + 1));
   exchange_scratch scratch;
   int ok = 1;
   for (int round = 0; ok && round < kMaxExchangeRounds; round++) {
@@ -924,7 +963,7 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
         if (settled[level]) {
           continue;
         }
-        const int r = settle_level(level, mode, scratch, ctx);
+        const int r = settle_level(level, mode, scratch, reads_itself, ctx);
         if (r < 0) {
           ok = 0;
           break;
@@ -950,6 +989,7 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
     }
   }
   free(settled);
+  free(reads_itself);
   return ok;
 }
 

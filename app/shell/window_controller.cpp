@@ -1126,6 +1126,13 @@ void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
     const std::string size = PlexaAreaSizeText(g.x, g.y, g.width, g.height, factor, unit, m_selectionMoveMode);
     m_lastAreaText = PlexaAreaStatusText(size);
     setTemporaryStatus(m_lastAreaText);
+    // The size also follows the pointer in the tooltip until the mouse up.
+    const PlexaPoint s = m_view->model().scrollOrigin();
+    int ox = 0, oy = 0;
+    if (GdkWindow *w = gtk_widget_get_window(GTK_WIDGET(m_view->canvas().gobj())))
+      gdk_window_get_origin(w, &ox, &oy);
+    PlexaToolTip::setString(size, ox + p.x - s.x, oy + p.y - s.y, PlexaToolTip::alignCenter);
+    m_dragTooltip = true;
     break;
   }
   default: break;
@@ -1152,6 +1159,10 @@ void PlexaWindowController::updateZoomWindow(PlexaPoint graphPoint, PlexaPoint p
 
 void PlexaWindowController::exitToolMode() {
   cancelMouseModeTimer();
+  if (m_dragTooltip) {
+    m_dragTooltip = false;
+    PlexaToolTip::setString("", 0, 0, PlexaToolTip::alignCenter);
+  }
   if (m_zoomWindow)
     m_zoomWindow->hide();
   if (!m_inMouseMode)
@@ -1325,6 +1336,10 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
     updateScaleStatus();
     return true;
   }
+  // During a gesture every other key is swallowed: no tool change or
+  // scrolling under a drag.
+  if (m_inMouseMode)
+    return true;
   switch (key) {
   case GDK_KEY_space:
     if (!repeat && !m_spaceHeld && m_toolMode != PLEXA_TOOL_SELECT) {

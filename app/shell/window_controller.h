@@ -312,6 +312,7 @@ private:
   plexa_vnode_tp_t *m_selectionForRect = nullptr;
   bool m_firstClickFoundEdges = false;
   bool m_selectionMoveMode = false;
+  bool m_dragTooltip = false;  // the select tool's drag shows the area's size
   bool m_commandArmed = true;  // the next Ctrl step of the wheel re-centres
   PlexaPoint m_wheelPoint;     // the graph point the Ctrl steps keep centred
   std::set<guint> m_heldKeys;  // the keys held down

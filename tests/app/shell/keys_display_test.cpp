@@ -66,6 +66,26 @@ TEST_F(Keys, ArrowsScrollAndPassOnAtTheEdge) {
   w->keyRelease(&left);
 }
 
+TEST_F(Keys, KeysDuringAGestureAreSwallowedAndEscapeEndsIt) {
+  zoomIn();
+  const PlexaPoint s0 = scroll();
+  // A rubber band under way in the fold tool.
+  const PlexaPoint from{s0.x + 20, s0.y + 20};
+  button(GDK_BUTTON_PRESS, from);
+  motion(PlexaPoint{from.x + 30, from.y + 30}, GDK_BUTTON1_MASK);
+  ASSERT_TRUE(w->inMouseMode());
+  for (guint key : {guint(GDK_KEY_Right), guint(GDK_KEY_space), guint(GDK_KEY_z)}) {
+    EXPECT_TRUE(press(key)) << key;
+    release(key);
+  }
+  EXPECT_EQ(scroll().x, s0.x);
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_FOLD);
+  EXPECT_TRUE(w->inMouseMode());
+  type(GDK_KEY_Escape);
+  EXPECT_FALSE(w->inMouseMode());
+  button(GDK_BUTTON_RELEASE, PlexaPoint{from.x + 30, from.y + 30}, 1, GDK_BUTTON1_MASK);
+}
+
 TEST_F(Keys, EscapeClearsTheSelectionThenTheHighlight) {
   plexa_node *parse = node("parse");
   click(inside(parse, 4, 4));

@@ -292,3 +292,18 @@ TEST_F(IdleTooltip, ShiftFallsBackToTheNodeTooltip) {
   EXPECT_FALSE(w->showSmartTooltip(PlexaPoint{-50, -50}, 300, 300));
   EXPECT_EQ(PlexaToolTip::shared(), nullptr);
 }
+
+TEST_F(Tools, SelectDragShowsTheAreasSizeInTheTooltipUntilTheMouseUp) {
+  w->selectTool(PLEXA_TOOL_SELECT);
+  button(GDK_BUTTON_PRESS, PlexaPoint{100, 100});
+  motion(PlexaPoint{160, 140}, GDK_BUTTON1_MASK);
+  ASSERT_NE(PlexaToolTip::shared(), nullptr);
+  const std::string first = PlexaToolTip::shared()->label().get_text();
+  EXPECT_FALSE(first.empty());
+  EXPECT_NE(w->lastAreaText().find(first), std::string::npos) << "the size of the status text";
+  EXPECT_TRUE(PlexaToolTip::shared()->window().get_visible());
+  motion(PlexaPoint{200, 180}, GDK_BUTTON1_MASK);
+  EXPECT_NE(PlexaToolTip::shared()->label().get_text(), first) << "it follows the drag";
+  button(GDK_BUTTON_RELEASE, PlexaPoint{200, 180}, 1, GDK_BUTTON1_MASK);
+  EXPECT_FALSE(PlexaToolTip::shared() && PlexaToolTip::shared()->window().get_visible());
+}

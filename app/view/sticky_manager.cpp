@@ -110,10 +110,13 @@ void PlexaStickyManager::showAllStickies() {
   if (hide_counter_ == 1) {
     std::vector<Owned> back = std::move(hidden_);
     hidden_.clear();
+    // After a failed layout the view shows the failure: every sticky goes
+    // to the cache.
+    const bool graph = host_->graphShown();
     for (Owned &s : back) {
       // A node folded away or hidden goes to the cache, and so does a second
       // sticky of a node that got one meanwhile.
-      if (plexa_sticky_node_shown(s->node()) && !stickyForNode(s->node())) {
+      if (graph && plexa_sticky_node_shown(s->node()) && !stickyForNode(s->node())) {
         PlexaStickyNote *raw = s.get();
         visible_.push_back(std::move(s));
         host_->stickyAdded(raw);

@@ -22,6 +22,8 @@ public:
   virtual void stickyAdded(PlexaStickyNote *) {}
   virtual void stickyRemoved(PlexaStickyNote *) {}
   virtual void stickyToFront(PlexaStickyNote *) {}
+  // Whether the view shows a laid-out graph (not the failure display).
+  virtual bool graphShown() const { return true; }
 };
 
 class PlexaStickyManager {

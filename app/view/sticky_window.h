@@ -147,6 +147,7 @@ public:
   void stickyAdded(PlexaStickyNote *s) override;
   void stickyRemoved(PlexaStickyNote *s) override;
   void stickyToFront(PlexaStickyNote *s) override;
+  bool graphShown() const override;
 
 private:
   static gboolean onChildPosition(GtkOverlay *, GtkWidget *w, GdkRectangle *r, gpointer self);

@@ -6,6 +6,7 @@
 
 #include "display_environment.h"
 #include "gdl/records.h"
+#include "base/user_defaults.h"
 #include "query/node_hit.h"
 #include "view/sticky_window.h"
 
@@ -172,4 +173,30 @@ TEST_F(InfoTool, TheMarginPassesClicksToTheViewAndAPressInsideBringsTheStickyToT
   EXPECT_EQ(stickyOf("lexer"), nullptr);
   EXPECT_TRUE(stickies().isCached(lexer));
   EXPECT_EQ(stickyOf("parser"), parser);
+}
+
+TEST_F(InfoTool, ARelayoutStartedDuringTheTransitionLeavesTheStickiesShown) {
+  click(inside(node("lexer"), 6, 5));
+  PlexaSticky *lexer = stickyOf("lexer");
+  ASSERT_NE(lexer, nullptr);
+  // An unchanged relayout animates too (no skip test), for two seconds.
+  PlexaUserDefaults &defaults = PlexaUserDefaults::standard();
+  defaults.setBool("animationSkipTest", false);
+  defaults.setFloat("animationLength", 2.0);
+  struct Restore {
+    PlexaUserDefaults &d;
+    ~Restore() {
+      d.removeObject("animationSkipTest");
+      d.removeObject("animationLength");
+    }
+  } restore{defaults};
+  w->PlexaPerformRelayout(true);
+  // The transition of the first relayout runs when the second starts.
+  ASSERT_TRUE(spin_until([&] { return wc()->displayMode() == 1 && view()->animationIsRunning(); }));
+  EXPECT_EQ(stickies().hideCounter(), 1);
+  w->PlexaPerformRelayout(true);
+  ASSERT_TRUE(relayoutDone(3));
+  EXPECT_EQ(stickies().hideCounter(), 0);
+  EXPECT_EQ(stickies().shown(), std::vector<PlexaStickyNote *>{lexer});
+  EXPECT_EQ(gtk_widget_get_parent(lexer->widget()), GTK_WIDGET(view()->overlay().gobj()));
 }

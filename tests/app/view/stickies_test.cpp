@@ -33,6 +33,8 @@ struct view_host : PlexaStickyManagerHost {
   PlexaViewModel model;
   std::vector<PlexaStickyNote *> children; // back to front, as the view has them
   int made = 0, highlights = 0;
+  bool shows_graph = true;
+  bool graphShown() const override { return shows_graph; }
   PlexaPoint contextToScreen(PlexaPoint p, bool integral) const override {
     return model.contextToScreen(p, integral);
   }
@@ -271,7 +273,16 @@ TEST_F(Stickies, RelayoutsHideAndRestoreInStackingOrder) {
   manager.showAllStickies();
   EXPECT_EQ(manager.hideCounter(), 0);
 
+  // A relayout that fails shows the failure: the stickies go to the cache.
+  center.post(PlexaRelayoutStartedNotification, &document);
+  host.shows_graph = false;
+  center.post(PlexaRelayoutFinishedNotification, &document);
+  EXPECT_TRUE(host.children.empty());
+  EXPECT_TRUE(manager.isCached(a) && manager.isCached(b));
+  host.shows_graph = true;
+
   // Closing all empties everything and resets the depth.
+  open("A", {110, 110});
   manager.hideAllStickies();
   manager.closeAllStickies();
   EXPECT_EQ(manager.hideCounter(), 0);

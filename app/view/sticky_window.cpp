@@ -208,6 +208,10 @@ PlexaSticky::~PlexaSticky() {
 void PlexaSticky::layoutChildren() {
   const PlexaRect f = frame();
   const int w = int(f.width), h = int(f.height);
+  // A move leaves the children where they are: only a new size or fold
+  // lays them out again (each layout resizes up the window's hierarchy).
+  if (w == placed_w_ && h == placed_h_ && fold() == folded_children_)
+    return;
   const PlexaRect t = titleFrame();
   gtk_fixed_move(GTK_FIXED(fixed_), title_, int(t.x), int(t.y));
   gtk_widget_set_size_request(title_, std::max(int(t.width), 1), int(t.height));

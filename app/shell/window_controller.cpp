@@ -34,6 +34,7 @@
 #include "shell/pan_view.h"
 #include "shell/scale_commands.h"
 #include "shell/status_text.h"
+#include "shell/sticky_web.h"
 #include "shell/window_sizing.h"
 #include "view/tooltip_window.h"
 
@@ -144,6 +145,7 @@ PlexaWindowController::~PlexaWindowController() {
   cancelStatusTimers();
   if (m_selectionForRect)
     plexa_vnode_tp_delete(m_selectionForRect);
+  m_stickies.reset();
   if (m_view)
     m_view->setController(nullptr);
   if (m_window)
@@ -206,6 +208,9 @@ void PlexaWindowController::buildContent() {
 
   m_view = Gtk::manage(new PlexaView());
   m_view->setController(this);
+  PlexaDocument *doc = m_document.get();
+  m_stickies = std::make_unique<PlexaStickyLayer>(*m_view, doc, doc ? doc->fileURL() : std::string(),
+                                                  PlexaStickyWeb(), [this] { updateSelectionStatus(); });
   gtk_container_add(GTK_CONTAINER(m_overlay), GTK_WIDGET(m_view->gobj()));
 
   // The progress overlay over the graph area.
@@ -224,6 +229,17 @@ void PlexaWindowController::buildContent() {
   gtk_widget_set_halign(m_revealer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(m_revealer, GTK_ALIGN_CENTER);
   gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_revealer);
+  // Hidden, the progress box keeps no window over the graph, whose clicks
+  // (on the graph, its stickies) it would take.
+  gtk_widget_show_all(box);
+  gtk_widget_set_no_show_all(m_revealer, TRUE);
+  gtk_widget_hide(m_revealer);
+  g_signal_connect(m_revealer, "notify::child-revealed", G_CALLBACK(+[](GObject *r, GParamSpec *, gpointer) {
+                     if (!gtk_revealer_get_reveal_child(GTK_REVEALER(r)) &&
+                         !gtk_revealer_get_child_revealed(GTK_REVEALER(r)))
+                       gtk_widget_hide(GTK_WIDGET(r));
+                   }),
+                   nullptr);
 
   gtk_container_add(GTK_CONTAINER(m_window), m_content);
   g_signal_connect(m_content, "destroy", G_CALLBACK(widgetGone), this);
@@ -296,6 +312,7 @@ void PlexaWindowController::buildContent() {
 
 void PlexaWindowController::widgetGone(GtkWidget *, gpointer self) {
   auto *c = static_cast<PlexaWindowController *>(self);
+  c->m_stickies.reset(); // while the view they sit on still exists
   if (c->m_content)
     g_signal_handlers_disconnect_by_data(c->m_content, c);
   c->m_panView.reset();
@@ -364,6 +381,7 @@ void PlexaWindowController::setProgress(int progress, int step) {
 
 bool PlexaWindowController::openProgressSheet() {
   if (m_revealer) {
+    gtk_widget_show(m_revealer);
     gtk_revealer_set_reveal_child(GTK_REVEALER(m_revealer), TRUE);
     startPulse();
   }
@@ -613,6 +631,9 @@ PlexaRect PlexaWindowController::standardFrame(const PlexaRect &d, bool automati
 // Gives the window the frame (decorations included).
 static void apply_frame(GtkWindow *window, const PlexaRect &f) {
   const PlexaRect c = frame_insets(window).contentForFrame(f);
+  // A window that cannot be resized (the failure display) keeps its
+  // default size and ignores a resize: both are given.
+  gtk_window_set_default_size(window, std::max(1, int(c.width)), std::max(1, int(c.height)));
   gtk_window_resize(window, std::max(1, int(c.width)), std::max(1, int(c.height)));
   gtk_window_move(window, int(f.x), int(f.y));
 }
@@ -791,6 +812,11 @@ void PlexaWindowController::selectTool(int t) {
   if (t != old && m_originalToolMode == -1)
     m_previousToolMode = old;
   m_toolMode = t;
+  // The stickies belong to the info tool.
+  if (m_stickies && old != t && old == PLEXA_TOOL_INFO)
+    m_stickies->manager().hideAllStickies();
+  if (m_stickies && old != t && t == PLEXA_TOOL_INFO)
+    m_stickies->manager().showAllStickies();
   if (m_toolbarItems)
     m_toolbarItems->showTool(t);
   // This window's Scale To Fit item shows the new tool's image.
@@ -1009,8 +1035,14 @@ void PlexaWindowController::enterSelectToolMode(const PlexaMouseEvent &e) {
   m_inMouseMode = true;
 }
 
-void PlexaWindowController::handleInfoTool(const PlexaMouseEvent &) {
-  // The stickies come with the living view.
+void PlexaWindowController::handleInfoTool(const PlexaMouseEvent &e) {
+  // A click on a node with an information text opens or closes its sticky.
+  if (!m_stickies || !m_graph || e.type != GDK_BUTTON_PRESS || e.button != 1)
+    return;
+  const PlexaPoint g = toGraph(e.x, e.y);
+  plexa_node *node = plexa_node_at_point(float(g.x), float(g.y), 0, m_view->currentScaleFactor(), 0, m_graph);
+  if (plexa_sticky_node_has_info(node))
+    m_stickies->manager().toggleStickyForNode(node, m_document.get(), g);
 }
 
 void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
@@ -1094,6 +1126,13 @@ void PlexaWindowController::handleDragWithEvent(const PlexaMouseEvent &e) {
     const std::string size = PlexaAreaSizeText(g.x, g.y, g.width, g.height, factor, unit, m_selectionMoveMode);
     m_lastAreaText = PlexaAreaStatusText(size);
     setTemporaryStatus(m_lastAreaText);
+    // The size also follows the pointer in the tooltip until the mouse up.
+    const PlexaPoint s = m_view->model().scrollOrigin();
+    int ox = 0, oy = 0;
+    if (GdkWindow *w = gtk_widget_get_window(GTK_WIDGET(m_view->canvas().gobj())))
+      gdk_window_get_origin(w, &ox, &oy);
+    PlexaToolTip::setString(size, ox + p.x - s.x, oy + p.y - s.y, PlexaToolTip::alignCenter);
+    m_dragTooltip = true;
     break;
   }
   default: break;
@@ -1120,6 +1159,10 @@ void PlexaWindowController::updateZoomWindow(PlexaPoint graphPoint, PlexaPoint p
 
 void PlexaWindowController::exitToolMode() {
   cancelMouseModeTimer();
+  if (m_dragTooltip) {
+    m_dragTooltip = false;
+    PlexaToolTip::setString("", 0, 0, PlexaToolTip::alignCenter);
+  }
   if (m_zoomWindow)
     m_zoomWindow->hide();
   if (!m_inMouseMode)
@@ -1262,17 +1305,29 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
       exitToolMode();
       return true;
     }
-    if (m_mode == PLEXA_DISPLAY_GRAPH) {
+    // Ctrl+Escape keeps the selection; only the stickies close with it.
+    const bool command = (e->state & kCommand) != 0;
+    if (m_mode == PLEXA_DISPLAY_GRAPH && !command) {
       PlexaSelection &sel = m_view->selection();
-      if (sel.unsetSelection() || sel.unsetHighlight()) {
+      // Dropping the selection also empties the highlight (without a
+      // redraw), so a lone highlight is noted before.
+      const bool highlighted = sel.hasHighlightedNode();
+      const bool cleared = sel.unsetSelection();
+      if (!cleared)
+        sel.unsetHighlight();
+      if (cleared || highlighted) {
         m_view->setNeedsDisplay();
         updateSelectionStatus();
       }
     }
-    return true;
+    const bool stickies = m_toolMode == PLEXA_TOOL_INFO && m_stickies;
+    if (stickies)
+      m_stickies->manager().closeAllStickies();
+    return !command || stickies;
   }
-  if (e->state & (kCommand | kOption) && key != GDK_KEY_Left && key != GDK_KEY_Right && key != GDK_KEY_Up &&
-      key != GDK_KEY_Down)
+  const bool altSpace = key == GDK_KEY_space && (e->state & (kCommand | kOption)) == kOption;
+  if (e->state & (kCommand | kOption) && !altSpace && key != GDK_KEY_Left && key != GDK_KEY_Right &&
+      key != GDK_KEY_Up && key != GDK_KEY_Down)
     return false;
   if (focus_in_editable(m_window))
     return false;
@@ -1291,8 +1346,18 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
     updateScaleStatus();
     return true;
   }
+  // During a gesture every other key is swallowed: no tool change or
+  // scrolling under a drag.
+  if (m_inMouseMode)
+    return true;
   switch (key) {
   case GDK_KEY_space:
+    // Alt+Space goes back to the tool chosen before the current one.
+    if (altSpace) {
+      if (!repeat && !m_spaceHeld)
+        PlexaSelectPreviousTool();
+      return true;
+    }
     if (!repeat && !m_spaceHeld && m_toolMode != PLEXA_TOOL_SELECT) {
       m_spaceHeld = true;
       PlexaSelectTemporaryTool(PLEXA_TOOL_SCROLL);

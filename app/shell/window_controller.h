@@ -30,6 +30,7 @@
 #include "shell/user_action.h"
 #include "view/graph_view.h"
 #include "view/magnifier.h"
+#include "view/sticky_window.h"
 
 class PlexaPanView;
 struct Plexa3DxRecord;
@@ -132,6 +133,8 @@ public:
   bool showSmartTooltip(PlexaPoint graphPoint, double rootX, double rootY);
   // The magnifier of the zoom tool (NULL before its first use).
   PlexaZoomWindow *zoomWindow() const { return m_zoomWindow.get(); }
+  // The sticky notes of the graph view (the info tool's).
+  PlexaStickyLayer *stickies() const { return m_stickies.get(); }
   // The application-defined events: 0 idle begins, 1 idle ends, 2 leave the tool gesture.
   void handleApplicationEvent(int subtype);
   // The application's direct call of those events (PlexaApplicationEventReceiver).
@@ -280,6 +283,7 @@ private:
   PlexaView *m_view = nullptr;
   // The zoom tool's magnifier, made at its first use.
   std::unique_ptr<PlexaZoomWindow> m_zoomWindow;
+  std::unique_ptr<PlexaStickyLayer> m_stickies;
   guint m_pulse = 0;
   bool m_indeterminate = false;
   plexa_context *m_graph = nullptr;
@@ -308,6 +312,7 @@ private:
   plexa_vnode_tp_t *m_selectionForRect = nullptr;
   bool m_firstClickFoundEdges = false;
   bool m_selectionMoveMode = false;
+  bool m_dragTooltip = false;  // the select tool's drag shows the area's size
   bool m_commandArmed = true;  // the next Ctrl step of the wheel re-centres
   PlexaPoint m_wheelPoint;     // the graph point the Ctrl steps keep centred
   std::set<guint> m_heldKeys;  // the keys held down

@@ -35,8 +35,14 @@ bool PlexaWindowController::doPannerViewLoop() {
       exitToolMode();
       PlexaToolTip::release();
       fade_panels(m_window);
+      // The info tool's stickies stay out of the pan view (the tool cannot
+      // change while it runs).
+      if (m_toolMode == PLEXA_TOOL_INFO && m_stickies)
+        m_stickies->manager().hideAllStickies();
     };
     m_panView->didEnd = [this](bool) {
+      if (m_toolMode == PLEXA_TOOL_INFO && m_stickies)
+        m_stickies->manager().showAllStickies();
       fade_panels(m_window);
       updateScaleStatus();
       updateActionStates();

@@ -190,12 +190,16 @@ void PlexaView::invalidateCursorRects() {
   selection_.addCursorRectsForVisibleRect(PlexaRect{v.x + 1, v.y + 1, v.width - 2, v.height - 2});
 }
 
-void PlexaView::frameChanged(const PlexaSize &) { sync_adjustments(); }
+void PlexaView::frameChanged(const PlexaSize &) {
+  sync_adjustments();
+  geometry_changed_.emit();
+}
 
 void PlexaView::scrolled(const PlexaPoint &, bool no_redraw) {
   no_redraw_ = no_redraw;
   sync_adjustments();
   no_redraw_ = false;
+  geometry_changed_.emit();
 }
 
 void PlexaView::sync_adjustments() {
@@ -228,6 +232,7 @@ void PlexaView::on_scroll_changed() {
     return;
   model_.scrollPoint(PlexaPoint{hadj_->get_value(), vadj_->get_value()});
   canvas_.queue_draw();
+  geometry_changed_.emit();
 }
 
 void PlexaView::on_canvas_allocate(Gtk::Allocation &a) {
@@ -235,6 +240,7 @@ void PlexaView::on_canvas_allocate(Gtk::Allocation &a) {
   model_.setClipSize(PlexaSize{static_cast<double>(a.get_width()),
                                static_cast<double>(a.get_height())});
   sync_adjustments();
+  geometry_changed_.emit();
 }
 
 void PlexaView::draw_view(cairo_t *cr, bool selections) {

@@ -121,6 +121,11 @@ public:
   Glib::RefPtr<Gtk::Adjustment> vadjustment() { return vadj_; }
   Gtk::DrawingArea &canvas() { return canvas_; }
   Gtk::Button &moreInfoButton() { return more_info_; }
+  // The overlay above the drawing (the stickies are its children).
+  Gtk::Overlay &overlay() { return overlay_; }
+  // Emitted when the scale, the graph's place in the frame or the scroll
+  // position changed: what sits on the graph follows.
+  sigc::signal<void> &signalGeometryChanged() { return geometry_changed_; }
 
   // PlexaSelectionView and PlexaViewModelHost.
   PlexaPoint currentGraphOrigin() override { return model_.currentGraphOrigin(); }
@@ -160,6 +165,7 @@ private:
   int cursor_ = PLEXA_CURSOR_NONE;
   Glib::RefPtr<Gtk::Adjustment> hadj_, vadj_;
   Gtk::Overlay overlay_;
+  sigc::signal<void> geometry_changed_;
   Gtk::DrawingArea canvas_;
   Gtk::Scrollbar hbar_, vbar_;
   Gtk::Button more_info_;

@@ -175,7 +175,7 @@ struct shift_memory {
   int64_t *moved_at = nullptr; // by coord_nodes index
   int *first = nullptr;        // by coord_nodes index: its neighbours in `around`
   int *around = nullptr;
-  enum { DOWN, UP, RUBBER, DEVIATION, PORT_DEVIATION, KINDS };
+  enum { DOWN, UP, RUBBER, KINDS };
   int64_t *value[KINDS] = {};
   int64_t *at[KINDS] = {}; // the count a value was computed at, 0 none
   int ok = 0;
@@ -229,8 +229,89 @@ struct shift_memory {
     }
     first[total] = used;
     ok = 1;
+    prepare_cells(cells);
   }
+
+  // The edges of every node as cells beside `around`: for the edge of a
+  // cell, its priority and the constant part of its port distance (in-port
+  // offset at the end minus out-port offset at the start: sizes and port
+  // numbers do not change in the rounds), so that the edge's port distance
+  // is x(end) - x(start) + that constant. succ_from[f] is the first successor
+  // cell of node f, near_from[f] its first near-edge cell. Without them
+  // (out of memory, an edge not at the node whose list holds it) the shifts
+  // are computed from the edges.
+  int64_t *cell_c = nullptr;
+  int *cell_w = nullptr;
+  int *succ_from = nullptr;
+  int *near_from = nullptr;
+  int fast = 0;
+
+  static int64_t out_offset(const plexa_edge *e) {
+    const plexa_node *s = e->start;
+    const int64_t slots = static_cast<int64_t>(s->weight_successor) + 1;
+    return static_cast<int64_t>(s->width) * e->weight_successor / (slots < 1 ? 1 : slots);
+  }
+  static int64_t in_offset(const plexa_edge *e) {
+    const plexa_node *t = e->end;
+    const int64_t slots = static_cast<int64_t>(t->weight_predecessor) + 1;
+    return static_cast<int64_t>(t->width) * e->weight_predecessor / (slots < 1 ? 1 : slots);
+  }
+
+  void prepare_cells(int64_t cells) {
+    cell_c = static_cast<int64_t *>(std::malloc((cells + 1) * sizeof(int64_t)));
+    cell_w = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
+    succ_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    near_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    if (!cell_c || !cell_w || !succ_from || !near_from)
+      return;
+    for (int f = 0; f < total; f++) {
+      const plexa_node *n = ctx->coord_nodes[f];
+      int i = first[f];
+      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next, i++) {
+        if (a->edge->end != n)
+          return;
+        cell_c[i] = in_offset(a->edge) - out_offset(a->edge);
+        cell_w[i] = a->edge->priority;
+      }
+      succ_from[f] = i;
+      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next, i++) {
+        if (a->edge->start != n)
+          return;
+        cell_c[i] = in_offset(a->edge) - out_offset(a->edge);
+        cell_w[i] = a->edge->priority;
+      }
+      near_from[f] = i;
+    }
+    xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    if (!xs)
+      return;
+    for (int f = 0; f < total; f++)
+      xs[f] = ctx->coord_nodes[f]->x_loc;
+    fast = 1;
+  }
+
+  // Every level node's x, by coord_nodes index, as the moves report it.
+  int *xs = nullptr;
+  int64_t x_of(int f) const { return xs[f]; }
+
   ~shift_memory() {
+    std::free(xs);
+    std::free(cell_c);
+    std::free(cell_w);
+    std::free(succ_from);
+    std::free(near_from);
+    std::free(dep_first);
+    std::free(deps);
+    for (int k = 0; k < 2; k++) {
+      std::free(sum_dirty[k]);
+      std::free(sum_value[k]);
+    }
+    std::free(rub_dirty);
+    std::free(rub_pending);
+    std::free(rub_shift);
+    std::free(prev_anchor);
+    std::free(next_anchor);
+    std::free(level_sum);
     std::free(component_first);
     std::free(component_nodes);
     std::free(moved_at);
@@ -276,13 +357,214 @@ struct shift_memory {
   int component_count = 0, component_used = 0;
   int components = 0; // 0 not yet, 1 recording, 2 known, -1 given up
 
-  void moved(const plexa_node *n) { moved_at[plexa_level_flat(ctx, n)] = ++clock; }
+  // Who depends on a node: the nodes whose `around` holds it (so whose
+  // shifts and deviation terms change when it moves).
+  int *dep_first = nullptr; // [f, f + 1) in deps
+  int *deps = nullptr;
+  int dependents_known = 0; // 1 built, -1 out of memory
+
+  // The two deviation sums, kept up to date: every node's term, the sum, and
+  // a bit per node whose term may have changed since the sum was last taken.
+  // The terms are integers, so the order of the additions does not matter.
+  enum { SUM_DEVIATION, SUM_PORT_DEVIATION, SUMS };
+  uint64_t *sum_dirty[SUMS] = {};
+  int64_t *sum_value[SUMS] = {};
+  int64_t sum_total[SUMS] = {};
+  int sum_ready[SUMS] = {}; // 1 when sum_total and sum_value hold every term
+
+  // The rubberband's worklist (active from the first rubberband round): a bit
+  // per node whose shift, x or neighbours changed since its level's last
+  // step (rub_dirty), the positions a running level step looks at
+  // (rub_pending), every node's last shift, each level's sum of shifts, and
+  // per position the nearest real or anchor node left and right of it.
+  int rubber = 0;
+  int rubber_level = -1; // the level whose step runs, -1 none
+  uint64_t *rub_dirty = nullptr;
+  uint64_t *rub_pending = nullptr;
+  int *rub_shift = nullptr;
+  int *prev_anchor = nullptr; // coord_nodes index, -1 none
+  int *next_anchor = nullptr;
+  int64_t *level_sum = nullptr;
+
+  static void set_bit(uint64_t *bits, int f) { bits[f >> 6] |= uint64_t{1} << (f & 63); }
+  static int test_bit(const uint64_t *bits, int f) { return (bits[f >> 6] >> (f & 63)) & 1; }
+  static void clear_bit(uint64_t *bits, int f) { bits[f >> 6] &= ~(uint64_t{1} << (f & 63)); }
+  // Bits [from, to).
+  static void set_range(uint64_t *bits, int from, int to) {
+    for (int f = from; f < to && (f & 63); f++)
+      set_bit(bits, f);
+    int f = from < to && (from & 63) ? (from | 63) + 1 : from;
+    for (; f + 64 <= to; f += 64)
+      bits[f >> 6] = ~uint64_t{0};
+    for (; f < to; f++)
+      set_bit(bits, f);
+  }
+  // The first set bit in [f, end), else end; the last set bit in
+  // [begin, f], else begin - 1.
+  static int next_bit(const uint64_t *bits, int f, int end) {
+    while (f < end) {
+      const uint64_t w = bits[f >> 6] >> (f & 63);
+      if (w) {
+        const int r = f + __builtin_ctzll(w);
+        return r < end ? r : end;
+      }
+      f = (f | 63) + 1;
+    }
+    return end;
+  }
+  static int prev_bit(const uint64_t *bits, int f, int begin) {
+    while (f >= begin) {
+      const uint64_t w = bits[f >> 6] << (63 - (f & 63));
+      if (w) {
+        const int r = f - __builtin_clzll(w);
+        return r >= begin ? r : begin - 1;
+      }
+      f = (f & ~63) - 1;
+    }
+    return begin - 1;
+  }
+  int words() const { return (total + 63) / 64; }
+
+  // The reverse of `around`, built on first use; 0 when out of memory.
+  int need_dependents() {
+    if (dependents_known)
+      return dependents_known > 0;
+    dependents_known = -1;
+    const int cells = first[total];
+    dep_first = static_cast<int *>(std::calloc(total + 1, sizeof(int)));
+    deps = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
+    if (!dep_first || !deps)
+      return 0;
+    for (int i = 0; i < cells; i++)
+      dep_first[around[i] + 1]++;
+    for (int f = 0; f < total; f++)
+      dep_first[f + 1] += dep_first[f];
+    int *fill = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    if (!fill)
+      return 0;
+    for (int f = 0; f < total; f++)
+      fill[f] = dep_first[f];
+    for (int g = 0; g < total; g++)
+      for (int i = first[g]; i < first[g + 1]; i++)
+        deps[fill[around[i]]++] = g;
+    std::free(fill);
+    dependents_known = 1;
+    return 1;
+  }
+
+  // Starts keeping a deviation sum; 0 when out of memory (then it is summed
+  // term by term).
+  int start_sum(int k) {
+    if (sum_dirty[k])
+      return 1;
+    if (!need_dependents())
+      return 0;
+    sum_dirty[k] = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
+    sum_value[k] = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
+    if (!sum_dirty[k] || !sum_value[k]) {
+      std::free(sum_dirty[k]);
+      std::free(sum_value[k]);
+      sum_dirty[k] = nullptr;
+      sum_value[k] = nullptr;
+      return 0;
+    }
+    sum_ready[k] = 0;
+    return 1;
+  }
+
+  // Starts the rubberband's worklist with every node to be looked at; 0 when
+  // out of memory (then every level step looks at every node).
+  int start_rubber() {
+    if (rubber)
+      return 1;
+    if (!need_dependents())
+      return 0;
+    const int levels = plexa_level_total(ctx);
+    rub_dirty = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
+    rub_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
+    rub_shift = static_cast<int *>(std::calloc(total, sizeof(int)));
+    prev_anchor = static_cast<int *>(std::malloc(total * sizeof(int)));
+    next_anchor = static_cast<int *>(std::malloc(total * sizeof(int)));
+    level_sum = static_cast<int64_t *>(std::calloc(levels, sizeof(int64_t)));
+    if (!rub_dirty || !rub_pending || !rub_shift || !prev_anchor || !next_anchor || !level_sum)
+      return 0;
+    for (int l = 0; l < levels; l++) {
+      const int base = ctx->levels[l].work_a, n = plexa_level_count(ctx, l);
+      for (int i = 0, last = -1; i < n; i++) {
+        prev_anchor[base + i] = last;
+        if (anchors_the_line(ctx->coord_nodes[base + i]))
+          last = base + i;
+      }
+      for (int i = n - 1, last = -1; i >= 0; i--) {
+        next_anchor[base + i] = last;
+        if (anchors_the_line(ctx->coord_nodes[base + i]))
+          last = base + i;
+      }
+    }
+    set_range(rub_dirty, 0, total);
+    rubber = 1;
+    return 1;
+  }
+
+  // Real nodes and anchor dummies are the ends of the lines a dummy node of
+  // the rubberband is kept beside.
+  static int anchors_the_line(const plexa_node *m) { return !plexa_is_dummy(m) || m->anchor_dummy; }
+
+  void moved(const plexa_node *n) {
+    const int f = plexa_level_flat(ctx, n);
+    moved_at[f] = ++clock;
+    if (fast)
+      xs[f] = n->x_loc;
+    if (dependents_known <= 0)
+      return;
+    for (int k = 0; k < SUMS; k++)
+      if (sum_dirty[k]) {
+        set_bit(sum_dirty[k], f);
+        for (int i = dep_first[f]; i < dep_first[f + 1]; i++)
+          set_bit(sum_dirty[k], deps[i]);
+      }
+    if (!rubber)
+      return;
+    const int base = ctx->levels[n->depth].work_a, end = base + plexa_level_count(ctx, n->depth);
+    for (int i = dep_first[f]; i < dep_first[f + 1]; i++)
+      set_bit(rub_dirty, deps[i]);
+    // Itself and its neighbours (their room changed); for a real or anchor
+    // node also the dummy nodes that lie beside it up to the next such
+    // nodes (it is their NL or NR).
+    int from = f - 1, to = f + 2;
+    if (anchors_the_line(n)) {
+      const int left = prev_anchor[f] < 0 ? base : prev_anchor[f] + 1;
+      const int right = next_anchor[f] < 0 ? end : next_anchor[f];
+      if (left < from)
+        from = left;
+      if (right > to)
+        to = right;
+    }
+    if (from < base)
+      from = base;
+    if (to > end)
+      to = end;
+    set_range(rub_dirty, from, to);
+    if (n->depth == rubber_level) {
+      if (f > base)
+        set_bit(rub_pending, f - 1);
+      if (f + 1 < end)
+        set_bit(rub_pending, f + 1);
+    }
+  }
   // Every node moved (positions normalised).
   void all_moved() {
     ++clock;
+    if (fast)
+      for (int f = 0; f < total; f++)
+        xs[f] = ctx->coord_nodes[f]->x_loc;
     for (int k = 0; k < KINDS; k++)
       for (int f = 0; f < total; f++)
         at[k][f] = 0;
+    for (int k = 0; k < SUMS; k++)
+      sum_ready[k] = 0;
+    if (rubber)
+      set_range(rub_dirty, 0, total);
   }
 };
 
@@ -294,13 +576,15 @@ shift_memory *memory_of(const plexa_context *ctx) {
   return m && m->ctx == ctx && m->ok ? m : nullptr;
 }
 
+// f: the node's coord_nodes index, -1 not known.
 template <typename Compute>
 int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const plexa_node *right,
-                   const plexa_context *ctx, Compute compute) {
+                   const plexa_context *ctx, Compute compute, int f = -1) {
   shift_memory *m = memory_of(ctx);
   if (!m)
     return compute();
-  const int f = plexa_level_flat(ctx, n);
+  if (f < 0)
+    f = plexa_level_flat(ctx, n);
   if (m->still_valid(kind, f, left, right))
     return m->value[kind][f];
   const int64_t v = compute();
@@ -309,12 +593,60 @@ int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const 
   return v;
 }
 
-int64_t remembered_down(const plexa_node *n, const plexa_context *ctx) {
-  return remembered(shift_memory::DOWN, n, nullptr, nullptr, ctx, [&] { return plexa_down_shift(n, ctx); });
+// plexa_down_shift and plexa_up_shift from the cells: the same terms.
+int64_t cell_down_shift(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx) {
+  int64_t value = 0, weight = 0;
+  const int64_t factor = ctx->top_graph->downfactor;
+  if (factor != 0) {
+    const int64_t x = m->x_of(f);
+    for (int i = m->succ_from[f]; i < m->near_from[f]; i++) {
+      const int64_t w = factor * m->cell_w[i];
+      value += w * (m->x_of(m->around[i]) - x + m->cell_c[i]);
+      weight += w;
+    }
+  }
+  if (m->near_from[f] < m->first[f + 1])
+    add_near_terms(n, ctx, &value, &weight);
+  return mean(value, weight);
 }
 
-int64_t remembered_up(const plexa_node *n, const plexa_context *ctx) {
-  return remembered(shift_memory::UP, n, nullptr, nullptr, ctx, [&] { return plexa_up_shift(n, ctx); });
+int64_t cell_up_shift(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx) {
+  int64_t value = 0, weight = 0;
+  const int64_t factor = ctx->top_graph->upfactor;
+  if (factor != 0) {
+    const int64_t x = m->x_of(f);
+    for (int i = m->first[f]; i < m->succ_from[f]; i++) {
+      const int64_t w = factor * m->cell_w[i];
+      value -= w * (x - m->x_of(m->around[i]) + m->cell_c[i]);
+      weight += w;
+    }
+  }
+  if (m->near_from[f] < m->first[f + 1])
+    add_near_terms(n, ctx, &value, &weight);
+  return mean(value, weight);
+}
+
+// f: the node's coord_nodes index, -1 not known.
+int64_t remembered_down(const plexa_node *n, const plexa_context *ctx, int f = -1) {
+  return remembered(
+      shift_memory::DOWN, n, nullptr, nullptr, ctx,
+      [&] {
+        const shift_memory *m = memory_of(ctx);
+        return m && m->fast ? cell_down_shift(m, n, f < 0 ? plexa_level_flat(ctx, n) : f, ctx)
+                            : plexa_down_shift(n, ctx);
+      },
+      f);
+}
+
+int64_t remembered_up(const plexa_node *n, const plexa_context *ctx, int f = -1) {
+  return remembered(
+      shift_memory::UP, n, nullptr, nullptr, ctx,
+      [&] {
+        const shift_memory *m = memory_of(ctx);
+        return m && m->fast ? cell_up_shift(m, n, f < 0 ? plexa_level_flat(ctx, n) : f, ctx)
+                            : plexa_up_shift(n, ctx);
+      },
+      f);
 }
 
 // Starts remembering for the rounds of this call (and forgets at its end).
@@ -559,31 +891,63 @@ int shift_at(const plexa_context *ctx, int flat) {
 
 } // namespace
 
+namespace {
+
+// Moves the i-th node of a level row by a negative shift, not closer to its
+// left neighbour than their spacing, its centre rounded up to its raster.
+// 1 when its x changed.
+int shift_node_left(plexa_node **row, int i, int shift, plexa_context *ctx) {
+  plexa_node *n = row[i];
+  int64_t target = static_cast<int64_t>(n->x_loc) + shift;
+  if (i > 0) {
+    const plexa_node *left = row[i - 1];
+    const int64_t bound = static_cast<int64_t>(left->x_loc) + left->width + plexa_node_spacing(left, n, ctx);
+    if (target < bound)
+      target = bound;
+  }
+  if (target >= n->x_loc)
+    return 0;
+  const int raster = plexa_node_raster(n, ctx);
+  const int x = plexa_clamp_int(plexa_round_up(n->width / 2 + target, raster) - n->width / 2);
+  if (x == n->x_loc)
+    return 0;
+  n->x_loc = x;
+  plexa_coord_moved(n, ctx);
+  return 1;
+}
+
+// The mirror: a positive shift, bound by the right neighbour (count nodes in
+// the row), the centre rounded down.
+int shift_node_right(plexa_node **row, int i, int count, int shift, plexa_context *ctx) {
+  plexa_node *n = row[i];
+  int64_t target = static_cast<int64_t>(n->x_loc) + shift;
+  if (i + 1 < count) {
+    const plexa_node *right = row[i + 1];
+    const int64_t bound = static_cast<int64_t>(right->x_loc) - plexa_node_spacing(n, right, ctx) - n->width;
+    if (target > bound)
+      target = bound;
+  }
+  if (target <= n->x_loc)
+    return 0;
+  const int raster = plexa_node_raster(n, ctx);
+  const int x = plexa_clamp_int(plexa_round_down(n->width / 2 + target, raster) - n->width / 2);
+  if (x == n->x_loc)
+    return 0;
+  n->x_loc = x;
+  plexa_coord_moved(n, ctx);
+  return 1;
+}
+
+} // namespace
+
 int plexa_apply_shifts_left(int level, plexa_context *ctx) {
   plexa_node **row = plexa_level_row(ctx, level);
   const int base = ctx->levels[level].work_a;
   int moved = 0;
   for (int i = 0; i < plexa_level_count(ctx, level); i++) {
-    plexa_node *n = row[i];
     const int shift = shift_at(ctx, base + i);
-    if (shift >= 0)
-      continue;
-    int64_t target = static_cast<int64_t>(n->x_loc) + shift;
-    if (i > 0) {
-      const plexa_node *left = row[i - 1];
-      const int64_t bound = static_cast<int64_t>(left->x_loc) + left->width + plexa_node_spacing(left, n, ctx);
-      if (target < bound)
-        target = bound;
-    }
-    if (target >= n->x_loc)
-      continue;
-    const int raster = plexa_node_raster(n, ctx);
-    const int x = plexa_clamp_int(plexa_round_up(n->width / 2 + target, raster) - n->width / 2);
-    if (x != n->x_loc) {
-      n->x_loc = x;
-      plexa_coord_moved(n, ctx);
+    if (shift < 0 && shift_node_left(row, i, shift, ctx))
       moved = 1;
-    }
   }
   return moved;
 }
@@ -594,26 +958,9 @@ int plexa_apply_shifts_right(int level, plexa_context *ctx) {
   const int count = plexa_level_count(ctx, level);
   int moved = 0;
   for (int i = count - 1; i >= 0; i--) {
-    plexa_node *n = row[i];
     const int shift = shift_at(ctx, base + i);
-    if (shift <= 0)
-      continue;
-    int64_t target = static_cast<int64_t>(n->x_loc) + shift;
-    if (i + 1 < count) {
-      const plexa_node *right = row[i + 1];
-      const int64_t bound = static_cast<int64_t>(right->x_loc) - plexa_node_spacing(n, right, ctx) - n->width;
-      if (target > bound)
-        target = bound;
-    }
-    if (target <= n->x_loc)
-      continue;
-    const int raster = plexa_node_raster(n, ctx);
-    const int x = plexa_clamp_int(plexa_round_down(n->width / 2 + target, raster) - n->width / 2);
-    if (x != n->x_loc) {
-      n->x_loc = x;
-      plexa_coord_moved(n, ctx);
+    if (shift > 0 && shift_node_right(row, i, count, shift, ctx))
       moved = 1;
-    }
   }
   return moved;
 }
@@ -768,9 +1115,10 @@ int shift_level(int level, int down, int right_first, plexa_context *ctx) {
   plexa_node **row = plexa_level_row(ctx, level);
   int *shift = ctx->coord_shift + ctx->levels[level].work_a;
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;
+  const int base = ctx->levels[level].work_a;
   for (int i = 0; i < n; i++) {
     plexa_node *node = row[i];
-    shift[i] = plexa_clamp_int(down ? remembered_down(node, ctx) : remembered_up(node, ctx));
+    shift[i] = plexa_clamp_int(down ? remembered_down(node, ctx, base + i) : remembered_up(node, ctx, base + i));
     const int flagged = priority && plexa_adjacency_length(down ? node->succ : node->pred) == 1;
     node->dfs_num = flagged;
     mark[i] = flagged ? BLOCK_FLAG : 0;
@@ -879,13 +1227,22 @@ void plexa_balance_chain_ends(int level, plexa_context *ctx) {
 
 namespace {
 
-int64_t node_deviation(const plexa_node *n, const plexa_context *ctx) {
+// A node's deviation term, from the cells when f >= 0 and they exist.
+int64_t node_deviation(const plexa_node *n, int f, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t down = 0, up = 0, near = 0;
-  for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
-    down += c->edge->priority * plexa_edge_port_dx(c->edge);
-  for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
-    up += c->edge->priority * plexa_edge_port_dx(c->edge);
+  if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
+    const int64_t x = n->x_loc;
+    for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
+      down += m->cell_w[i] * (m->x_of(m->around[i]) - x + m->cell_c[i]);
+    for (int i = m->first[f]; i < m->succ_from[f]; i++)
+      up += m->cell_w[i] * (x - m->x_of(m->around[i]) + m->cell_c[i]);
+  } else {
+    for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
+      down += c->edge->priority * plexa_edge_port_dx(c->edge);
+    for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
+      up += c->edge->priority * plexa_edge_port_dx(c->edge);
+  }
   if (const plexa_connection *c = n->connection) {
     if (c->left_node && c->left_edge)
       near += c->left_edge->priority * plexa_near_edge_dx(n, c->left_node, ctx);
@@ -898,14 +1255,74 @@ int64_t node_deviation(const plexa_node *n, const plexa_context *ctx) {
 
 } // namespace
 
-int plexa_deviation_improved(plexa_context *ctx) {
-  int64_t total = 0;
-  for (int l = 0; l < plexa_level_total(ctx); l++) {
-    plexa_node **row = plexa_level_row(ctx, l);
-    for (int i = 0; i < plexa_level_count(ctx, l); i++)
-      total += remembered(shift_memory::DEVIATION, row[i], nullptr, nullptr, ctx,
-                          [&] { return node_deviation(row[i], ctx); });
+namespace {
+
+// The sum of a term over every level node. While the rounds run it is kept
+// up to date: only the terms of nodes that moved or whose neighbours moved
+// are taken again (integers: the sum does not depend on their order).
+template <typename Term>
+int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || !m->start_sum(k)) {
+    int64_t total = 0;
+    for (int l = 0; l < plexa_level_total(ctx); l++) {
+      plexa_node **row = plexa_level_row(ctx, l);
+      for (int i = 0; i < plexa_level_count(ctx, l); i++)
+        total += term(row[i], -1);
+    }
+    return total;
   }
+  uint64_t *dirty = m->sum_dirty[k];
+  int64_t *value = m->sum_value[k];
+  if (!m->sum_ready[k]) {
+    int64_t total = 0;
+    for (int f = 0; f < m->total; f++) {
+      value[f] = term(ctx->coord_nodes[f], f);
+      total += value[f];
+    }
+    for (int w = 0; w < m->words(); w++)
+      dirty[w] = 0;
+    m->sum_total[k] = total;
+    m->sum_ready[k] = 1;
+    return total;
+  }
+  int64_t total = m->sum_total[k];
+  for (int f = shift_memory::next_bit(dirty, 0, m->total); f < m->total;
+       f = shift_memory::next_bit(dirty, f + 1, m->total)) {
+    const int64_t v = term(ctx->coord_nodes[f], f);
+    total += v - value[f];
+    value[f] = v;
+  }
+  for (int w = 0; w < m->words(); w++)
+    dirty[w] = 0;
+  m->sum_total[k] = total;
+  return total;
+}
+
+// The terms from the cells (f >= 0), else from the edges.
+int64_t port_term(const plexa_node *n, int f, const plexa_context *ctx) {
+  if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
+    const int64_t x = n->x_loc;
+    int64_t d = 0;
+    for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
+      d += m->x_of(m->around[i]) - x + m->cell_c[i];
+    for (int i = m->first[f]; i < m->succ_from[f]; i++)
+      d -= x - m->x_of(m->around[i]) + m->cell_c[i];
+    return d < 0 ? -d : d;
+  }
+  int64_t d = 0;
+  for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
+    d += plexa_edge_port_dx(c->edge);
+  for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
+    d -= plexa_edge_port_dx(c->edge);
+  return d < 0 ? -d : d;
+}
+
+} // namespace
+
+int plexa_deviation_improved(plexa_context *ctx) {
+  const int64_t total = sum_of_terms(shift_memory::SUM_DEVIATION, ctx,
+                                     [&](const plexa_node *n, int f) { return node_deviation(n, f, ctx); });
   const int d = plexa_clamp_int(total);
   if (d < ctx->best_deviation) {
     ctx->best_deviation = ctx->last_deviation = d;
@@ -927,50 +1344,15 @@ int plexa_deviation_improved(plexa_context *ctx) {
 // Rubberband.
 
 int64_t plexa_port_deviation(const plexa_context *ctx) {
-  int64_t total = 0;
-  for (int l = 0; l < plexa_level_total(ctx); l++) {
-    plexa_node **row = plexa_level_row(ctx, l);
-    for (int i = 0; i < plexa_level_count(ctx, l); i++)
-      total += remembered(shift_memory::PORT_DEVIATION, row[i], nullptr, nullptr, ctx, [&] {
-        int64_t d = 0;
-        for (const plexa_adjacency_edge *c = row[i]->succ; c; c = c->next)
-          d += plexa_edge_port_dx(c->edge);
-        for (const plexa_adjacency_edge *c = row[i]->pred; c; c = c->next)
-          d -= plexa_edge_port_dx(c->edge);
-        return d < 0 ? -d : d;
-      });
-  }
-  return total;
+  return sum_of_terms(shift_memory::SUM_PORT_DEVIATION, ctx,
+                      [&](const plexa_node *n, int f) { return port_term(n, f, ctx); });
 }
 
-int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
+namespace {
+
+// The near-edge terms of the rubberband's mean (xspace for any node kind).
+void add_rubber_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *value, int64_t *weight) {
   const plexa_graph_attrib *g = ctx->top_graph;
-  const plexa_adjacency_edge *in = n->pred, *out = n->succ;
-  if (!plexa_has_near_neighbors(n) && in && !in->next && out && !out->next &&
-      in->edge->priority == out->edge->priority && g->downfactor == g->upfactor) {
-    const plexa_edge *e1 = in->edge, *e2 = out->edge;
-    const plexa_node *p = e1->start, *s = e2->end;
-    const int64_t cy = static_cast<int64_t>(n->y_loc) + n->height / 2;
-    const int64_t dy1 = cy - (static_cast<int64_t>(p->y_loc) + p->height / 2);
-    const int64_t dy2 = static_cast<int64_t>(s->y_loc) + s->height / 2 - cy;
-    // Levels lie strictly below each other, so dy1 + dy2 > 0; a degenerate
-    // drawing falls back to the weighted mean below.
-    if (dy1 + dy2 != 0)
-      return ((plexa_in_port_x(e2) - plexa_out_port_x(e2)) * dy1 -
-              (plexa_in_port_x(e1) - plexa_out_port_x(e1)) * dy2) /
-             (dy1 + dy2);
-  }
-  int64_t value = 0, weight = 0;
-  for (const plexa_adjacency_edge *c = out; c; c = c->next) {
-    const int64_t w = static_cast<int64_t>(g->downfactor) * c->edge->priority;
-    value += w * plexa_edge_port_dx(c->edge);
-    weight += w;
-  }
-  for (const plexa_adjacency_edge *c = in; c; c = c->next) {
-    const int64_t w = static_cast<int64_t>(g->upfactor) * c->edge->priority;
-    value -= w * plexa_edge_port_dx(c->edge);
-    weight += w;
-  }
   if (const plexa_connection *c = n->connection) {
     const plexa_node *sides[2] = {c->left_node, c->right_node};
     const plexa_edge *edges[2] = {c->left_edge, c->right_edge};
@@ -984,10 +1366,81 @@ int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
         term = -(static_cast<int64_t>(n->x_loc) - (static_cast<int64_t>(m->x_loc) + m->width + g->xspace));
       else
         term = static_cast<int64_t>(m->x_loc) - (static_cast<int64_t>(n->x_loc) + n->width + g->xspace);
-      value += w * term;
-      weight += w;
+      *value += w * term;
+      *weight += w;
     }
   }
+}
+
+// The straight-line case: n between its one predecessor p and one
+// successor s; dx_in and dx_out are the port distances of its two edges.
+// *ok 0 when the drawing is degenerate (then the mean applies).
+int64_t rubber_line_shift(const plexa_node *n, const plexa_node *p, const plexa_node *s, int64_t dx_in,
+                          int64_t dx_out, int *ok) {
+  const int64_t cy = static_cast<int64_t>(n->y_loc) + n->height / 2;
+  const int64_t dy1 = cy - (static_cast<int64_t>(p->y_loc) + p->height / 2);
+  const int64_t dy2 = static_cast<int64_t>(s->y_loc) + s->height / 2 - cy;
+  // Levels lie strictly below each other, so dy1 + dy2 > 0; a degenerate
+  // drawing falls back to the weighted mean.
+  *ok = dy1 + dy2 != 0;
+  return *ok ? (dx_out * dy1 - dx_in * dy2) / (dy1 + dy2) : 0;
+}
+
+// plexa_rubber_shift from the cells: the same terms.
+int64_t cell_rubber_shift(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int64_t x = n->x_loc;
+  const int in_from = m->first[f], out_from = m->succ_from[f], out_to = m->near_from[f];
+  if (!plexa_has_near_neighbors(n) && out_from - in_from == 1 && out_to - out_from == 1 &&
+      m->cell_w[in_from] == m->cell_w[out_from] && g->downfactor == g->upfactor) {
+    int ok;
+    const int64_t v = rubber_line_shift(n, ctx->coord_nodes[m->around[in_from]], ctx->coord_nodes[m->around[out_from]],
+                                        x - m->x_of(m->around[in_from]) + m->cell_c[in_from],
+                                        m->x_of(m->around[out_from]) - x + m->cell_c[out_from], &ok);
+    if (ok)
+      return v;
+  }
+  int64_t value = 0, weight = 0;
+  for (int i = out_from; i < out_to; i++) {
+    const int64_t w = static_cast<int64_t>(g->downfactor) * m->cell_w[i];
+    value += w * (m->x_of(m->around[i]) - x + m->cell_c[i]);
+    weight += w;
+  }
+  for (int i = in_from; i < out_from; i++) {
+    const int64_t w = static_cast<int64_t>(g->upfactor) * m->cell_w[i];
+    value -= w * (x - m->x_of(m->around[i]) + m->cell_c[i]);
+    weight += w;
+  }
+  add_rubber_near_terms(n, ctx, &value, &weight);
+  return mean(value, weight);
+}
+
+} // namespace
+
+int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const plexa_adjacency_edge *in = n->pred, *out = n->succ;
+  if (!plexa_has_near_neighbors(n) && in && !in->next && out && !out->next &&
+      in->edge->priority == out->edge->priority && g->downfactor == g->upfactor) {
+    const plexa_edge *e1 = in->edge, *e2 = out->edge;
+    int ok;
+    const int64_t v = rubber_line_shift(n, e1->start, e2->end, plexa_in_port_x(e1) - plexa_out_port_x(e1),
+                                        plexa_in_port_x(e2) - plexa_out_port_x(e2), &ok);
+    if (ok)
+      return v;
+  }
+  int64_t value = 0, weight = 0;
+  for (const plexa_adjacency_edge *c = out; c; c = c->next) {
+    const int64_t w = static_cast<int64_t>(g->downfactor) * c->edge->priority;
+    value += w * plexa_edge_port_dx(c->edge);
+    weight += w;
+  }
+  for (const plexa_adjacency_edge *c = in; c; c = c->next) {
+    const int64_t w = static_cast<int64_t>(g->upfactor) * c->edge->priority;
+    value -= w * plexa_edge_port_dx(c->edge);
+    weight += w;
+  }
+  add_rubber_near_terms(n, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -1007,9 +1460,10 @@ int64_t line_limit(const plexa_node *n, const plexa_node *e, int64_t cx, int64_t
 
 } // namespace
 
-int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *nl, const plexa_node *nr,
-                                 const plexa_context *ctx) {
-  int64_t b = plexa_rubber_shift(n, ctx);
+namespace {
+
+// The dummy node's shift b limited by the lines from its ends past NL and NR.
+int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl, const plexa_node *nr) {
   if (!n->pred || !n->succ)
     return b;
   const plexa_node *p = n->pred->edge->start;
@@ -1109,7 +1563,86 @@ int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *nl, cons
   return b;
 }
 
+} // namespace
+
+int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *nl, const plexa_node *nr,
+                                 const plexa_context *ctx) {
+  return rubber_dummy_limit(plexa_rubber_shift(n, ctx), n, nl, nr);
+}
+
+namespace {
+
+// The rubberband's level step from its worklist: the shifts are taken again
+// only where a node, a node it depends on or its NL or NR moved since the
+// level's last step, and the passes look only at those positions and at the
+// neighbours of the nodes they move. Every other node stands where that
+// step left it, with the same shift and the same neighbours, so the same
+// pass would leave it there again: the moves are those of the full step.
+int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
+  const int n = plexa_level_count(ctx, level);
+  if (n == 0)
+    return 0;
+  plexa_node **row = plexa_level_row(ctx, level);
+  const int base = ctx->levels[level].work_a, end = base + n;
+  for (int f = shift_memory::next_bit(m->rub_dirty, base, end); f < end;
+       f = shift_memory::next_bit(m->rub_dirty, f + 1, end)) {
+    shift_memory::clear_bit(m->rub_dirty, f);
+    shift_memory::set_bit(m->rub_pending, f);
+    plexa_node *node = ctx->coord_nodes[f];
+    int64_t s;
+    if (shift_memory::anchors_the_line(node)) {
+      s = remembered(shift_memory::RUBBER, node, nullptr, nullptr, ctx, [&] {
+        return m->fast ? cell_rubber_shift(m, node, f, ctx) : plexa_rubber_shift(node, ctx);
+      });
+    } else {
+      const plexa_node *nl = m->prev_anchor[f] < 0 ? nullptr : ctx->coord_nodes[m->prev_anchor[f]];
+      const plexa_node *nr = m->next_anchor[f] < 0 ? nullptr : ctx->coord_nodes[m->next_anchor[f]];
+      s = remembered(shift_memory::RUBBER, node, nl, nr, ctx, [&] {
+        return rubber_dummy_limit(m->fast ? cell_rubber_shift(m, node, f, ctx) : plexa_rubber_shift(node, ctx), node,
+                                  nl, nr);
+      });
+    }
+    const int shift = plexa_clamp_int(s);
+    m->level_sum[level] += static_cast<int64_t>(shift) - m->rub_shift[f];
+    m->rub_shift[f] = shift;
+  }
+  m->rubber_level = level;
+  auto left_pass = [&] {
+    int moved = 0;
+    for (int f = shift_memory::next_bit(m->rub_pending, base, end); f < end;
+         f = shift_memory::next_bit(m->rub_pending, f + 1, end))
+      if (m->rub_shift[f] < 0 && shift_node_left(row, f - base, m->rub_shift[f], ctx))
+        moved = 1;
+    return moved;
+  };
+  auto right_pass = [&] {
+    int moved = 0;
+    for (int f = shift_memory::prev_bit(m->rub_pending, end - 1, base); f >= base;
+         f = shift_memory::prev_bit(m->rub_pending, f - 1, base))
+      if (m->rub_shift[f] > 0 && shift_node_right(row, f - base, n, m->rub_shift[f], ctx))
+        moved = 1;
+    return moved;
+  };
+  int passes;
+  if (m->level_sum[level] < 0) {
+    passes = left_pass();
+    passes += right_pass();
+  } else {
+    passes = right_pass();
+    passes += left_pass();
+  }
+  m->rubber_level = -1;
+  for (int f = shift_memory::next_bit(m->rub_pending, base, end); f < end;
+       f = shift_memory::next_bit(m->rub_pending, f + 1, end))
+    shift_memory::clear_bit(m->rub_pending, f);
+  return passes;
+}
+
+} // namespace
+
 int plexa_rubberband_level(int level, plexa_context *ctx) {
+  if (shift_memory *m = memory_of(ctx); m && m->rubber)
+    return rubberband_level_worklist(level, ctx, m);
   const int n = plexa_level_count(ctx, level);
   if (n == 0)
     return 0;
@@ -1214,6 +1747,8 @@ int pendulum(plexa_context *ctx) {
 
 int rubberband(plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
+  if (shift_memory *m = memory_of(ctx))
+    m->start_rubber();
   int64_t best = plexa_port_deviation(ctx);
   int patience = 2;
   for (int r = 1;; r++) {

@@ -6,9 +6,12 @@
 // placed, 4 right neighbour next, 5 gap to the left neighbour next, 0 done.
 #include "layout/tree.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "gdl/services.h"
@@ -241,7 +244,12 @@ void place_levels(plexa_context *ctx) {
 class placer {
 public:
   explicit placer(plexa_context *ctx) : ctx_(ctx), g_(ctx->top_graph) {}
-  ~placer() { plexa_vector_rec40_delete(frames_); }
+  ~placer() {
+    plexa_vector_rec40_delete(frames_);
+    std::free(right_end_);
+    std::free(leftmost_);
+    std::free(moving_);
+  }
   placer(const placer &) = delete;
   placer &operator=(const placer &) = delete;
 
@@ -251,6 +259,13 @@ public:
       return 0;
     plexa_mark_all_nodes(ctx_, 1);
     const int entries = level_entries(ctx_);
+    const size_t level_bytes = sizeof(int64_t) * (entries > 0 ? entries : 1);
+    right_end_ = static_cast<int64_t *>(std::malloc(level_bytes));
+    leftmost_ = static_cast<int64_t *>(std::malloc(level_bytes));
+    if (!right_end_ || !leftmost_)
+      return 0;
+    for (int l = 0; l < entries; l++)
+      right_end_[l] = INT64_MIN;
     for (int l = 0; l < entries; l++)
       for (plexa_node_list *c = ctx_->levels[l].leaders; c; c = c->next) {
         plexa_node *r = c->node;
@@ -269,8 +284,26 @@ private:
   plexa_context *ctx_;
   plexa_graph_attrib *g_;
   plexa_vector_rec40_t *frames_ = nullptr;
+  // Per level: the right side of the rightmost node placed there so far.
+  int64_t *right_end_ = nullptr;
+  // Moving a crowded node: per level the leftmost moving node's x, and the
+  // moving nodes.
+  int64_t *leftmost_ = nullptr;
+  plexa_node **moving_ = nullptr;
+  int moving_count_ = 0, moving_capacity_ = 0;
 
   plexa_depth_entry &level_of(const plexa_node *n) { return ctx_->levels[n->depth]; }
+
+  void note_right_end(const plexa_node *n) {
+    const int64_t end = static_cast<int64_t>(n->x_loc) + n->width;
+    if (end > right_end_[n->depth])
+      right_end_[n->depth] = end;
+  }
+
+  // The room a node placed next to another one on its level must keep: the
+  // check of the drawing asks for xspace, or only no overlap with a
+  // treefactor above 0.5 (which packs children closer than xspace).
+  int64_t least_room() const { return g_->treefactor <= 0.5 ? g_->xspace : 0; }
 
   int push(plexa_node *n, int min_x, int kind) {
     plexa_tree_frame f = {n, min_x, -1, -1, -1, nullptr, nullptr, -1, nullptr, kind};
@@ -407,45 +440,92 @@ private:
   // the last, or an only child's centre. When the children started far to
   // the left (a treefactor above 0.5 lets the first child's bound lie further
   // left than the children's span reaches back), the parent can come to lie
-  // on a node placed before it on its level. Such a parent moves right of
-  // everything placed on its level, xspace apart, and its children's trees
-  // move with it so that it stays centred; the shift is a multiple of
-  // xraster, as when a left neighbour's tree is moved. A parent that lies
-  // clear of the nodes placed before it stays where it is. Answers 0 when a
-  // walk's stack cannot grow.
-  int clear_crowded_parent(plexa_tree_frame *f) {
+  // on a node placed before it on its level; and a parent that moved left
+  // into free room leaves its level's next_x left of nodes placed before,
+  // where the next node of the level then lands. Such a node moves right,
+  // and its children's trees with it so that it stays centred: on every
+  // level they reach, right of everything else placed there, xspace apart
+  // (a node of the trees may lie in free room left of another node, which it
+  // must not move onto). The shift is a multiple of xraster, as when a left
+  // neighbour's tree is moved. A node that lies clear of the nodes placed
+  // before it stays where it is. Answers 0 when memory runs out.
+  int clear_crowded_node(plexa_tree_frame *f) {
     plexa_node *u = f->node;
-    const int64_t least = g_->treefactor <= 0.5 ? g_->xspace : 0;
+    const int64_t least = least_room();
     const int64_t u0 = u->x_loc, u1 = u0 + u->width;
     bool crowded = false;
-    int64_t right = INT64_MIN;
-    for (const plexa_node_list *c = level_of(u).order; c; c = c->next) {
+    for (const plexa_node_list *c = level_of(u).order; c && !crowded; c = c->next) {
       const plexa_node *w = c->node;
       if (w == u || !placed(w))
         continue;
       const int64_t w0 = w->x_loc, w1 = w0 + w->width;
-      if ((w0 <= u0 ? u0 - w1 : w0 - u1) < least)
-        crowded = true;
-      if (w1 > right)
-        right = w1;
+      crowded = (w0 <= u0 ? u0 - w1 : w0 - u1) < least;
     }
     if (!crowded)
       return 1;
-    const int xraster = plexa_raster_value(g_->xraster);
-    const int64_t shift = plexa_round_up(right + g_->xspace - u0, xraster);
-    u->x_loc = clamp(u0 + shift);
-    f->x = clamp(f->x + shift);
+
+    // The nodes that move, sorted by address for the membership test, and
+    // the leftmost of them on every level.
+    moving_count_ = 0;
+    if (!add_moving(u))
+      return 0;
     for (plexa_adjacency_edge *a = u->succ; a; a = a->next)
-      if (!walk_tree(a->edge->end, nullptr, ctx_, [&](plexa_node *w) {
-            w->x_loc = clamp(w->x_loc + shift);
-            plexa_depth_entry &e = level_of(w);
-            const int64_t next = static_cast<int64_t>(w->x_loc) + w->width + g_->xspace;
-            if (next > e.next_x)
-              e.next_x = clamp(next);
-            return true;
-          }))
+      if (!walk_tree(a->edge->end, nullptr, ctx_, [&](plexa_node *w) { return add_moving(w); }) ||
+          moving_count_ < 0)
         return 0;
+    std::sort(moving_, moving_ + moving_count_, std::less<plexa_node *>());
+    const int entries = level_entries(ctx_);
+    for (int l = 0; l < entries; l++)
+      leftmost_[l] = INT64_MAX;
+    for (int i = 0; i < moving_count_; i++) {
+      int64_t &left = leftmost_[moving_[i]->depth];
+      left = std::min(left, int64_t{moving_[i]->x_loc});
+    }
+    int64_t need = 1;
+    for (int l = 0; l < entries; l++) {
+      if (leftmost_[l] == INT64_MAX)
+        continue;
+      for (const plexa_node_list *c = ctx_->levels[l].order; c; c = c->next) {
+        const plexa_node *w = c->node;
+        if (!placed(w) || std::binary_search(moving_, moving_ + moving_count_, w,
+                                             std::less<const plexa_node *>()))
+          continue;
+        const int64_t beyond = static_cast<int64_t>(w->x_loc) + w->width + g_->xspace;
+        need = std::max(need, beyond - leftmost_[l]);
+      }
+    }
+    const int64_t shift = plexa_round_up(need, plexa_raster_value(g_->xraster));
+    f->x = clamp(f->x + shift);
+    for (int i = 0; i < moving_count_; i++) {
+      plexa_node *w = moving_[i];
+      w->x_loc = clamp(w->x_loc + shift);
+      if (w == u)
+        continue; // its level's next_x and right end follow from its place
+      note_right_end(w);
+      plexa_depth_entry &e = level_of(w);
+      const int64_t next = static_cast<int64_t>(w->x_loc) + w->width + g_->xspace;
+      if (next > e.next_x)
+        e.next_x = clamp(next);
+    }
     return 1;
+  }
+
+  // Appends n to the moving nodes; false (and a negative count) when the
+  // array cannot grow.
+  bool add_moving(plexa_node *n) {
+    if (moving_count_ == moving_capacity_) {
+      const int capacity = moving_capacity_ ? 2 * moving_capacity_ : 64;
+      auto *grown =
+          static_cast<plexa_node **>(std::realloc(moving_, sizeof(plexa_node *) * capacity));
+      if (!grown) {
+        moving_count_ = -1;
+        return false;
+      }
+      moving_ = grown;
+      moving_capacity_ = capacity;
+    }
+    moving_[moving_count_++] = n;
+    return true;
   }
 
   // State 3: the node's place, reported to the frame below.
@@ -458,8 +538,9 @@ private:
         u->dummy_node ? plexa_raster_value(g_->xlraster) : plexa_raster_value(g_->xraster);
     u->x_loc = clamp(plexa_round_up(f->x, r) - u->width / 2);
     plexa_depth_entry &level = level_of(u);
-    if (u->x_loc < level.next_x && !clear_crowded_parent(f))
+    if (u->x_loc < right_end_[u->depth] + least_room() && !clear_crowded_node(f))
       return 0;
+    note_right_end(u);
     level.next_x = clamp(static_cast<int64_t>(u->x_loc) + u->width + g_->xspace);
     if (plexa_tree_frame *p = below_top()) {
       switch (f->kind) {
@@ -553,6 +634,7 @@ private:
     if (shift >= 1)
       return walk_tree(n, nullptr, ctx_, [&](plexa_node *w) {
         w->x_loc = clamp(w->x_loc + shift);
+        note_right_end(w);
         return true;
       });
     return 1;

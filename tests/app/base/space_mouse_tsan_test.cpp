@@ -75,7 +75,10 @@ struct FakeDevice : PlexaSpaceMouseDevice {
     int taken = 0;
   };
   explicit FakeDevice(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
-  bool open() override { return shared->opens; }
+  bool open() override {
+    std::lock_guard<std::mutex> l(shared->lock);
+    return shared->opens;
+  }
   void close() override {
     std::lock_guard<std::mutex> l(shared->lock);
     shared->closed = true;
@@ -96,7 +99,10 @@ struct SpaceMouseThread : ::testing::Test {
   void TearDown() override { PlexaSpaceMouse::stop(); }
 
   bool startFake(bool opens = true) {
-    shared->opens = opens;
+    {
+      std::lock_guard<std::mutex> l(shared->lock);
+      shared->opens = opens;
+    }
     return PlexaSpaceMouse::start(
         [this](const Plexa3DxRecord &r) {
           // Always on the main loop's thread.
@@ -171,6 +177,7 @@ TEST_F(SpaceMouseThread, RecordsReachTheMainLoopAndASecondStartIsRefused) {
 
   PlexaSpaceMouse::stop();
   EXPECT_FALSE(PlexaSpaceMouse::running());
+  std::lock_guard<std::mutex> l(shared->lock);
   EXPECT_TRUE(shared->closed);
 }
 

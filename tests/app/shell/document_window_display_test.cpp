@@ -2,6 +2,8 @@
 // result drawn, the failure mode and reload.
 #include "window_test_support.h"
 
+#include <cmath>
+
 #include <glib/gstdio.h>
 
 #include "base/localization.h"
@@ -113,12 +115,22 @@ TEST_F(DocumentWindow, SyntaxErrorGivesTheFailureModeThenReloadShowsTheFixedFile
   PlexaWindowController *w = open(path, 3);
   ASSERT_NE(w, nullptr);
   bool found = false;
-  const std::string want = "Parse error in file '" + path + "' around line/column 3/";
+  // The ']' closing the node on line 3 stands in column 22.
+  const std::string want = "Parse error in file '" + path + "' around line/column 3/22.";
   for (const PlexaLayoutMessage &m : *document->messages())
-    found = found || m.message.find(want) != std::string::npos;
+    found = found || m.message == want;
   EXPECT_TRUE(found);
   EXPECT_FALSE(w->toolbarShown());
   EXPECT_FALSE(gtk_window_get_resizable(w->window()));
+  // The window fits the error panel (narrower than a graph's 640 minimum),
+  // once the display server has applied the size.
+  const PlexaSize panel = view()->optimumSizeForErrorMode();
+  ASSERT_LT(panel.width, 639);
+  EXPECT_TRUE(spin_until([&] {
+    int width = 0, height = 0;
+    gtk_window_get_size(w->window(), &width, &height);
+    return std::fabs(width - panel.width) <= 1;
+  }));
   EXPECT_FALSE(gtk_widget_get_visible(w->errorButton()));
   GList *children = gtk_container_get_children(GTK_CONTAINER(view()->gobj()));
   for (GList *l = children; l; l = l->next)
@@ -200,14 +212,22 @@ TEST_F(DocumentWindow, PixelsOfTheFirstResult) {
 
 namespace {
 
-// A file whose reading reported a message still opens in mode 1, with the
-// status bar's button to the messages.
+// A file whose reading reported a warning (level 1) or an error (level 2)
+// still opens in mode 1, with the status bar's button to the messages.
 TEST_F(DocumentWindow, AMessageOfTheReadingShowsTheErrorButton) {
-  PlexaWindowController *w = open(window_test::fixture("undefined_node.gdl"));
-  ASSERT_NE(w, nullptr);
-  ASSERT_FALSE(document->messages()->empty());
-  EXPECT_TRUE(gtk_widget_get_visible(w->errorButton()));
-  EXPECT_TRUE(w->toolbarShown());
+  const struct {
+    const char *fixture;
+    int level;
+  } cases[] = {{"warning.gdl", 1}, {"undefined_node.gdl", 2}};
+  for (const auto &c : cases) {
+    PlexaWindowController *w = open(window_test::fixture(c.fixture));
+    ASSERT_NE(w, nullptr) << c.fixture;
+    ASSERT_FALSE(document->messages()->empty()) << c.fixture;
+    EXPECT_EQ(document->messages()->front().level, c.level) << c.fixture;
+    EXPECT_EQ(w->displayMode(), 1) << c.fixture;
+    EXPECT_TRUE(gtk_widget_get_visible(w->errorButton())) << c.fixture;
+    EXPECT_TRUE(w->toolbarShown()) << c.fixture;
+  }
 }
 
 TEST_F(DocumentWindow, NoMessagesNoErrorButton) {

@@ -4,6 +4,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "query/edge_data.h"
+#include "query/node_hit.h"
 
 using window_test::WindowTest;
 
@@ -45,6 +46,9 @@ TEST_F(Keys, SpaceAndZGiveTemporaryTools) {
   w->selectTool(PLEXA_TOOL_SELECT);
   type(GDK_KEY_space);
   EXPECT_EQ(w->toolMode(), PLEXA_TOOL_SELECT);
+  // Alt+Space goes back to the tool before it.
+  EXPECT_TRUE(type(GDK_KEY_space, GDK_MOD1_MASK));
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_FOLD);
 }
 
 TEST_F(Keys, ArrowsScrollAndPassOnAtTheEdge) {
@@ -66,12 +70,45 @@ TEST_F(Keys, ArrowsScrollAndPassOnAtTheEdge) {
   w->keyRelease(&left);
 }
 
+TEST_F(Keys, KeysDuringAGestureAreSwallowedAndEscapeEndsIt) {
+  zoomIn();
+  const PlexaPoint s0 = scroll();
+  // A rubber band under way in the fold tool.
+  const PlexaPoint from{s0.x + 20, s0.y + 20};
+  button(GDK_BUTTON_PRESS, from);
+  motion(PlexaPoint{from.x + 30, from.y + 30}, GDK_BUTTON1_MASK);
+  ASSERT_TRUE(w->inMouseMode());
+  for (guint key : {guint(GDK_KEY_Right), guint(GDK_KEY_space), guint(GDK_KEY_z)}) {
+    EXPECT_TRUE(press(key)) << key;
+    release(key);
+  }
+  EXPECT_EQ(scroll().x, s0.x);
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_FOLD);
+  EXPECT_TRUE(w->inMouseMode());
+  type(GDK_KEY_Escape);
+  EXPECT_FALSE(w->inMouseMode());
+  button(GDK_BUTTON_RELEASE, PlexaPoint{from.x + 30, from.y + 30}, 1, GDK_BUTTON1_MASK);
+}
+
 TEST_F(Keys, EscapeClearsTheSelectionThenTheHighlight) {
   plexa_node *parse = node("parse");
   click(inside(parse, 4, 4));
   ASSERT_EQ(ctx()->selected_leaf_count, 1);
+  // With Ctrl held Escape leaves the selection alone.
+  type(GDK_KEY_Escape, GDK_CONTROL_MASK);
+  EXPECT_EQ(ctx()->selected_leaf_count, 1);
   type(GDK_KEY_Escape);
   EXPECT_EQ(ctx()->selected_leaf_count, 0);
+  EXPECT_EQ(parse->revert, 0);
+  EXPECT_EQ(w->statusText(), "");
+  // A highlight alone: Escape takes it, and the status bar follows.
+  plexa_node *load = node("load");
+  plexa_highlight_node(load, ctx());
+  w->updateSelectionStatus();
+  ASSERT_NE(w->statusText(), "");
+  type(GDK_KEY_Escape);
+  EXPECT_FALSE(view()->selection().hasHighlightedNode());
+  EXPECT_EQ(load->revert, 0);
   EXPECT_EQ(w->statusText(), "");
 }
 

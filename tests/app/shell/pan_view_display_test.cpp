@@ -159,6 +159,13 @@ TEST_F(PanView, LosingTheFocusOrTheGrabCancels) {
   rootMotion(20, 20);
   w->handleApplicationEvent(2);
   expectRestored(scale, centre);
+  // A relayout ends it before the worker takes the graph.
+  ASSERT_TRUE(enter());
+  w->PlexaPerformRelayout(false);
+  EXPECT_FALSE(w->panViewActive());
+  EXPECT_FLOAT_EQ(view()->currentScaleFactor(), scale);
+  ASSERT_TRUE(spin_until([&] { return w->displayMode() == 1 && !view()->animationIsRunning(); }));
+  EXPECT_TRUE(spin_until([&] { return !pointerGrabbed(); }));
 }
 
 TEST_F(PanView, NeedsAGraphLargerThanTheWindow) {
@@ -202,14 +209,15 @@ TEST_F(PanView, SpaceMouseRecordsPanAndScaleTheCurrentWindow) {
   EXPECT_EQ(view()->model().scrollOrigin().x, s1.x);
   EXPECT_EQ(view()->model().scrollOrigin().y, s1.y);
   EXPECT_FLOAT_EQ(view()->currentScaleFactor(), s2);
-  // Nor does one while the pan view runs, or for a closed document.
+  // Nor does one while the pan view runs, or for a closed document (closed
+  // here in the middle of the pan view, which gives the grab back).
   ASSERT_TRUE(enter());
   const float fit = view()->currentScaleFactor();
   PlexaApply3DxRecord(record(0, 0, 100));
   EXPECT_FLOAT_EQ(view()->currentScaleFactor(), fit);
-  w->cancelPanView();
   controller.closeDocument(document);
   document = nullptr;
+  EXPECT_TRUE(spin_until([&] { return !pointerGrabbed(); }));
   PlexaApply3DxRecord(record(500, 500, 100));
 }
 

@@ -195,7 +195,8 @@ TEST(TreeLayout, AParentCentredOverItsChildrenKeepsClearOfNodesPlacedBefore) {
       edge_text("b", "m") + edge_text("m", "c") + edge_text("m", "d"),
   };
   for (const std::string &edges : below_b) {
-    std::string text = "graph: { layoutalgorithm: tree treefactor: 12 spreadlevel: 5 xspace: 20 xraster: 7\n" +
+    std::string text = "graph: { layoutalgorithm: tree treefactor: 12 spreadlevel: 5 xspace: 20 "
+                       "xraster: 7\n" +
                        node_text("r") + node_text("a", "width: 60 horizontal_order: 1") +
                        node_text("b", "width: 60 horizontal_order: 2") + node_text("m") +
                        node_text("c") + node_text("d") + edge_text("r", "a") +
@@ -211,6 +212,25 @@ TEST(TreeLayout, AParentCentredOverItsChildrenKeepsClearOfNodesPlacedBefore) {
     EXPECT_LE(std::abs(centre(b) - middle), 7) << edges;
     EXPECT_EQ(centre(b) % 7, 0) << edges;
   }
+}
+
+// The children's trees of a parent that moves right move with it. A node
+// of them can lie in free room left of a node placed earlier (q below is
+// centred between its children, left of p's child pc); the trees then move
+// right of everything else on every level they reach, not onto pc.
+TEST(TreeLayout, TreesMovedWithTheirParentClearEveryLevelTheyReach) {
+  std::string text = "graph: { layoutalgorithm: tree treefactor: 12\n";
+  for (const char *t : {"r1", "r2", "p", "s", "q", "q1", "q2", "pc", "s2"})
+    text += node_text(t, std::string("width: ") + (std::string(t) == "r2" ? "54" : "10"));
+  text += edge_text("s", "q") + edge_text("q", "q1") + edge_text("q", "q2") + edge_text("p", "pc") +
+          edge_text("s", "s2") + "}";
+  loaded_graph g(text);
+  ASSERT_TRUE(g.ok);
+  tree_run run;
+  ASSERT_EQ(lay_out(g, &run), 1);
+  EXPECT_EQ(run.violation, "");
+  plexa_node *pc = g.node("pc"), *q = g.node("q");
+  EXPECT_TRUE(q->x_loc >= pc->x_loc + pc->width || q->x_loc + q->width <= pc->x_loc);
 }
 
 // A node with two predecessors: a warning, and from now on the normal
@@ -262,6 +282,10 @@ TEST(TreeLayout, GeneratedForestsKeepTheInvariants) {
       {400, 0, "spreadlevel: 0 node_alignment: center"},
       {200, 2, "spreadlevel: 4 treefactor: 0.3 orientation: left_to_right"},
       {3000, 50, ""},
+      // Treefactors above 0.5 pull children left of their parent's place.
+      {3000, 0, "treefactor: 12"},
+      {3000, 0, "treefactor: 5 spreadlevel: 3 xraster: 7"},
+      {3000, 3, "treefactor: 0.9"},
   };
   for (const shape &s : shapes) {
     std::string text = std::string("graph: { layoutalgorithm: tree ") + s.settings + "\n";

@@ -33,7 +33,9 @@
 // --examples_dir=DIR reads the example graphs from DIR instead of the
 // source tree's examples/ folder; --dump_gdl=DIR writes the generated graphs
 // there as their cases run; --write_gdl=DIR writes every generated graph
-// there and runs nothing; --trace_stages writes the end of every stage to stderr. Cases of 10,000 nodes and more run one iteration. The library's
+// there and runs nothing; --trace_stages writes the end of every stage to stderr;
+// --search_lanes=1 keeps the crossing search on one thread (2, the default,
+// lets its phase 2 use a second one on large graphs). Cases of 10,000 nodes and more run one iteration. The library's
 // messages go to the recording services of the tests (messages counter).
 
 #include <benchmark/benchmark.h>
@@ -60,6 +62,7 @@
 #include "gdl/entry.h"
 #include "init/init.h"
 #include "layout/crossing_count.h"
+#include "layout/crossing_search.h"
 #include "call_graphs.h"
 #include "layout/driver.h"
 #include "support/services.h"
@@ -504,6 +507,8 @@ int main(int argc, char **argv) {
       return write_generated(value) ? 0 : 1;
     else if (std::strcmp(argv[i], "--trace_stages") == 0)
       trace_stages = true;
+    else if (take_option(argv[i], "--search_lanes", &value))
+      plexa_crossing_search_lanes(std::atoi(value.c_str()), 10000);
     else
       argv[kept++] = argv[i];
   }

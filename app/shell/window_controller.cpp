@@ -1305,19 +1305,29 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
       exitToolMode();
       return true;
     }
-    if (m_mode == PLEXA_DISPLAY_GRAPH) {
+    // Ctrl+Escape keeps the selection; only the stickies close with it.
+    const bool command = (e->state & kCommand) != 0;
+    if (m_mode == PLEXA_DISPLAY_GRAPH && !command) {
       PlexaSelection &sel = m_view->selection();
-      if (sel.unsetSelection() || sel.unsetHighlight()) {
+      // Dropping the selection also empties the highlight (without a
+      // redraw), so a lone highlight is noted before.
+      const bool highlighted = sel.hasHighlightedNode();
+      const bool cleared = sel.unsetSelection();
+      if (!cleared)
+        sel.unsetHighlight();
+      if (cleared || highlighted) {
         m_view->setNeedsDisplay();
         updateSelectionStatus();
       }
     }
-    if (m_toolMode == PLEXA_TOOL_INFO && m_stickies)
+    const bool stickies = m_toolMode == PLEXA_TOOL_INFO && m_stickies;
+    if (stickies)
       m_stickies->manager().closeAllStickies();
-    return true;
+    return !command || stickies;
   }
-  if (e->state & (kCommand | kOption) && key != GDK_KEY_Left && key != GDK_KEY_Right && key != GDK_KEY_Up &&
-      key != GDK_KEY_Down)
+  const bool altSpace = key == GDK_KEY_space && (e->state & (kCommand | kOption)) == kOption;
+  if (e->state & (kCommand | kOption) && !altSpace && key != GDK_KEY_Left && key != GDK_KEY_Right &&
+      key != GDK_KEY_Up && key != GDK_KEY_Down)
     return false;
   if (focus_in_editable(m_window))
     return false;
@@ -1342,6 +1352,12 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
     return true;
   switch (key) {
   case GDK_KEY_space:
+    // Alt+Space goes back to the tool chosen before the current one.
+    if (altSpace) {
+      if (!repeat && !m_spaceHeld)
+        PlexaSelectPreviousTool();
+      return true;
+    }
     if (!repeat && !m_spaceHeld && m_toolMode != PLEXA_TOOL_SELECT) {
       m_spaceHeld = true;
       PlexaSelectTemporaryTool(PLEXA_TOOL_SCROLL);

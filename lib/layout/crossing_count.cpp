@@ -35,7 +35,8 @@ int number_with_cursor(plexa_node_list *cell, int upper) {
 // whose other end is not a node of the neighbouring level (which the level
 // phase never leaves) is passed over rather than written into a cursor that
 // belongs to another list.
-void sort_adjacency(plexa_node_list *upper, plexa_node_list *lower, int upper_level) {
+// The first half: every predecessor list of the lower level.
+void sort_predecessors(plexa_node_list *upper, int upper_level) {
   const int lower_level = upper_level + 1;
   for (plexa_node_list *c = upper; c; c = c->next) {
     for (plexa_adjacency_edge *a = c->node->succ; a; a = a->next) {
@@ -46,15 +47,29 @@ void sort_adjacency(plexa_node_list *upper, plexa_node_list *lower, int upper_le
       }
     }
   }
+}
+
+// The second half: every successor list of the upper level, from the
+// sorted predecessor lists.
+inline void sort_successor_edge(plexa_adjacency_edge *a, int upper_level) {
+  plexa_node *source = a->edge->start;
+  if (source->depth == upper_level && source->tmp_adj) {
+    source->tmp_adj->edge = a->edge;
+    source->tmp_adj = source->tmp_adj->next;
+  }
+}
+
+void sort_successors(plexa_node_list *lower, int upper_level) {
   for (plexa_node_list *c = lower; c; c = c->next) {
     for (plexa_adjacency_edge *a = c->node->pred; a; a = a->next) {
-      plexa_node *source = a->edge->start;
-      if (source->depth == upper_level && source->tmp_adj) {
-        source->tmp_adj->edge = a->edge;
-        source->tmp_adj = source->tmp_adj->next;
-      }
+      sort_successor_edge(a, upper_level);
     }
   }
+}
+
+void sort_adjacency(plexa_node_list *upper, plexa_node_list *lower, int upper_level) {
+  sort_predecessors(upper, upper_level);
+  sort_successors(lower, upper_level);
 }
 
 } // namespace
@@ -81,47 +96,83 @@ int64_t plexa_count_table_crossings(plexa_depth_entry *table, int level, int64_t
   plexa_node_list *lower = table[level + 1].order;
   const int k1 = number_with_cursor(upper, 1);
   const int k2 = number_with_cursor(lower, 0);
-  sort_adjacency(upper, lower, level);
 
   // The tree spans the narrower level; the other one is scanned.
   const int scan_lower = k2 > k1;
   const int n = scan_lower ? k1 : k2;
   if (n == 0) {
+    sort_adjacency(upper, lower, level);
     return 0;
   }
   const int leaves = tree_leaves_for(n);
   if (!ctx->cross_tree || ctx->cross_tree_size < 2 * leaves - 1) {
     if (!plexa_cross_tree_reserve(ctx, n)) {
+      sort_adjacency(upper, lower, level);
       return -1;
     }
   }
   int *tree = ctx->cross_tree;
-  memset(tree, 0, sizeof(int) * static_cast<size_t>(2 * leaves - 1));
   const int first_leaf = leaves - 1;
+  int depth = 0;
+  while ((1 << depth) < leaves) {
+    depth++;
+  }
+  // Only the counters the walks below reach are cleared: per tree level,
+  // those over the used leaves and the right sibling of the last.
+  for (int lo = first_leaf, hi = first_leaf + n - 1, end = 2 * leaves - 2; lo > 0;
+       lo = (lo - 1) / 2, hi = (hi - 1) / 2, end = (end - 1) / 2) {
+    const int last = hi + 1 < end ? hi + 1 : end;
+    memset(tree + lo, 0, sizeof(int) * static_cast<size_t>(last - lo + 1));
+  }
   const int tree_level = scan_lower ? level : level + 1;
 
+  // Each end walks from its leaf to the root: at a left child it adds the
+  // ends in the right sibling's subtree (all further right), at a right
+  // child it counts itself there; only right children hold counts. A
+  // node's ends come in ascending order, so none of them counts another.
   int64_t crossings = 0;
-  for (plexa_node_list *c = scan_lower ? lower : upper; c; c = c->next) {
-    plexa_node *node = c->node;
-    for (plexa_adjacency_edge *a = scan_lower ? node->pred : node->succ; a; a = a->next) {
-      const plexa_edge *e = a->edge;
-      if (skip_invisible && e->line_style == PLEXA_LINE_INVISIBLE) {
-        continue;
-      }
-      const plexa_node *other = scan_lower ? e->start : e->end;
-      if (other->depth != tree_level || static_cast<unsigned>(other->position) >=
-                                            static_cast<unsigned>(n)) {
-        continue;
-      }
-      int i = first_leaf + other->position;
-      tree[i]++;
-      while (i > 0) {
-        if (i & 1) {
-          crossings += tree[i + 1];
+  auto count_end = [&](const plexa_edge *e) {
+    if (skip_invisible && e->line_style == PLEXA_LINE_INVISIBLE) {
+      return;
+    }
+    const plexa_node *other = scan_lower ? e->start : e->end;
+    if (other->depth != tree_level ||
+        static_cast<unsigned>(other->position) >= static_cast<unsigned>(n)) {
+      return;
+    }
+    unsigned i = static_cast<unsigned>(first_leaf + other->position);
+    unsigned right = 0; // fewer than 2^31 ends below any counter
+    for (int d = 0; d < depth; d++) {
+      const unsigned left = i & 1u;
+      right += static_cast<unsigned>(tree[((i - 1u) ^ 1u) + 1u]) & (0u - left);
+      tree[i] += static_cast<int>(left ^ 1u);
+      i = (i - 1u) >> 1;
+    }
+    crossings += right;
+  };
+  sort_predecessors(upper, level);
+  if (scan_lower) {
+    // The lower level's predecessor lists are sorted now; the pass that
+    // sorts the successor lists from them reads the same edges, so the
+    // count goes along (and stops counting where a bound is passed).
+    bool counting = true;
+    for (plexa_node_list *c = lower; c; c = c->next) {
+      for (plexa_adjacency_edge *a = c->node->pred; a; a = a->next) {
+        sort_successor_edge(a, level);
+        if (counting) {
+          count_end(a->edge);
         }
-        i = (i - 1) / 2;
-        tree[i]++;
       }
+      if (counting && bound >= 0 && crossings > bound) {
+        counting = false;
+      }
+    }
+    return crossings;
+  }
+  sort_successors(lower, level);
+  for (plexa_node_list *c = upper; c; c = c->next) {
+    for (plexa_adjacency_edge *a = c->node->succ; a; a = a->next) {
+      count_end(a->edge);
     }
     if (bound >= 0 && crossings > bound) {
       return crossings;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "gdl/context.h"
 #include "layout/crossing_count.h"
@@ -141,8 +142,12 @@ struct exchange_scratch {
   plexa_node **nodes = nullptr;
   int *look = nullptr, *next_look = nullptr;
   int width_capacity = 0;
-  int *ends_u = nullptr, *ends_v = nullptr;
-  int degree_capacity = 0;
+  // The level's neighbour positions (see level_ends).
+  int *slot = nullptr, *first_pred = nullptr, *first_succ = nullptr;
+  unsigned char *anchored = nullptr;
+  int slot_capacity = 0;
+  int *ends = nullptr;
+  size_t ends_capacity = 0;
 
   exchange_scratch() = default;
   exchange_scratch(const exchange_scratch &) = delete;
@@ -151,8 +156,37 @@ struct exchange_scratch {
     free(nodes);
     free(look);
     free(next_look);
-    free(ends_u);
-    free(ends_v);
+    free(slot);
+    free(first_pred);
+    free(first_succ);
+    free(anchored);
+    free(ends);
+  }
+
+  int reserve_slots(int n, size_t edges) {
+    if (n > slot_capacity) {
+      free(slot);
+      free(first_pred);
+      free(first_succ);
+      free(anchored);
+      slot = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+      first_pred = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n + 1)));
+      first_succ = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
+      anchored = static_cast<unsigned char *>(malloc(static_cast<size_t>(n)));
+      slot_capacity = slot && first_pred && first_succ && anchored ? n : 0;
+      if (!slot_capacity) {
+        return 0;
+      }
+    }
+    if (edges > ends_capacity) {
+      free(ends);
+      ends = static_cast<int *>(malloc(sizeof(int) * edges));
+      ends_capacity = ends ? edges : 0;
+      if (!ends) {
+        return 0;
+      }
+    }
+    return 1;
   }
 
   int reserve_width(int n) {
@@ -168,87 +202,72 @@ struct exchange_scratch {
     width_capacity = nodes && look && next_look ? n : 0;
     return width_capacity > 0;
   }
-
-  int reserve_degree(int n) {
-    if (n <= degree_capacity) {
-      return 1;
-    }
-    free(ends_u);
-    free(ends_v);
-    ends_u = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
-    ends_v = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(n)));
-    degree_capacity = ends_u && ends_v ? n : 0;
-    return degree_capacity > 0;
-  }
 };
 
-// Positions of the other ends of an adjacency list, sorted; answers their number.
-int sorted_ends(const plexa_adjacency_edge *list, int sources, int *out) {
-  int n = 0;
-  for (; list; list = list->next) {
-    out[n++] = sources ? list->edge->start->position : list->edge->end->position;
+// The positions of the other ends of every node's edges in the level
+// array a, sorted, pred ends of node i at ends[first_pred[i] ..
+// first_succ[i]), succ ends at ends[first_succ[i] .. first_pred[i + 1]);
+// anchored[i] bit 1 / 2: an incoming / outgoing edge carries an anchor,
+// bit 4: the node has a horizontal order above 0;
+// slot[p] is the node at place p (its index here), swapped with the nodes.
+// The neighbour levels stay put while a level is settled, so these stay
+// true. Answers 0 when out of memory.
+int level_ends(plexa_node **a, int n, exchange_scratch &s) {
+  size_t edges = 0;
+  for (int i = 0; i < n; i++) {
+    edges += static_cast<size_t>(list_length(a[i]->pred) + list_length(a[i]->succ));
   }
-  std::sort(out, out + n);
-  return n;
-}
-
-// c1 - c2 of pair_gain over one side, for lists of m and k edges, through
-// the sorted positions: each end of u counts the ends of v below it (c1) and
-// above it (c2). Answers 0 when there was no memory for the positions.
-int sorted_side_gain(const plexa_adjacency_edge *a, const plexa_adjacency_edge *b, int sources,
-                     int m, int k, exchange_scratch &s, int64_t *gain) {
-  if (!s.reserve_degree(m > k ? m : k)) {
+  if (!s.reserve_slots(n, edges ? edges : 1)) {
     return 0;
   }
-  sorted_ends(a, sources, s.ends_u);
-  sorted_ends(b, sources, s.ends_v);
+  int k = 0;
+  for (int i = 0; i < n; i++) {
+    unsigned char anchored = 0;
+    s.slot[i] = i;
+    s.first_pred[i] = k;
+    for (const plexa_adjacency_edge *e = a[i]->pred; e; e = e->next) {
+      s.ends[k++] = e->edge->start->position;
+      anchored |= e->edge->anchor ? 1 : 0;
+    }
+    std::sort(s.ends + s.first_pred[i], s.ends + k);
+    s.first_succ[i] = k;
+    for (const plexa_adjacency_edge *e = a[i]->succ; e; e = e->next) {
+      s.ends[k++] = e->edge->end->position;
+      anchored |= e->edge->anchor ? 2 : 0;
+    }
+    std::sort(s.ends + s.first_succ[i], s.ends + k);
+    s.anchored[i] = static_cast<unsigned char>(anchored | (a[i]->horizontal_order > 0 ? 4 : 0));
+  }
+  s.first_pred[n] = k;
+  return 1;
+}
+
+// c1 - c2 of pair_gain over one side, from the sorted end positions p[0..m)
+// of u and q[0..k) of v: each end of u counts the ends of v below it (c1)
+// and above it (c2).
+int64_t sorted_gain(const int *p, int m, const int *q, int k) {
   int64_t c1 = 0, c2 = 0;
   int below = 0, at_most = 0;
   for (int i = 0; i < m; i++) {
-    const int p = s.ends_u[i];
-    while (below < k && s.ends_v[below] < p) {
+    while (below < k && q[below] < p[i]) {
       below++;
     }
-    while (at_most < k && s.ends_v[at_most] <= p) {
+    while (at_most < k && q[at_most] <= p[i]) {
       at_most++;
     }
     c1 += below;
     c2 += k - at_most;
   }
-  *gain += c1 - c2;
-  return 1;
+  return c1 - c2;
 }
 
-// pair_gain, in time m log m rather than m times k when both lists of a side
-// are long (a node with thousands of edges beside another one). The sum is
-// the same integer. Answers 0 when out of memory.
-int pair_gain_any_degree(const plexa_node *u, const plexa_node *v, exchange_scratch &s,
-                         int64_t *gain) {
-  constexpr int64_t kDirect = 256; // products up to this are counted pair by pair
-  *gain = 0;
-  for (int sources = 1; sources >= 0; sources--) {
-    const plexa_adjacency_edge *a = sources ? u->pred : u->succ;
-    const plexa_adjacency_edge *b = sources ? v->pred : v->succ;
-    if (!a || !b) {
-      continue;
-    }
-    const int m = list_length(a), k = list_length(b);
-    if (static_cast<int64_t>(m) * k <= kDirect) {
-      int64_t c1 = 0, c2 = 0;
-      for (; a; a = a->next) {
-        const int p = sources ? a->edge->start->position : a->edge->end->position;
-        for (const plexa_adjacency_edge *c = b; c; c = c->next) {
-          const int q = sources ? c->edge->start->position : c->edge->end->position;
-          c1 += p > q;
-          c2 += p < q;
-        }
-      }
-      *gain += c1 - c2;
-    } else if (!sorted_side_gain(a, b, sources, m, k, s, gain)) {
-      return 0;
-    }
-  }
-  return 1;
+// pair_gain of the nodes at slots x (left) and y.
+int64_t slot_gain(const exchange_scratch &s, int x, int y) {
+  const int *e = s.ends;
+  return sorted_gain(e + s.first_pred[x], s.first_succ[x] - s.first_pred[x], e + s.first_pred[y],
+                     s.first_succ[y] - s.first_pred[y]) +
+         sorted_gain(e + s.first_succ[x], s.first_pred[x + 1] - s.first_succ[x],
+                     e + s.first_succ[y], s.first_pred[y + 1] - s.first_succ[y]);
 }
 
 // How many pairs of anchored edges of u and v that share a connected end
@@ -804,10 +823,16 @@ int level_reads_itself(int level, plexa_node_list *order) {
 // changed since they were last looked at (the ones a swap touched, and the
 // pair that the moving node meets next), and finds the same swaps in the
 // same order. 1 something swapped, 0 nothing, -1 failure.
-int settle_level(int level, int mode, exchange_scratch &s, plexa_context *ctx) {
+int settle_level(int level, int mode, exchange_scratch &s, signed char *reads_itself,
+                 plexa_context *ctx) {
   plexa_depth_entry *work = ctx->work_levels;
   plexa_node_list *order = work[level].order;
-  if (level_reads_itself(level, order)) {
+  // Swaps move nodes within their levels only, so what a level's edges
+  // reach stays as it is through the exchange.
+  if (reads_itself[level] < 0) {
+    reads_itself[level] = static_cast<signed char>(level_reads_itself(level, order));
+  }
+  if (reads_itself[level]) {
     int r, changed = 0;
     while ((r = plexa_exchange_neighbors(level, mode, ctx)) == 1) {
       changed = 1;
@@ -829,6 +854,9 @@ int settle_level(int level, int mode, exchange_scratch &s, plexa_context *ctx) {
   }
   plexa_node **a = s.nodes;
   plexa_level_to_array(order, a);
+  if (!level_ends(a, n, s)) {
+    return -1;
+  }
   const int anchors = ctx->top_graph->crossing_anchors;
   int looks = n - 1;
   for (int i = 0; i < looks; i++) {
@@ -853,24 +881,31 @@ int settle_level(int level, int mode, exchange_scratch &s, plexa_context *ctx) {
       if (i > n - 2) {
         break;
       }
-      plexa_node *u = a[i], *v = a[i + 1];
-      if (u->horizontal_order > 0 || v->horizontal_order > 0) {
-        continue;
+      const int x = s.slot[i], y = s.slot[i + 1];
+      if ((s.anchored[x] | s.anchored[y]) & 4) {
+        continue; // a horizontal order above 0
       }
+      plexa_node *u = a[i], *v = a[i + 1];
       const int threshold = pair_threshold(u, v, mode);
       if (threshold < 0) {
         continue;
       }
-      int64_t gain;
-      if (!pair_gain_any_degree(u, v, s, &gain)) {
-        return -1;
-      }
+      int64_t gain = slot_gain(s, x, y);
       if (anchors) {
-        gain -= anchor_balance(u, v, 1) + anchor_balance(u, v, 0);
+        // Pairs of anchored edges only; without any on a side its balance is 0.
+        const unsigned char both = s.anchored[x] & s.anchored[y];
+        if (both & 1) {
+          gain -= anchor_balance(u, v, 1);
+        }
+        if (both & 2) {
+          gain -= anchor_balance(u, v, 0);
+        }
       }
       if (gain > threshold) {
         a[i] = v;
         a[i + 1] = u; // u goes on with the next pair
+        s.slot[i] = y;
+        s.slot[i + 1] = x;
         const int p = u->position;
         u->position = v->position;
         v->position = p;
@@ -910,9 +945,13 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   // neighbour levels changed after L was last settled; such a level is left
   // out of the passes, which would leave it as it is.
   unsigned char *settled = static_cast<unsigned char *>(calloc(static_cast<size_t>(last + 1), 1));
-  if (!settled) {
+  signed char *reads_itself = static_cast<signed char *>(malloc(static_cast<size_t>(last + 1)));
+  if (!settled || !reads_itself) {
+    free(settled);
+    free(reads_itself);
     return 0;
   }
+  memset(reads_itself, -1, static_cast<size_t>(last + 1));
   exchange_scratch scratch;
   int ok = 1;
   for (int round = 0; ok && round < kMaxExchangeRounds; round++) {
@@ -924,7 +963,7 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
         if (settled[level]) {
           continue;
         }
-        const int r = settle_level(level, mode, scratch, ctx);
+        const int r = settle_level(level, mode, scratch, reads_itself, ctx);
         if (r < 0) {
           ok = 0;
           break;
@@ -950,6 +989,7 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
     }
   }
   free(settled);
+  free(reads_itself);
   return ok;
 }
 
@@ -1121,22 +1161,22 @@ int plexa_uncross_chains(plexa_node *a, plexa_node *b, int direction, plexa_cont
 
 namespace {
 
-// The cells of every level by position, and the edges of one adjacency list
-// by address with their places in the list: chain uncrossing looks up the
-// neighbours of a node in its level and the place of their edge in the list
-// of the node they leave, instead of trying every pair of the list's edges.
+// What chain uncrossing reads of the nodes in the levels, kept by place
+// (level and position) so that the walks along chains read small arrays
+// instead of node records and adjacency cells: the cell and the node at
+// each place, whether that node is a chain link, and for a link its
+// neighbours along the chain and its one edge in each direction (none of
+// which changes while chains are uncrossed). A swap of two nodes swaps the
+// entries of their places. When each level last had a swap is kept on a
+// clock that every swap and every finished look at an edge advance.
 struct chain_index {
-  int *start = nullptr;             // first cell of level l in cells
-  plexa_node_list **cells = nullptr;
+  int *start = nullptr; // first place of level l
   int levels = 0;
-  struct place {
-    const plexa_edge *edge;
-    int index;
-  };
-  place *places = nullptr;
-  int places_count = 0, places_capacity = 0;
-  // When each level last had a swap, on a clock that every swap and every
-  // finished look at an edge advance.
+  plexa_node_list **cells = nullptr;
+  plexa_node **node_at = nullptr;
+  unsigned char *link_at = nullptr;
+  plexa_node **step_at[2] = {nullptr, nullptr};      // by direction, for links
+  const plexa_edge **back_at[2] = {nullptr, nullptr}; // forward: the incoming edge
   long long clock = 0;
   long long *changed_at = nullptr;
 
@@ -1146,7 +1186,12 @@ struct chain_index {
   ~chain_index() {
     free(start);
     free(cells);
-    free(places);
+    free(node_at);
+    free(link_at);
+    for (int d = 0; d < 2; d++) {
+      free(step_at[d]);
+      free(back_at[d]);
+    }
     free(changed_at);
   }
 
@@ -1169,85 +1214,131 @@ struct chain_index {
     }
     start[levels] = n;
     changed_at = static_cast<long long *>(calloc(static_cast<size_t>(levels), sizeof(long long)));
-    if (!changed_at) {
-      return 0;
+    const size_t places = static_cast<size_t>(n ? n : 1);
+    cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * places));
+    node_at = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * places));
+    link_at = static_cast<unsigned char *>(malloc(places));
+    for (int d = 0; d < 2; d++) {
+      step_at[d] = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * places));
+      back_at[d] = static_cast<const plexa_edge **>(malloc(sizeof(plexa_edge *) * places));
     }
-    cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * static_cast<size_t>(n ? n : 1)));
-    if (!cells) {
+    if (!changed_at || !cells || !node_at || !link_at || !step_at[0] || !step_at[1] ||
+        !back_at[0] || !back_at[1]) {
       return 0;
     }
     for (int l = 0; l < levels; l++) {
       int i = start[l];
-      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
-        cells[i++] = c;
+      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next, i++) {
+        plexa_node *node = c->node;
+        cells[i] = c;
+        node_at[i] = node;
+        link_at[i] = plexa_is_chain_link(node) ? 1 : 0;
+        step_at[PLEXA_CHAIN_FORWARD][i] = link_at[i] ? chain_step(node, PLEXA_CHAIN_FORWARD) : nullptr;
+        step_at[PLEXA_CHAIN_BACKWARD][i] = link_at[i] ? chain_step(node, PLEXA_CHAIN_BACKWARD) : nullptr;
+        back_at[PLEXA_CHAIN_FORWARD][i] = link_at[i] ? node->pred->edge : nullptr;
+        back_at[PLEXA_CHAIN_BACKWARD][i] = link_at[i] ? node->succ->edge : nullptr;
       }
     }
     return 1;
   }
 
-  // The cell at a position of a level, or NULL.
-  plexa_node_list *cell_at(int level, int position) const {
+  // The place at a position of a level, or -1.
+  int place_at(int level, int position) const {
     if (level < 0 || level >= levels || position < 0 || position >= start[level + 1] - start[level]) {
-      return nullptr;
+      return -1;
     }
-    return cells[start[level] + position];
+    return start[level] + position;
   }
 
-  // The node's cell, when its position is its place in its level.
-  plexa_node_list *cell_of(const plexa_node *node) const {
-    plexa_node_list *c = cell_at(node->depth, node->position);
-    return c && c->node == node ? c : nullptr;
+  // The node's place, when its position is its place in its level, or -1.
+  int place_of(const plexa_node *node) const {
+    const int i = place_at(node->depth, node->position);
+    return i >= 0 && node_at[i] == node ? i : -1;
   }
 
-  int index_list(const plexa_adjacency_edge *list) {
-    const int n = list_length(list);
-    if (n > places_capacity) {
-      free(places);
-      places = static_cast<place *>(malloc(sizeof(place) * static_cast<size_t>(n)));
-      places_capacity = places ? n : 0;
-      if (!places) {
-        return 0;
+  int is_link(const plexa_node *node) const {
+    const int i = place_of(node);
+    return i >= 0 ? link_at[i] : plexa_is_chain_link(node);
+  }
+
+  // The next node along the chain of a link.
+  plexa_node *step(const plexa_node *node, int direction) const {
+    const int i = place_of(node);
+    return i >= 0 && link_at[i] ? step_at[direction][i] : chain_step(node, direction);
+  }
+
+  int adjacent_links(const plexa_node *a, const plexa_node *b) const {
+    return is_link(a) && is_link(b) &&
+           (a->position - b->position == 1 || b->position - a->position == 1);
+  }
+
+  // Swaps the nodes of places i and j of one level (cells, entries and
+  // positions).
+  void swap_places(int i, int j) {
+    plexa_node *a = node_at[i], *b = node_at[j];
+    cells[i]->node = b;
+    cells[j]->node = a;
+    const int pa = a->position;
+    a->position = b->position;
+    b->position = pa;
+    std::swap(node_at[i], node_at[j]);
+    std::swap(link_at[i], link_at[j]);
+    for (int d = 0; d < 2; d++) {
+      std::swap(step_at[d][i], step_at[d][j]);
+      std::swap(back_at[d][i], back_at[d][j]);
+    }
+  }
+
+  // The place of a cell of a level, -1 when it is not in it.
+  int place_of_cell(int level, const plexa_node_list *cell) const {
+    for (int i = start[level]; i < start[level + 1]; i++) {
+      if (cells[i] == cell) {
+        return i;
       }
     }
-    places_count = 0;
-    for (int i = 0; list; list = list->next, i++) {
-      places[places_count++] = place{list->edge, i};
-    }
-    std::sort(places, places + places_count,
-              [](const place &x, const place &y) { return x.edge < y.edge; });
-    return 1;
-  }
-
-  // The place of an edge in the indexed list, -1 when it is not in it.
-  int index_of(const plexa_edge *edge) const {
-    const place *p = std::lower_bound(places, places + places_count, edge,
-                                      [](const place &x, const plexa_edge *e) { return x.edge < e; });
-    return p != places + places_count && p->edge == edge ? p->index : -1;
+    return -1;
   }
 };
 
-// plexa_uncross_chains, finding the cells through the index.
+// The edges of one adjacency list by address with their places in the
+// list: chain uncrossing looks up the neighbours of a node in its level and
+// the place of their edge in the list of the node they leave, instead of
+// trying every pair of the list's edges.
+struct edge_place {
+  const plexa_edge *edge;
+  int index;
+};
+
+// The place of an edge among n sorted entries, -1 when it is not there.
+int edge_index(const edge_place *places, int n, const plexa_edge *edge) {
+  const edge_place *p = std::lower_bound(
+      places, places + n, edge, [](const edge_place &x, const plexa_edge *e) { return x.edge < e; });
+  return p != places + n && p->edge == edge ? p->index : -1;
+}
+
+// plexa_uncross_chains through the index.
 int uncross_indexed(plexa_node *a, plexa_node *b, int direction, chain_index &index,
                     plexa_context *ctx) {
   int swapped = 0;
-  while (adjacent_links(a, b) && a->depth == b->depth && a->depth >= 0 &&
+  while (index.adjacent_links(a, b) && a->depth == b->depth && a->depth >= 0 &&
          a->depth <= ctx->last_level + 1) {
-    plexa_node_list *ca = index.cell_of(a), *cb = index.cell_of(b);
-    if (!ca || !cb) {
+    int ia = index.place_of(a), ib = index.place_of(b);
+    if (ia < 0 || ib < 0) {
       plexa_node_list *order = ctx->work_levels[a->depth].order;
-      ca = find_cell(order, a);
-      cb = find_cell(order, b);
+      plexa_node_list *ca = find_cell(order, a), *cb = find_cell(order, b);
       if (!ca || !cb) {
         break;
       }
+      ia = index.place_of_cell(a->depth, ca);
+      ib = index.place_of_cell(a->depth, cb);
+      if (ia < 0 || ib < 0) {
+        break; // the level's cells changed under the index; cannot happen
+      }
     }
     const int a_before = a->position, b_before = b->position;
-    ca->node = b;
-    cb->node = a;
-    a->position = b_before;
-    b->position = a_before;
+    index.swap_places(ia, ib);
     index.swapped_in(a->depth);
-    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    plexa_node *na = index.step(a, direction), *nb = index.step(b, direction);
     if ((a_before < b_before && na->position > nb->position) ||
         (a_before > b_before && na->position < nb->position)) {
       return 1;
@@ -1263,7 +1354,8 @@ int uncross_indexed(plexa_node *a, plexa_node *b, int direction, chain_index &in
 }
 
 // plexa_chains_cross, noting the levels whose positions it reads.
-int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, int *lo, int *hi) {
+int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, const chain_index &index,
+                         int *lo, int *hi) {
   auto note = [lo, hi](const plexa_node *x) {
     *lo = x->depth < *lo ? x->depth : *lo;
     *hi = x->depth > *hi ? x->depth : *hi;
@@ -1271,10 +1363,10 @@ int chains_cross_reading(plexa_node *a, plexa_node *b, int direction, int *lo, i
   for (;;) {
     note(a);
     note(b);
-    if (!adjacent_links(a, b)) {
+    if (!index.adjacent_links(a, b)) {
       return 0;
     }
-    plexa_node *na = chain_step(a, direction), *nb = chain_step(b, direction);
+    plexa_node *na = index.step(a, direction), *nb = index.step(b, direction);
     note(na);
     note(nb);
     if (opposite(a, b, na, nb)) {
@@ -1300,9 +1392,10 @@ struct look {
 };
 
 // One adjacency list of a graph node, in the order of the sweeps: its
-// looks are looks[first .. first + count). in_place: every end is in its
-// place in its level, and every end that is a chain link is reached back by
-// this very edge.
+// looks are looks[first .. first + count), and for a list in place its
+// edges sorted by address are places[first .. first + count). in_place:
+// every end is in its place in its level, and every end that is a chain
+// link is reached back by this very edge.
 struct swept_list {
   plexa_adjacency_edge *list;
   int direction;
@@ -1319,8 +1412,9 @@ struct swept_list {
 // after every uncrossing again. A look at e that uncrossed nothing reads
 // only the positions of its levels; while none of them had a swap since, it
 // would find the same, and e is passed over. With ends out of place, every
-// pair is tried. Answers the uncrossed pairs, -1 when out of memory.
-int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_context *ctx) {
+// pair is tried. Answers the uncrossed pairs.
+int uncross_list(const swept_list &sl, chain_index &index, look *looks,
+                 const edge_place *places, plexa_context *ctx) {
   const int direction = sl.direction;
   const int forward = direction == PLEXA_CHAIN_FORWARD;
   auto end_of = [forward](const plexa_adjacency_edge *a) {
@@ -1337,7 +1431,7 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_co
     }
     return uncrossed;
   }
-  bool indexed = false;
+  const edge_place *sorted = places + sl.first;
   for (int i = 0; i < sl.count; i++) {
     look &last = looks[sl.first + i];
     if (!last.link) {
@@ -1352,12 +1446,6 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_co
         continue;
       }
     }
-    if (!indexed) {
-      if (!index.index_list(sl.list)) {
-        return -1;
-      }
-      indexed = true;
-    }
     plexa_node *a = last.end;
     int lo = a->depth, hi = a->depth, uncrossed_here = 0;
     int after = i;
@@ -1365,14 +1453,13 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_co
       plexa_node *next = nullptr;
       int next_index = -1;
       for (int side = -1; side <= 1; side += 2) {
-        plexa_node_list *c = index.cell_at(a->depth, a->position + side);
-        if (!c || !plexa_is_chain_link(c->node)) {
+        const int p = index.place_at(a->depth, a->position + side);
+        if (p < 0 || !index.link_at[p]) {
           continue;
         }
-        const plexa_adjacency_edge *back = forward ? c->node->pred : c->node->succ;
-        const int k = index.index_of(back->edge);
+        const int k = edge_index(sorted, sl.count, index.back_at[direction][p]);
         if (k > after && (next_index < 0 || k < next_index)) {
-          next = c->node;
+          next = index.node_at[p];
           next_index = k;
         }
       }
@@ -1380,7 +1467,7 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks, plexa_co
         break;
       }
       after = next_index;
-      if (chains_cross_reading(a, next, direction, &lo, &hi)) {
+      if (chains_cross_reading(a, next, direction, index, &lo, &hi)) {
         uncrossed_here += uncross_indexed(a, next, direction, index, ctx);
       }
     }
@@ -1420,9 +1507,11 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
   }
   swept_list *swept = static_cast<swept_list *>(malloc(sizeof(swept_list) * static_cast<size_t>(lists ? lists : 1)));
   look *looks = static_cast<look *>(malloc(sizeof(look) * static_cast<size_t>(edges ? edges : 1)));
-  if (!swept || !looks) {
+  edge_place *places = static_cast<edge_place *>(malloc(sizeof(edge_place) * static_cast<size_t>(edges ? edges : 1)));
+  if (!swept || !looks || !places) {
     free(swept);
     free(looks);
+    free(places);
     return 0;
   }
   int l = 0, slot = 0;
@@ -1438,32 +1527,31 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
       for (const plexa_adjacency_edge *a = list; a; a = a->next) {
         plexa_node *x = forward ? a->edge->end : a->edge->start;
         const bool link = plexa_is_chain_link(x) != 0;
-        if (!index.cell_of(x) || (link && (forward ? x->pred : x->succ)->edge != a->edge)) {
+        if (index.place_of(x) < 0 || (link && (forward ? x->pred : x->succ)->edge != a->edge)) {
           sl.in_place = false;
         }
-        look &k = looks[slot++];
+        look &k = looks[slot];
         k = look{};
         k.end = x;
         k.link = link;
+        places[slot] = edge_place{a->edge, sl.count};
+        slot++;
         sl.count++;
       }
+      std::sort(places + sl.first, places + sl.first + sl.count,
+                [](const edge_place &x, const edge_place &y) { return x.edge < y.edge; });
     }
   }
   int uncrossed;
   do {
     uncrossed = 0;
     for (int i = 0; i < lists; i++) {
-      const int r = uncross_list(swept[i], index, looks, ctx);
-      if (r < 0) {
-        free(swept);
-        free(looks);
-        return 0;
-      }
-      uncrossed += r;
+      uncrossed += uncross_list(swept[i], index, looks, places, ctx);
     }
   } while (uncrossed);
   free(swept);
   free(looks);
+  free(places);
   return 1;
 }
 

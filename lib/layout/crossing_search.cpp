@@ -2,10 +2,15 @@
 
 #include "layout/crossing_search.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <pthread.h>
 
 #include "gdl/context.h"
 #include "layout/crossing_count.h"
@@ -22,6 +27,13 @@ int time_is_up(plexa_context *ctx) { return plexa_time_limit_reached(kTimeCheckp
 struct Item {
   int comp;
   float weight;
+  int id;
+};
+
+// The key of a level whose nodes all lie in one component: the weight as
+// an unsigned number of the same order, 0 for a weight of 0.0.
+struct Weight {
+  unsigned key;
   int id;
 };
 
@@ -46,11 +58,23 @@ struct Space {
   unsigned char *down_hidden = nullptr, *up_hidden = nullptr;
   unsigned char *has_order = nullptr; // level has horizontal orders
   int64_t *cr = nullptr, *best_cr = nullptr;
+  // stale[l]: cr[l] is not counted yet; it is the full count of the pair's
+  // orders as they stand (every step that moves one of its levels either
+  // counts it first or puts the level back).
+  unsigned char *stale = nullptr;
   int *a = nullptr, *b = nullptr, *old = nullptr; // level-wide scratch
   struct Item *items = nullptr, *item_buffer = nullptr; // level-wide sort keys
+  Weight *weights = nullptr, *weight_buffer = nullptr;  // the same for one component
+  unsigned *radix = nullptr;                            // 4 level-wide arrays
+  int one_component = 0; // of the level last weighed: one component
+  int zero_free = 0;     // and no weight of 0.0
   int *ints = nullptr;                            // degree- or level-wide scratch
+  int *tree = nullptr; // the counts' accumulator tree, 2P counters for the widest level
+  int *seq = nullptr;  // the ends of one level's edges, in scan order
   int crossing_weight = 0;
   int fast_phase2 = 0;
+  size_t widest = 1, scratch = 1, level_edges = 1; // sizes of the scratch arrays
+  struct Side *side = nullptr; // the second lane of phase 2, or none
 
   int size(int level) const { return start[level + 1] - start[level]; }
   int *level_ids(int level) const { return order + start[level]; }
@@ -61,12 +85,48 @@ template <class T> int take(T **out, size_t count) {
   return *out != nullptr;
 }
 
+size_t tree_leaves_for(int width) {
+  size_t p = 1;
+  while (p < static_cast<size_t>(width)) {
+    p <<= 1;
+  }
+  return p;
+}
+
+// The scratch arrays of one lane (steps and counts of one level at a time).
+int take_scratch(Space &s) {
+  const size_t w = s.widest;
+  if (!take(&s.a, w) || !take(&s.b, w) || !take(&s.old, w) || !take(&s.ints, s.scratch) ||
+      !take(&s.items, w) || !take(&s.item_buffer, w) ||
+      !take(&s.tree, 2 * tree_leaves_for(static_cast<int>(w)) + 1) || !take(&s.weights, w) ||
+      !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) || !take(&s.seq, s.level_edges)) {
+    return 0;
+  }
+  return 1;
+}
+
+void release_scratch(Space &s) {
+  void *blocks[] = {s.a,       s.b,           s.old,         s.ints,  s.items, s.item_buffer,
+                    s.tree,    s.weights,     s.weight_buffer, s.radix, s.seq};
+  for (void *p : blocks) {
+    free(p);
+  }
+  s.a = s.b = s.old = s.ints = s.tree = s.seq = nullptr;
+  s.items = s.item_buffer = nullptr;
+  s.weights = s.weight_buffer = nullptr;
+  s.radix = nullptr;
+}
+
+void stop_side(Space &s);
+void start_side(Space &s);
+
 void release(Space &s) {
+  stop_side(s);
+  release_scratch(s);
   void *blocks[] = {s.start,     s.order,      s.best,       s.pos,          s.node,
                     s.comp,      s.horizontal, s.weight,     s.down_start,   s.down_to,
                     s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
-                    s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.a,
-                    s.b,         s.old,        s.ints,       s.items,        s.item_buffer};
+                    s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.stale};
   for (void *p : blocks) {
     free(p);
   }
@@ -89,25 +149,32 @@ int build(Space &s, plexa_context *ctx) {
   s.fast_phase2 = ctx->top_graph->fast_crossing_phase2;
   const plexa_depth_entry *work = ctx->work_levels;
   int n = 0, widest = 1, degree = 1;
-  int64_t down_edges = 0, up_edges = 0;
+  int64_t down_edges = 0, up_edges = 0, level_edges = 1;
   for (int l = 0; l < s.levels; l++) {
     int width = 0;
+    int64_t level_down = 0, level_up = 0;
     for (const plexa_node_list *c = work[l].order; c; c = c->next, width++) {
       const int out = adjacency_length(c->node->succ), in = adjacency_length(c->node->pred);
       down_edges += out;
       up_edges += in;
+      level_down += out;
+      level_up += in;
       degree = out > degree ? out : degree;
       degree = in > degree ? in : degree;
     }
     n += width;
     widest = width > widest ? width : widest;
+    level_edges = level_down > level_edges ? level_down : level_edges;
+    level_edges = level_up > level_edges ? level_up : level_edges;
   }
   if (down_edges > INT32_MAX || up_edges > INT32_MAX) {
     return 0;
   }
   s.n = n;
   const size_t un = static_cast<size_t>(n), ul = static_cast<size_t>(s.levels);
-  const size_t scratch = static_cast<size_t>(widest > degree ? widest : degree);
+  s.widest = static_cast<size_t>(widest);
+  s.scratch = static_cast<size_t>(widest > degree ? widest : degree);
+  s.level_edges = static_cast<size_t>(level_edges);
   if (!take(&s.start, ul + 1) || !take(&s.order, un) || !take(&s.best, un) || !take(&s.pos, un) ||
       !take(&s.node, un) || !take(&s.comp, un) || !take(&s.horizontal, un) ||
       !take(&s.weight, un) || !take(&s.down_start, un + 1) ||
@@ -117,10 +184,8 @@ int build(Space &s, plexa_context *ctx) {
       !take(&s.up_from, static_cast<size_t>(up_edges)) ||
       !take(&s.up_anchor, static_cast<size_t>(up_edges)) ||
       !take(&s.up_hidden, static_cast<size_t>(up_edges)) || !take(&s.has_order, ul) ||
-      !take(&s.cr, ul) || !take(&s.best_cr, ul) || !take(&s.a, static_cast<size_t>(widest)) ||
-      !take(&s.b, static_cast<size_t>(widest)) || !take(&s.old, static_cast<size_t>(widest)) ||
-      !take(&s.ints, scratch) || !take(&s.items, static_cast<size_t>(widest)) ||
-      !take(&s.item_buffer, static_cast<size_t>(widest))) {
+      !take(&s.cr, ul) || !take(&s.stale, ul) || !take(&s.best_cr, ul) ||
+      !take_scratch(s)) {
     release(s);
     return 0;
   }
@@ -130,6 +195,7 @@ int build(Space &s, plexa_context *ctx) {
     s.start[l] = id;
     s.has_order[l] = work[l].has_horizontal_order ? 1 : 0;
     s.cr[l] = work[l].crossings;
+    s.stale[l] = 0;
     s.best_cr[l] = ctx->levels[l].crossings;
     int index = 0;
     for (const plexa_node_list *c = work[l].order; c; c = c->next, id++, index++) {
@@ -182,14 +248,18 @@ int build(Space &s, plexa_context *ctx) {
   for (int i = 0; i < n; i++) {
     s.node[i]->position = s.pos[i];
   }
-  return plexa_cross_tree_reserve(ctx, widest + 1); // the counts index 1..width
+  start_side(s);
+  return 1;
 }
 
 // Writes both orders back into the tables' cells (the lists keep their
 // lengths during the search) with their counts; positions follow the work
 // order.
+int64_t total(Space &s);
+
 void write_back(Space &s) {
   plexa_context *ctx = s.ctx;
+  total(s); // no pair left uncounted
   for (int l = 0; l < s.levels; l++) {
     const int *ids = s.level_ids(l);
     int i = 0;
@@ -230,16 +300,25 @@ void sort_ints(int *v, int m) {
     }
     return;
   }
-  plexa_sort_array(v, m, static_cast<int *>(nullptr), [](const int *x, const int *y) {
-    return *x < *y ? -1 : (*x > *y ? 1 : 0);
-  });
+  std::sort(v, v + m); // ints: every sort gives the same order
 }
 
-// The accumulator here is a binary indexed tree (Fenwick) over the positions
-// of the narrower level: inserting an edge end at position p adds the
-// number of ends inserted before it at positions greater than p. It gives
-// the same counts as the tree of crossing_count.cpp with about half the
-// memory operations per edge, and this count runs thousands of times.
+// Puts v[i] and v[j] in order without a branch.
+inline void order_two(int *v, int i, int j) {
+  const int x = v[i], y = v[j];
+  v[i] = x < y ? x : y;
+  v[j] = x < y ? y : x;
+}
+
+// The accumulator is a complete binary tree over the positions of the
+// narrower level, leaves at tree[P + p]. The ends of the scanned level's
+// edges are gathered first, in scan order, each node's ends ascending, so
+// that the crossings are the inversions of that sequence (equal ends and
+// ends of one node never count); each end then adds, walking from its leaf
+// to the root, the ends already inserted in the right sibling subtrees and
+// counts itself in the right children it passes. Every walk has the same
+// length, so the loops run without mispredicted exits. Same counts as the
+// tree of crossing_count.cpp.
 int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   const int k1 = s.size(level), k2 = s.size(level + 1);
   const int scan_lower = k2 > k1;
@@ -247,8 +326,6 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   if (n == 0) {
     return 0;
   }
-  int *bit = s.ctx->cross_tree; // bit[1..n]
-  memset(bit, 0, sizeof(int) * static_cast<size_t>(n + 1));
   const int scanned = scan_lower ? level + 1 : level;
   const int *ids = s.level_ids(scanned);
   const int width = s.size(scanned);
@@ -256,41 +333,66 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   const int *other = scan_lower ? s.up_from : s.down_to;
   const unsigned char *hidden = scan_lower ? s.up_hidden : s.down_hidden;
   const int *pos = s.pos;
-  int64_t crossings = 0;
-  int inserted = 0; // fewer than 2^31 edges (build checks)
+  int *seq = s.seq;
+  int m = 0;
   for (int k = 0; k < width; k++) {
     const int v = ids[k];
-    int m = 0;
-    for (int e = first[v]; e < first[v + 1]; e++) {
+    const int from = m;
+    for (int e = first[v], end = first[v + 1]; e < end; e++) {
       if (!(skip_hidden && hidden[e])) {
-        s.ints[m++] = pos[other[e]] + 1;
+        seq[m++] = pos[other[e]];
       }
     }
-    // Ends of one node's edges are counted against the ends inserted before
-    // this node only.
-    for (int j = 0; j < m; j++) {
-      int at_most = 0; // inserted ends at positions <= p
-      for (int i = s.ints[j]; i > 0; i &= i - 1) {
-        at_most += bit[i];
-      }
-      crossings += inserted - at_most;
+    const int ends = m - from;
+    if (ends == 2) {
+      order_two(seq + from, 0, 1);
+    } else if (ends == 3) {
+      order_two(seq + from, 0, 1);
+      order_two(seq + from, 1, 2);
+      order_two(seq + from, 0, 1);
+    } else if (ends > 3) {
+      sort_ints(seq + from, ends);
     }
-    for (int j = 0; j < m; j++) {
-      for (int i = s.ints[j]; i <= n; i += i & -i) {
-        bit[i]++;
-      }
+  }
+  int depth = 0;
+  while ((1 << depth) < n) {
+    depth++;
+  }
+  const int leaves = 1 << depth;
+  int *tree = s.tree; // tree[1 .. 2 * leaves - 1]
+  for (int lo = leaves, hi = leaves + n - 1; lo > 1; lo >>= 1, hi >>= 1) {
+    memset(tree + lo, 0, sizeof(int) * static_cast<size_t>(hi - lo + 2));
+  }
+  const int64_t limit = bound >= 0 ? bound : INT64_MAX;
+  int64_t crossings = 0;
+  for (int j = 0; j < m; j++) {
+    unsigned i = static_cast<unsigned>(leaves + seq[j]);
+    unsigned right_ends = 0; // fewer than 2^31 edges (build checks)
+    for (int d = 0; d < depth; d++, i >>= 1) {
+      const unsigned odd = i & 1u;
+      right_ends += static_cast<unsigned>(tree[i ^ 1u]) & (odd - 1u);
+      tree[i] += static_cast<int>(odd);
     }
-    inserted += m;
-    if (bound >= 0 && crossings > bound) {
+    crossings += right_ends;
+    if (crossings > limit) {
       return crossings;
     }
   }
   return crossings;
 }
 
-int64_t total(const Space &s) {
+// Counts a pair whose count was left for later.
+void settle(Space &s, int level) {
+  if (s.stale[level]) {
+    s.cr[level] = count_pair(s, level, -1, 0);
+    s.stale[level] = 0;
+  }
+}
+
+int64_t total(Space &s) {
   int64_t t = 0;
   for (int l = 0; l < s.levels; l++) {
+    settle(s, l);
     t += s.cr[l];
   }
   return t;
@@ -387,18 +489,104 @@ inline int compare_items(const Item *x, const Item *y) {
 // in order already.
 int weigh_level(Space &s, const int *ids, int n, int from_pred) {
   set_weights(s, ids, n, from_pred);
-  int ordered = 1;
+  int ordered = 1, one_component = 1, zero_free = 1;
+  const int comp0 = n > 0 ? s.comp[ids[0]] : 0;
   for (int i = 0; i < n; i++) {
     const int v = ids[i];
     s.items[i] = Item{s.comp[v], s.weight[v], v};
+    one_component &= s.comp[v] == comp0;
+    zero_free &= s.weight[v] != 0.0f;
     if (i > 0 && ordered && compare_items(&s.items[i - 1], &s.items[i]) > 0) {
       ordered = 0;
     }
   }
+  s.one_component = one_component;
+  s.zero_free = one_component && zero_free;
   return ordered;
 }
 
+// A float's bits as an unsigned key of the same order (no NaN, no zero).
+inline unsigned float_key(float f) {
+  unsigned u;
+  memcpy(&u, &f, sizeof u);
+  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// Stable sort of n weights without 0.0 in one component: there the weight
+// order is a strict weak order, so every stable sort gives what the merge
+// sort gives. Least significant digit first, Bits bits a pass (fewer
+// buckets for a short level); a pass whose digit is the same for every key
+// is left out.
+template <int Bits> void radix_sort_weights(Space &s, int *ids, int n) {
+  constexpr int kPasses = (32 + Bits - 1) / Bits, kBuckets = 1 << Bits;
+  unsigned *key = s.radix, *id = s.radix + n, *key2 = s.radix + 2 * n, *id2 = s.radix + 3 * n;
+  unsigned counts[kPasses][kBuckets];
+  memset(counts, 0, sizeof counts);
+  for (int i = 0; i < n; i++) {
+    const unsigned k = float_key(s.items[i].weight);
+    key[i] = k;
+    id[i] = static_cast<unsigned>(s.items[i].id);
+    for (int pass = 0; pass < kPasses; pass++) {
+      counts[pass][(k >> (pass * Bits)) & (kBuckets - 1)]++;
+    }
+  }
+  for (int pass = 0; pass < kPasses; pass++) {
+    unsigned *count = counts[pass];
+    const int shift = pass * Bits;
+    if (count[(key[0] >> shift) & (kBuckets - 1)] == static_cast<unsigned>(n)) {
+      continue; // one digit for all
+    }
+    unsigned sum = 0;
+    for (int b = 0; b < kBuckets; b++) {
+      const unsigned c = count[b];
+      count[b] = sum;
+      sum += c;
+    }
+    for (int i = 0; i < n; i++) {
+      const unsigned at = count[(key[i] >> shift) & (kBuckets - 1)]++;
+      key2[at] = key[i];
+      id2[at] = id[i];
+    }
+    unsigned *t = key;
+    key = key2;
+    key2 = t;
+    t = id;
+    id = id2;
+    id2 = t;
+  }
+  for (int i = 0; i < n; i++) {
+    ids[i] = static_cast<int>(id[i]);
+  }
+}
+
+// Sorts the keys of the level last weighed into ids. The merge sort decides
+// where weights of 0.0 compare equal to their neighbours (no strict weak
+// order then, so its exact steps matter); a level of one component sorts
+// smaller keys the same way.
 void sort_items(Space &s, int *ids, int n) {
+  if (s.zero_free && n >= 64) {
+    if (n < 4096) {
+      radix_sort_weights<8>(s, ids, n);
+    } else {
+      radix_sort_weights<11>(s, ids, n);
+    }
+    return;
+  }
+  if (s.one_component) {
+    for (int i = 0; i < n; i++) {
+      const float w = s.items[i].weight;
+      s.weights[i] = Weight{w == 0.0f ? 0u : float_key(w), s.items[i].id};
+    }
+    // x after y exactly when neither weight is 0.0 and x's is greater (a
+    // key above a nonzero key is not zero either); the sort asks only that.
+    plexa_sort_array(s.weights, n, s.weight_buffer, [](const Weight *x, const Weight *y) {
+      return static_cast<int>((x->key > y->key) & (y->key != 0u));
+    });
+    for (int i = 0; i < n; i++) {
+      ids[i] = s.weights[i].id;
+    }
+    return;
+  }
   // A lambda, so that the comparison is inlined into the sort.
   plexa_sort_array(s.items, n, s.item_buffer,
                    [](const Item *x, const Item *y) { return compare_items(x, y); });
@@ -458,16 +646,48 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
   if (s.has_order[moved]) {
     apply_horizontal_order(s, moved);
   }
-  const int64_t stored = s.cr[pair];
-  const int64_t c = count_pair(s, pair, stored < 0 ? 0 : stored, 1);
-  if (c > stored) {
-    memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
-    set_positions(s, moved);
-    return 0;
+  int64_t c;
+  if (!s.stale[pair]) {
+    const int64_t stored = s.cr[pair];
+    c = count_pair(s, pair, stored < 0 ? 0 : stored, 1);
+    if (c > stored) {
+      memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
+      set_positions(s, moved);
+      return 0;
+    }
+  } else {
+    // The pair's count before the step was left for later: count the new
+    // order first, then the old one only as far as it takes to reach that
+    // count (the step is taken when the old count is at least as large).
+    c = count_pair(s, pair, -1, 1);
+    if (c > 0) {
+      memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
+      memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
+      set_positions(s, moved);
+      const int64_t old = count_pair(s, pair, c - 1, 0);
+      if (old < c) {
+        s.cr[pair] = old; // counted to the end
+        s.stale[pair] = 0;
+        return 0;
+      }
+      memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
+      set_positions(s, moved);
+    }
   }
-  int changed = c != stored || !s.fast_phase2;
+  const int64_t stored = s.cr[pair];
   s.cr[pair] = c;
+  s.stale[pair] = 0;
   const int other = down ? moved : moved - 1;
+  if (!s.fast_phase2) {
+    // Without fast_phase2 an accepted step answers 1 whatever the counts,
+    // so the other pair is counted only when a later step or the total
+    // needs it.
+    if (other >= 0 && other <= s.ctx->last_level) {
+      s.stale[other] = 1;
+    }
+    return 1;
+  }
+  int changed = c != stored;
   if (other >= 0 && other <= s.ctx->last_level) {
     const int64_t c2 = count_pair(s, other, -1, 0);
     if (c2 != s.cr[other]) {
@@ -501,6 +721,134 @@ void up_steps_from(Space &s, int from) {
 void down_steps_from(Space &s, int from) {
   for (int l = from; l <= s.ctx->last_level && step_down(s, l) == 1; l++) {
   }
+}
+
+// ---------------------------------------------------------------------------
+// Phase 2's second lane. After a rotation at level L, the up steps from
+// L - 1 and the down steps from L read level L and write only the levels
+// above it and below it, their positions and weights, and the counts of
+// the pairs above and below (up steps: pairs L - 1 down to 0; down steps:
+// pairs L on): nothing one of them writes is read or written by the other,
+// so they run at once, the up steps on a thread of their own with scratch
+// arrays of their own, and the result is the same as one after the other.
+// Only graphs large enough to pay for the handing over get the thread.
+
+std::atomic<int> lanes_wanted{2};
+std::atomic<int> side_min_ids{10000};
+
+struct Side {
+  Space lane; // the search's arrays, its own scratch
+  pthread_t thread{};
+  pthread_mutex_t lock{};
+  pthread_cond_t wake{}, finished{};
+  int from = -1;
+  int busy = 0;
+  int quit = 0;
+};
+
+void *side_main(void *data) {
+  Side *d = static_cast<Side *>(data);
+  pthread_mutex_lock(&d->lock);
+  for (;;) {
+    while (!d->busy && !d->quit) {
+      pthread_cond_wait(&d->wake, &d->lock);
+    }
+    if (d->quit) {
+      break;
+    }
+    const int from = d->from;
+    pthread_mutex_unlock(&d->lock);
+    up_steps_from(d->lane, from);
+    pthread_mutex_lock(&d->lock);
+    d->busy = 0;
+    pthread_cond_signal(&d->finished);
+  }
+  pthread_mutex_unlock(&d->lock);
+  return nullptr;
+}
+
+void start_side(Space &s) {
+  if (lanes_wanted < 2 || s.n < side_min_ids || s.levels < 4) {
+    return;
+  }
+  void *memory = calloc(1, sizeof(Side));
+  if (!memory) {
+    return;
+  }
+  Side *d = new (memory) Side();
+  d->lane = s;
+  d->lane.side = nullptr;
+  d->lane.a = d->lane.b = d->lane.old = d->lane.ints = d->lane.tree = d->lane.seq = nullptr;
+  d->lane.items = d->lane.item_buffer = nullptr;
+  d->lane.weights = d->lane.weight_buffer = nullptr;
+  d->lane.radix = nullptr;
+  int made = 0;
+  if (take_scratch(d->lane) && pthread_mutex_init(&d->lock, nullptr) == 0) {
+    made = 1;
+    if (pthread_cond_init(&d->wake, nullptr) == 0) {
+      made = 2;
+      if (pthread_cond_init(&d->finished, nullptr) == 0) {
+        made = 3;
+        if (pthread_create(&d->thread, nullptr, side_main, d) == 0) {
+          s.side = d;
+          return;
+        }
+      }
+    }
+  }
+  // No thread: the search runs in one lane.
+  if (made >= 3) {
+    pthread_cond_destroy(&d->finished);
+  }
+  if (made >= 2) {
+    pthread_cond_destroy(&d->wake);
+  }
+  if (made >= 1) {
+    pthread_mutex_destroy(&d->lock);
+  }
+  release_scratch(d->lane);
+  d->~Side();
+  free(memory);
+}
+
+void stop_side(Space &s) {
+  Side *d = s.side;
+  if (!d) {
+    return;
+  }
+  pthread_mutex_lock(&d->lock);
+  d->quit = 1;
+  pthread_cond_signal(&d->wake);
+  pthread_mutex_unlock(&d->lock);
+  pthread_join(d->thread, nullptr);
+  pthread_cond_destroy(&d->finished);
+  pthread_cond_destroy(&d->wake);
+  pthread_mutex_destroy(&d->lock);
+  release_scratch(d->lane);
+  d->~Side();
+  free(d);
+  s.side = nullptr;
+}
+
+// The up steps from level - 1 and the down steps from level.
+void steps_around(Space &s, int level) {
+  Side *d = s.side;
+  if (!d || level < 1) {
+    up_steps_from(s, level - 1);
+    down_steps_from(s, level);
+    return;
+  }
+  pthread_mutex_lock(&d->lock);
+  d->from = level - 1;
+  d->busy = 1;
+  pthread_cond_signal(&d->wake);
+  pthread_mutex_unlock(&d->lock);
+  down_steps_from(s, level);
+  pthread_mutex_lock(&d->lock);
+  while (d->busy) {
+    pthread_cond_wait(&d->finished, &d->lock);
+  }
+  pthread_mutex_unlock(&d->lock);
 }
 
 // Rotates every maximal run of two or more neighbours of one component whose
@@ -546,9 +894,11 @@ int rotate_level(Space &s, int level, int from_pred) {
   }
   if (level > 0) {
     s.cr[level - 1] = count_pair(s, level - 1, -1, 0);
+    s.stale[level - 1] = 0;
   }
   if (level <= s.ctx->last_level) {
     s.cr[level] = count_pair(s, level, -1, 0);
+    s.stale[level] = 0;
   }
   return 1;
 }
@@ -569,8 +919,7 @@ void pass_down(Space &s) {
     if (!rotate_level(s, level, 0)) {
       continue;
     }
-    up_steps_from(s, level - 1);
-    down_steps_from(s, level);
+    steps_around(s, level);
     if (total(s) < ctx->best_crossings) {
       ctx->cross_phase2_level = level + 1;
       return;
@@ -597,8 +946,7 @@ void pass_up(Space &s) {
     if (!rotate_level(s, level, 1)) {
       continue;
     }
-    down_steps_from(s, level);
-    up_steps_from(s, level - 1);
+    steps_around(s, level);
     if (total(s) < ctx->best_crossings) {
       ctx->cross_phase2_level = level + 1;
       return;
@@ -610,6 +958,7 @@ void pass_up(Space &s) {
 // The best order.
 
 void save(Space &s, int64_t c) {
+  total(s); // no pair left uncounted
   memcpy(s.best, s.order, sizeof(int) * static_cast<size_t>(s.n));
   memcpy(s.best_cr, s.cr, sizeof(int64_t) * static_cast<size_t>(s.levels));
   s.ctx->best_crossings = c;
@@ -617,6 +966,7 @@ void save(Space &s, int64_t c) {
 }
 
 void restore(Space &s) {
+  memset(s.stale, 0, static_cast<size_t>(s.levels));
   memcpy(s.order, s.best, sizeof(int) * static_cast<size_t>(s.n));
   memcpy(s.cr, s.best_cr, sizeof(int64_t) * static_cast<size_t>(s.levels));
   for (int l = 0; l < s.levels; l++) {
@@ -739,6 +1089,11 @@ void search(Space &s) {
 }
 
 } // namespace
+
+int plexa_crossing_search_lanes(int lanes, int min_ids) {
+  side_min_ids = min_ids < 0 ? 0 : min_ids;
+  return lanes_wanted.exchange(lanes < 2 ? 1 : 2);
+}
 
 int plexa_crossing_search(plexa_context *ctx) {
   Space s;

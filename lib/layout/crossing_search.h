@@ -29,3 +29,10 @@ int plexa_search_crossings(plexa_context *ctx);
 
 // One call of the search (phase 1, then phase 2). 1, or 0 when memory ran out.
 int plexa_crossing_search(plexa_context *ctx);
+
+// Phase 2 of the search runs the steps above and below a rotated level on
+// two threads (the result is the same) when the level table holds at least
+// min_ids nodes (10,000 by default); lanes 1 keeps it to the calling
+// thread. Process-wide, for tests and measurements; answers the lanes set
+// before.
+int plexa_crossing_search_lanes(int lanes, int min_ids);

@@ -93,6 +93,37 @@ TEST_F(DocumentWindow, ClickSelectsThenDeselectingLeavesNothing) {
   EXPECT_EQ(w->statusText(), "");
 }
 
+// A graph wider than the minimum window and smaller than the screen: the
+// window is sized so that its canvas holds the graph exactly, the scrollbars
+// counted beside it, and both sliders fill their troughs.
+TEST_F(DocumentWindow, AWideGraphGetsACanvasOfItsSizeWithFullSliders) {
+  PlexaWindowController *w = open(window_test::example("tree.gdl"));
+  ASSERT_NE(w, nullptr);
+  const PlexaSize graph = view()->model().frameSize();
+  const PlexaRect work = w->visibleFrame();
+  ASSERT_GT(graph.width, 700);
+  if (graph.width + 40 > work.width || graph.height + 200 > work.height)
+    GTEST_SKIP() << "the screen is too small for the graph";
+  auto filled = [this](int x, int y) {
+    GtkRange *bar = GTK_RANGE(view()->get_child_at(x, y)->gobj());
+    GdkRectangle trough;
+    gtk_range_get_range_rect(bar, &trough);
+    int start = 0, end = 0;
+    gtk_range_get_slider_range(bar, &start, &end);
+    const int length = x == 1 ? trough.height : trough.width;
+    return length > 0 ? double(end - start) / length : 0.0;
+  };
+  auto canvasWidth = [this] { return view()->canvas().get_allocated_width(); };
+  spin_until([&] {
+    return canvasWidth() == int(std::lrint(graph.width)) && filled(1, 0) >= 0.99 && filled(0, 1) >= 0.99;
+  });
+  EXPECT_EQ(canvasWidth(), int(std::lrint(graph.width)));
+  EXPECT_GE(view()->canvas().get_allocated_height(), int(std::floor(graph.height)));
+  EXPECT_GE(view()->hadjustment()->get_page_size(), view()->hadjustment()->get_upper());
+  EXPECT_GE(filled(1, 0), 0.99) << "vertical";
+  EXPECT_GE(filled(0, 1), 0.99) << "horizontal";
+}
+
 TEST_F(DocumentWindow, RequestedWidthGivesThatContentWidth) {
   PlexaWindowController *w = open(window_test::fixture("width800.gdl"));
   ASSERT_NE(w, nullptr);
@@ -115,9 +146,10 @@ TEST_F(DocumentWindow, SyntaxErrorGivesTheFailureModeThenReloadShowsTheFixedFile
   PlexaWindowController *w = open(path, 3);
   ASSERT_NE(w, nullptr);
   bool found = false;
-  const std::string want = "Parse error in file '" + path + "' around line/column 3/";
+  // The ']' closing the node on line 3 stands in column 22.
+  const std::string want = "Parse error in file '" + path + "' around line/column 3/22.";
   for (const PlexaLayoutMessage &m : *document->messages())
-    found = found || m.message.find(want) != std::string::npos;
+    found = found || m.message == want;
   EXPECT_TRUE(found);
   EXPECT_FALSE(w->toolbarShown());
   EXPECT_FALSE(gtk_window_get_resizable(w->window()));
@@ -211,14 +243,22 @@ TEST_F(DocumentWindow, PixelsOfTheFirstResult) {
 
 namespace {
 
-// A file whose reading reported a message still opens in mode 1, with the
-// status bar's button to the messages.
+// A file whose reading reported a warning (level 1) or an error (level 2)
+// still opens in mode 1, with the status bar's button to the messages.
 TEST_F(DocumentWindow, AMessageOfTheReadingShowsTheErrorButton) {
-  PlexaWindowController *w = open(window_test::fixture("undefined_node.gdl"));
-  ASSERT_NE(w, nullptr);
-  ASSERT_FALSE(document->messages()->empty());
-  EXPECT_TRUE(gtk_widget_get_visible(w->errorButton()));
-  EXPECT_TRUE(w->toolbarShown());
+  const struct {
+    const char *fixture;
+    int level;
+  } cases[] = {{"warning.gdl", 1}, {"undefined_node.gdl", 2}};
+  for (const auto &c : cases) {
+    PlexaWindowController *w = open(window_test::fixture(c.fixture));
+    ASSERT_NE(w, nullptr) << c.fixture;
+    ASSERT_FALSE(document->messages()->empty()) << c.fixture;
+    EXPECT_EQ(document->messages()->front().level, c.level) << c.fixture;
+    EXPECT_EQ(w->displayMode(), 1) << c.fixture;
+    EXPECT_TRUE(gtk_widget_get_visible(w->errorButton())) << c.fixture;
+    EXPECT_TRUE(w->toolbarShown()) << c.fixture;
+  }
 }
 
 TEST_F(DocumentWindow, NoMessagesNoErrorButton) {

@@ -4,6 +4,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "query/edge_data.h"
+#include "query/node_hit.h"
 
 using window_test::WindowTest;
 
@@ -45,6 +46,9 @@ TEST_F(Keys, SpaceAndZGiveTemporaryTools) {
   w->selectTool(PLEXA_TOOL_SELECT);
   type(GDK_KEY_space);
   EXPECT_EQ(w->toolMode(), PLEXA_TOOL_SELECT);
+  // Alt+Space goes back to the tool before it.
+  EXPECT_TRUE(type(GDK_KEY_space, GDK_MOD1_MASK));
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_FOLD);
 }
 
 TEST_F(Keys, ArrowsScrollAndPassOnAtTheEdge) {
@@ -90,8 +94,21 @@ TEST_F(Keys, EscapeClearsTheSelectionThenTheHighlight) {
   plexa_node *parse = node("parse");
   click(inside(parse, 4, 4));
   ASSERT_EQ(ctx()->selected_leaf_count, 1);
+  // With Ctrl held Escape leaves the selection alone.
+  type(GDK_KEY_Escape, GDK_CONTROL_MASK);
+  EXPECT_EQ(ctx()->selected_leaf_count, 1);
   type(GDK_KEY_Escape);
   EXPECT_EQ(ctx()->selected_leaf_count, 0);
+  EXPECT_EQ(parse->revert, 0);
+  EXPECT_EQ(w->statusText(), "");
+  // A highlight alone: Escape takes it, and the status bar follows.
+  plexa_node *load = node("load");
+  plexa_highlight_node(load, ctx());
+  w->updateSelectionStatus();
+  ASSERT_NE(w->statusText(), "");
+  type(GDK_KEY_Escape);
+  EXPECT_FALSE(view()->selection().hasHighlightedNode());
+  EXPECT_EQ(load->revert, 0);
   EXPECT_EQ(w->statusText(), "");
 }
 

@@ -4,8 +4,10 @@
 #include "base/delegate_utilities.h"
 #include "base/localization.h"
 #include "gdl/context.h"
+#include "gdl/entry.h"
 #include "gdl/records.h"
 #include "query/edge_data.h"
+#include "shell/application.h"
 #include "shell/status_text.h"
 #include "view/tooltip_window.h"
 
@@ -31,6 +33,30 @@ struct Tools : WindowTest {
     if (rec)
       plexa_vedata_delete(rec);
     return found;
+  }
+  // The node centred and the window drawn: the pixel 4 units inside the
+  // node's top left corner (in its fill, clear of border and label), and the
+  // node's own colour. A window waiting for its allocation draws nothing
+  // (the image's magenta stays): drawn again until it has drawn.
+  unsigned drawnFill(const plexa_node *n) {
+    view()->performCenterPoint(PlexaPoint{n->x_loc + n->width / 2.0, n->y_loc + n->height / 2.0}, false);
+    unsigned pixel = 0;
+    spin_until([&] {
+      Image img;
+      GtkWidget *top = GTK_WIDGET(w->window());
+      draw(top, img);
+      int cx = 0, cy = 0;
+      gtk_widget_translate_coordinates(GTK_WIDGET(view()->canvas().gobj()), top, 0, 0, &cx, &cy);
+      const PlexaPoint p = inside(n, 4, 4), s = view()->model().scrollOrigin();
+      pixel = img.rgb(int(p.x - s.x) + cx, int(p.y - s.y) + cy);
+      return pixel != 0xFF00FFu;
+    });
+    return pixel;
+  }
+  unsigned colourOf(const plexa_node *n) {
+    const plexa_color c = plexa_resolve_color(n->color, ctx());
+    return (unsigned(plexa_color_red(c)) << 16) | (unsigned(plexa_color_green(c)) << 8) |
+           unsigned(plexa_color_blue(c));
   }
   PlexaPoint middleOf(const plexa_edge *e) {
     return view()->model().contextToScreen(
@@ -202,6 +228,9 @@ TEST_F(Tools, AltDoubleClickOnABoxedSubgraphFoldsItAndDoubleClickBoxesItAgain) {
   EXPECT_EQ(io->graph_attributes->state, PLEXA_SUBGRAPH_FOLDED);
   EXPECT_EQ(w->statistics().subgraphs, 1);
   EXPECT_EQ(w->statistics().nodes, 6); // the members are not drawn
+  // The folded subgraph is drawn as one node in its colour.
+  EXPECT_EQ(drawnFill(io), colourOf(io));
+  EXPECT_NE(colourOf(io), 0xFFFFFFu);
   // The transition's end enables again the scaling that it held back (the
   // toolbar's buttons follow the actions).
   for (const char *scale : {"tag-8001", "tag-8002"})
@@ -212,6 +241,8 @@ TEST_F(Tools, AltDoubleClickOnABoxedSubgraphFoldsItAndDoubleClickBoxesItAgain) {
                                    !w->graphView()->animationIsRunning(); }));
   EXPECT_EQ(node("io")->graph_attributes->state, PLEXA_SUBGRAPH_BOXED);
   EXPECT_EQ(w->statistics().nodes, 9);
+  for (const char *member : {"open", "read", "close"})
+    EXPECT_EQ(drawnFill(node(member)), colourOf(node(member))) << member;
 }
 
 } // namespace
@@ -236,6 +267,7 @@ TEST_F(ZoomTool, PressShowsTheMagnifierReturnZoomsToIt) {
   window_test::settle();
   EXPECT_TRUE(z->get_visible());
   EXPECT_EQ(z->frame().width, 480);
+  EXPECT_EQ(z->frame().height, 360);
   float cx = 0, cy = 0;
   z->zoomView().inspectionCenter(&cx, &cy);
   const PlexaPoint g = view()->model().screenToContext(p, true);
@@ -257,6 +289,18 @@ TEST_F(ZoomTool, PressShowsTheMagnifierReturnZoomsToIt) {
   view()->performCenterPoint(PlexaPoint{cx, cy}, false);
   EXPECT_EQ(view()->model().scrollOrigin().x, s.x);
   EXPECT_EQ(view()->model().scrollOrigin().y, s.y);
+
+  // The right button gives the large magnifier; Escape puts it away.
+  w->selectTool(PLEXA_TOOL_ZOOM);
+  button(GDK_BUTTON_PRESS, p, 3);
+  ASSERT_EQ(w->zoomWindow(), z);
+  window_test::settle();
+  EXPECT_TRUE(z->get_visible());
+  EXPECT_EQ(z->frame().width, 800);
+  EXPECT_EQ(z->frame().height, 600);
+  type(GDK_KEY_Escape);
+  EXPECT_FALSE(z->get_visible());
+  EXPECT_EQ(w->toolMode(), PLEXA_TOOL_ZOOM);
 }
 
 // With Shift held, an idle rest over a word no provider explains shows the
@@ -291,6 +335,31 @@ TEST_F(IdleTooltip, ShiftFallsBackToTheNodeTooltip) {
   }
   EXPECT_FALSE(w->showSmartTooltip(PlexaPoint{-50, -50}, 300, 300));
   EXPECT_EQ(PlexaToolTip::shared(), nullptr);
+}
+
+// The idle machinery sees motions in the window that received them, here
+// the canvas's own: placed in the toplevel, the rest over a node shows that
+// node's label (not the one a toolbar's height above it).
+TEST_F(IdleTooltip, AMotionOverTheCanvasIsPlacedInTheWindow) {
+  plexa_node *parse = node("parse");
+  const PlexaPoint p = inside(parse, 3, 3), s = view()->model().scrollOrigin();
+  GtkWidget *canvas = GTK_WIDGET(view()->canvas().gobj());
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(canvas, GTK_WIDGET(w->window()), int(p.x - s.x), int(p.y - s.y),
+                                               &x, &y));
+  ASSERT_GT(y, int(p.y - s.y)); // the canvas lies below the toolbar
+  const PlexaPoint top = PlexaToplevelPoint(gtk_widget_get_window(canvas), int(p.x - s.x), int(p.y - s.y));
+  EXPECT_DOUBLE_EQ(top.x, x);
+  EXPECT_DOUBLE_EQ(top.y, y);
+  PlexaApplicationEvent idle;
+  idle.window = w->window();
+  idle.x = top.x;
+  idle.y = top.y;
+  w->handleApplicationEvent(idle);
+  ASSERT_NE(PlexaToolTip::shared(), nullptr);
+  EXPECT_EQ(std::string(PlexaToolTip::shared()->label().get_text()), "parse_args(argc, argv)");
+  idle.subtype = 1;
+  w->handleApplicationEvent(idle);
 }
 
 TEST_F(Tools, SelectDragShowsTheAreasSizeInTheTooltipUntilTheMouseUp) {

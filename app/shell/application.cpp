@@ -61,6 +61,13 @@ gboolean on_quit_signal(gpointer data) {
 
 } // namespace
 
+PlexaPoint PlexaToplevelPoint(GdkWindow *gdk_window, double x, double y) {
+  GdkWindow *top = gdk_window ? gdk_window_get_toplevel(gdk_window) : nullptr;
+  for (GdkWindow *w = gdk_window; w && w != top; w = gdk_window_get_parent(w))
+    gdk_window_coords_to_parent(w, x, y, &x, &y);
+  return PlexaPoint{x, y};
+}
+
 void PlexaSetFloatingPanel(GtkWindow *window, bool floating) {
   g_object_set_data(G_OBJECT(window), kFloatingKey, GINT_TO_POINTER(floating ? 1 : 0));
   gtk_window_set_type_hint(window, floating ? GDK_WINDOW_TYPE_HINT_UTILITY : GDK_WINDOW_TYPE_HINT_NORMAL);
@@ -375,8 +382,9 @@ bool PlexaApplication::handleEvent(GdkEvent *event) {
     const GdkEventMotion &m = event->motion;
     PlexaModelEvent model;
     model.window = toplevel_of(m.window);
-    model.x = m.x;
-    model.y = m.y;
+    const PlexaPoint p = PlexaToplevelPoint(m.window, m.x, m.y);
+    model.x = p.x;
+    model.y = p.y;
     model.rootX = m.x_root;
     model.rootY = m.y_root;
     model.modifiers = m.state;

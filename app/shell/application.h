@@ -18,6 +18,11 @@
 // "error line 3: text" (no line part when the message has none).
 std::string PlexaMessageListText(const PlexaMessageList &messages);
 
+// A point of a GDK window in its toplevel's coordinates (events over a widget
+// with a window of its own, such as the graph's canvas, come in that
+// window's).
+PlexaPoint PlexaToplevelPoint(GdkWindow *window, double x, double y);
+
 class PlexaApplication : public Gtk::Application, public PlexaIdleEvents::Host, public PlexaDelegateHost {
 public:
   static Glib::RefPtr<PlexaApplication> create(Gio::ApplicationFlags extraFlags = Gio::APPLICATION_FLAGS_NONE);

@@ -93,6 +93,37 @@ TEST_F(DocumentWindow, ClickSelectsThenDeselectingLeavesNothing) {
   EXPECT_EQ(w->statusText(), "");
 }
 
+// A graph wider than the minimum window and smaller than the screen: the
+// window is sized so that its canvas holds the graph exactly, the scrollbars
+// counted beside it, and both sliders fill their troughs.
+TEST_F(DocumentWindow, AWideGraphGetsACanvasOfItsSizeWithFullSliders) {
+  PlexaWindowController *w = open(window_test::example("tree.gdl"));
+  ASSERT_NE(w, nullptr);
+  const PlexaSize graph = view()->model().frameSize();
+  const PlexaRect work = w->visibleFrame();
+  ASSERT_GT(graph.width, 700);
+  if (graph.width + 40 > work.width || graph.height + 200 > work.height)
+    GTEST_SKIP() << "the screen is too small for the graph";
+  auto filled = [this](int x, int y) {
+    GtkRange *bar = GTK_RANGE(view()->get_child_at(x, y)->gobj());
+    GdkRectangle trough;
+    gtk_range_get_range_rect(bar, &trough);
+    int start = 0, end = 0;
+    gtk_range_get_slider_range(bar, &start, &end);
+    const int length = x == 1 ? trough.height : trough.width;
+    return length > 0 ? double(end - start) / length : 0.0;
+  };
+  auto canvasWidth = [this] { return view()->canvas().get_allocated_width(); };
+  spin_until([&] {
+    return canvasWidth() == int(std::lrint(graph.width)) && filled(1, 0) >= 0.99 && filled(0, 1) >= 0.99;
+  });
+  EXPECT_EQ(canvasWidth(), int(std::lrint(graph.width)));
+  EXPECT_GE(view()->canvas().get_allocated_height(), int(std::floor(graph.height)));
+  EXPECT_GE(view()->hadjustment()->get_page_size(), view()->hadjustment()->get_upper());
+  EXPECT_GE(filled(1, 0), 0.99) << "vertical";
+  EXPECT_GE(filled(0, 1), 0.99) << "horizontal";
+}
+
 TEST_F(DocumentWindow, RequestedWidthGivesThatContentWidth) {
   PlexaWindowController *w = open(window_test::fixture("width800.gdl"));
   ASSERT_NE(w, nullptr);

@@ -7,6 +7,7 @@
 #include "gdl/entry.h"
 #include "gdl/records.h"
 #include "query/edge_data.h"
+#include "shell/application.h"
 #include "shell/status_text.h"
 #include "view/tooltip_window.h"
 
@@ -334,6 +335,31 @@ TEST_F(IdleTooltip, ShiftFallsBackToTheNodeTooltip) {
   }
   EXPECT_FALSE(w->showSmartTooltip(PlexaPoint{-50, -50}, 300, 300));
   EXPECT_EQ(PlexaToolTip::shared(), nullptr);
+}
+
+// The idle machinery sees motions in the window that received them, here
+// the canvas's own: placed in the toplevel, the rest over a node shows that
+// node's label (not the one a toolbar's height above it).
+TEST_F(IdleTooltip, AMotionOverTheCanvasIsPlacedInTheWindow) {
+  plexa_node *parse = node("parse");
+  const PlexaPoint p = inside(parse, 3, 3), s = view()->model().scrollOrigin();
+  GtkWidget *canvas = GTK_WIDGET(view()->canvas().gobj());
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(canvas, GTK_WIDGET(w->window()), int(p.x - s.x), int(p.y - s.y),
+                                               &x, &y));
+  ASSERT_GT(y, int(p.y - s.y)); // the canvas lies below the toolbar
+  const PlexaPoint top = PlexaToplevelPoint(gtk_widget_get_window(canvas), int(p.x - s.x), int(p.y - s.y));
+  EXPECT_DOUBLE_EQ(top.x, x);
+  EXPECT_DOUBLE_EQ(top.y, y);
+  PlexaApplicationEvent idle;
+  idle.window = w->window();
+  idle.x = top.x;
+  idle.y = top.y;
+  w->handleApplicationEvent(idle);
+  ASSERT_NE(PlexaToolTip::shared(), nullptr);
+  EXPECT_EQ(std::string(PlexaToolTip::shared()->label().get_text()), "parse_args(argc, argv)");
+  idle.subtype = 1;
+  w->handleApplicationEvent(idle);
 }
 
 TEST_F(Tools, SelectDragShowsTheAreasSizeInTheTooltipUntilTheMouseUp) {

@@ -1,5 +1,6 @@
 // The document window on real files: title, sizing, status bar, the first
 // result drawn, the failure mode and reload.
+#include "app/view/slider_share.h"
 #include "window_test_support.h"
 
 #include <cmath>
@@ -104,15 +105,7 @@ TEST_F(DocumentWindow, AWideGraphGetsACanvasOfItsSizeWithFullSliders) {
   ASSERT_GT(graph.width, 700);
   if (graph.width + 40 > work.width || graph.height + 200 > work.height)
     GTEST_SKIP() << "the screen is too small for the graph";
-  auto filled = [this](int x, int y) {
-    GtkRange *bar = GTK_RANGE(view()->get_child_at(x, y)->gobj());
-    GdkRectangle trough;
-    gtk_range_get_range_rect(bar, &trough);
-    int start = 0, end = 0;
-    gtk_range_get_slider_range(bar, &start, &end);
-    const int length = x == 1 ? trough.height : trough.width;
-    return length > 0 ? double(end - start) / length : 0.0;
-  };
+  auto filled = [this](int x, int y) { return slider_share(*view(), x, y); };
   auto canvasWidth = [this] { return view()->canvas().get_allocated_width(); };
   spin_until([&] {
     return canvasWidth() == int(std::lrint(graph.width)) && filled(1, 0) >= 0.99 && filled(0, 1) >= 0.99;

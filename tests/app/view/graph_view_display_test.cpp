@@ -6,6 +6,7 @@
 
 #include <gtkmm.h>
 
+#include "app/view/slider_share.h"
 #include "app/view/render/render_fixture.h"
 #include "view/graph_view.h"
 
@@ -262,16 +263,7 @@ TEST_F(ViewGui, SlidersFillTheirTroughsOnceTheGrownWindowHoldsTheGraph) {
   settle();
   ASSERT_LT(view->model().clipSize().width, view->model().frameSize().width);
   window->resize(1000, 800);
-  // The slider's share of its trough, 0 to 1.
-  auto filled = [this](int x, int y) {
-    GtkRange *bar = GTK_RANGE(view->get_child_at(x, y)->gobj());
-    GdkRectangle trough;
-    gtk_range_get_range_rect(bar, &trough);
-    int start = 0, end = 0;
-    gtk_range_get_slider_range(bar, &start, &end);
-    const int length = x == 1 ? trough.height : trough.width;
-    return length > 0 ? double(end - start) / length : 0.0;
-  };
+  auto filled = [this](int x, int y) { return slider_share(*view, x, y); };
   auto done = [&] {
     return view->model().clipSize().width >= 701 && view->model().clipSize().height >= 541 &&
            filled(1, 0) >= 0.99 && filled(0, 1) >= 0.99;

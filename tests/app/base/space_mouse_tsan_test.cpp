@@ -184,7 +184,11 @@ TEST_F(SpaceMouseThread, RecordsReachTheMainLoopAndASecondStartIsRefused) {
 TEST_F(SpaceMouseThread, RecordsQueuedWhenItStopsAreDropped) {
   ASSERT_TRUE(startFake());
   push(button(0, true));
-  ASSERT_TRUE(runUntil([&] { return taken() == 1; }));
+  // Wait without running the main loop, which would hand the record over.
+  const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (taken() < 1 && g_get_monotonic_time() < end)
+    g_usleep(1000);
+  ASSERT_EQ(taken(), 1);
   g_usleep(20000); // the record is queued, the main loop has not run
   PlexaSpaceMouse::stop();
   while (g_main_context_iteration(nullptr, FALSE)) {

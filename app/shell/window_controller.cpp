@@ -106,17 +106,6 @@ bool node_shown(const plexa_node *n) { return n && !n->hidden && n->visible_edge
 
 } // namespace
 
-const char *PlexaWindowController::stepKey(int step) {
-  static const char *const phases[] = {"STEP_100", "STEP_150", "STEP_200", "STEP_250", "STEP_300",
-                                       "STEP_300", "STEP_400", "STEP_500", "STEP_600", "STEP_650",
-                                       "STEP_700", "STEP_800", "STEP_900"};
-  if (step >= 0 && step <= 12)
-    return phases[step];
-  if (step == 14)
-    return "STEP_IDX";
-  return "";
-}
-
 // --- Building the window --------------------------------------------------
 
 PlexaWindowController::PlexaWindowController(PlexaDocument &document)
@@ -357,26 +346,31 @@ void PlexaWindowController::stopPulse() {
   }
 }
 
+// Brings the selected edge's near end into view and shows the edge in the
+// status bar.
+void PlexaWindowController::showSelectedEdge() {
+  if (const plexa_edge_data *d = m_view->selection().selectedEdgeData()) {
+    int32_t x = 0, y = 0;
+    plexa_edge_end_point(d, d->near_factor >= 0 ? d->source_node : d->target_node, &x, &y);
+    m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, true);
+  }
+  updateSelectionStatus();
+  m_view->setNeedsDisplay();
+}
+
 void PlexaWindowController::setProgress(int progress, int step) {
   if (!m_bar)
     return;
-  if (progress < 0 && step < 0) {
-    gtk_label_set_text(GTK_LABEL(m_label), PlexaLocalizedString("STEP_INI").c_str());
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_bar), 0);
-    m_indeterminate = false;
-    stopPulse();
-    return;
-  }
-  m_indeterminate = progress == 100;
+  const PlexaProgressUpdate update = PlexaProgressFor(progress, step);
+  m_indeterminate = update.indeterminate;
   if (m_indeterminate)
     startPulse();
   else
     stopPulse();
-  if (progress >= 0 && !m_indeterminate)
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_bar), progress / 100.0);
-  const char *key = stepKey(step);
-  if (step >= 0 && *key)
-    gtk_label_set_text(GTK_LABEL(m_label), PlexaLocalizedString(key).c_str());
+  if (update.setValue && !m_indeterminate)
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_bar), update.value / 100.0);
+  if (!update.textKey.empty())
+    gtk_label_set_text(GTK_LABEL(m_label), PlexaLocalizedString(update.textKey).c_str());
 }
 
 bool PlexaWindowController::openProgressSheet() {
@@ -1372,13 +1366,7 @@ bool PlexaWindowController::keyPress(GdkEventKey *e) {
   case GDK_KEY_ISO_Left_Tab:
     if (m_view->selection().hasSelectedEdge() &&
         m_view->selection().rotateSelectionEdges(!(e->state & kShift) && key == GDK_KEY_Tab)) {
-      if (const plexa_edge_data *d = m_view->selection().selectedEdgeData()) {
-        int32_t x = 0, y = 0;
-        plexa_edge_end_point(d, d->near_factor >= 0 ? d->source_node : d->target_node, &x, &y);
-        m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, true);
-      }
-      updateSelectionStatus();
-      m_view->setNeedsDisplay();
+      showSelectedEdge();
       return true;
     }
     return false;
@@ -1472,15 +1460,8 @@ bool PlexaWindowController::scrollEvent(GdkEventScroll *e) {
   }
   PlexaSelection &sel = m_view->selection();
   if (sel.hasSelectedEdge() && dy != 0) {
-    if (sel.rotateSelectionEdges(dy < 0)) {
-      if (const plexa_edge_data *d = sel.selectedEdgeData()) {
-        int32_t x = 0, y = 0;
-        plexa_edge_end_point(d, d->near_factor >= 0 ? d->source_node : d->target_node, &x, &y);
-        m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, true);
-      }
-      updateSelectionStatus();
-      m_view->setNeedsDisplay();
-    }
+    if (sel.rotateSelectionEdges(dy < 0))
+      showSelectedEdge();
     return true;
   }
   const double line = (mods & kOption) ? 8 : 32;
@@ -2137,13 +2118,7 @@ bool PlexaWindowController::performCommandUnchecked(int t, guint modifiers) {
       // end comes into view.
       sel.unsetSelection();
       sel.setSelectionEdges(plexa_adjacent_edge_data(v, nullptr, plexa_graph_orientation(v, m_graph)));
-      if (const plexa_edge_data *d = sel.selectedEdgeData()) {
-        int32_t x = 0, y = 0;
-        plexa_edge_end_point(d, d->near_factor >= 0 ? d->source_node : d->target_node, &x, &y);
-        m_view->performCenterPoint(PlexaPoint{double(x), double(y)}, true);
-      }
-      updateSelectionStatus();
-      m_view->setNeedsDisplay();
+      showSelectedEdge();
     }
     return true;
   }

@@ -74,7 +74,6 @@ public:
   std::string progressText() const;
 
   // The localisation key of a progress step ("" for none).
-  static const char *stepKey(int step);
 
   // --- Title, sizing, status ---
   std::string windowTitleForDocumentDisplayName(const std::string &name) const;
@@ -88,6 +87,7 @@ public:
 
   std::string describeStatistics() const;
   void updateSelectionStatus();
+  void showSelectedEdge();
   void updateScaleStatus();
   // The status text (plain, without markup) and the scale text.
   std::string statusText() const;

@@ -5,12 +5,23 @@
 #pragma once
 
 #include <glib.h>
+#include <gtkmm.h>
 
 namespace plexa_test {
 
 inline void set_display_test_environment() {
   g_setenv("GDK_GL", "disable", FALSE);
   g_setenv("NO_AT_BRIDGE", "1", FALSE);
+}
+
+// The environment above, then GTK and gtkmm for a test that makes widgets
+// in its own process; false without a display.
+inline bool init_gtk_for_display_test() {
+  set_display_test_environment();
+  if (!gtk_init_check(nullptr, nullptr))
+    return false;
+  Gtk::Main::init_gtkmm_internals();
+  return true;
 }
 
 // WebKitGTK sets up EGL in this process as soon as its settings exist, which

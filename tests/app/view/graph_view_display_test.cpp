@@ -6,6 +6,7 @@
 
 #include <gtkmm.h>
 
+#include "app/shell/display_environment.h"
 #include "app/view/slider_share.h"
 #include "app/view/render/render_fixture.h"
 #include "view/graph_view.h"
@@ -52,10 +53,7 @@ struct clicking_controller : PlexaViewController {
 class ViewGui : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    g_setenv("GDK_GL", "disable", FALSE);
-    g_setenv("NO_AT_BRIDGE", "1", FALSE);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    Gtk::Main::init_gtkmm_internals();
+    ASSERT_TRUE(plexa_test::init_gtk_for_display_test());
   }
   void SetUp() override {
     ASSERT_TRUE(g.ok);

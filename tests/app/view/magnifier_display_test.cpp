@@ -6,6 +6,7 @@
 
 #include <gtkmm.h>
 
+#include "app/shell/display_environment.h"
 #include "app/view/render/render_fixture.h"
 #include "view/graph_view.h"
 #include "view/magnifier.h"
@@ -24,10 +25,7 @@ const char *kGraph = R"(graph: { title: "g" color: yellow
 class Magnifier : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    g_setenv("GDK_GL", "disable", FALSE);
-    g_setenv("NO_AT_BRIDGE", "1", FALSE);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    Gtk::Main::init_gtkmm_internals();
+    ASSERT_TRUE(plexa_test::init_gtk_for_display_test());
   }
   static void settle() {
     for (int i = 0; i < 200 && Gtk::Main::events_pending(); ++i)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/shell/display_environment.h"
 #include "app/view/render/render_fixture.h"
 #include "base/notification_center.h"
 #include "base/registered_defaults.h"
@@ -59,10 +60,7 @@ void same_as_before(plexa_context *ctx) {
 class RelayoutAnimation : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    g_setenv("GDK_GL", "disable", FALSE);
-    g_setenv("NO_AT_BRIDGE", "1", FALSE);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    Gtk::Main::init_gtkmm_internals();
+    ASSERT_TRUE(plexa_test::init_gtk_for_display_test());
     PlexaRegisterApplicationDefaults();
   }
   void SetUp() override {

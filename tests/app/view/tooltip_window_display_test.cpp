@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "app/shell/display_environment.h"
 #include "app/view/render/render_fixture.h"
 #include "view/smart_tooltip_text.h"
 #include "view/smart_tooltips.h"
@@ -20,10 +21,7 @@ namespace {
 class ToolTipWindow : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    g_setenv("GDK_GL", "disable", FALSE);
-    g_setenv("NO_AT_BRIDGE", "1", FALSE);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    Gtk::Main::init_gtkmm_internals();
+    ASSERT_TRUE(plexa_test::init_gtk_for_display_test());
   }
   void TearDown() override { PlexaToolTip::release(); }
   static void settle() {

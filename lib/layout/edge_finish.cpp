@@ -103,6 +103,26 @@ void plexa_place_node_ports(plexa_node *n, int set_x, int set_y, plexa_context *
   const int plain = n->dummy_node && !n->anchor_dummy;
   const int64_t x = n->x_loc, y = n->y_loc;
   const int w = plain ? 0 : n->width, h = plain ? 0 : n->height;
+  if (plain && !n->connection) {
+    // A bend point without extent: every port, side ports and rastered
+    // ones alike, is the point itself (a slot strictly inside a width of 0
+    // does not exist), and there is no outline to fit.
+    for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+      plexa_edge *e = c->edge;
+      if (set_x)
+        e->start_x_loc = e->bend_top_x_loc = n->x_loc;
+      if (set_y)
+        e->start_y_loc = e->bend_top_y_loc = n->y_loc;
+    }
+    for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+      plexa_edge *e = c->edge;
+      if (set_x)
+        e->end_x_loc = e->bend_bot_x_loc = n->x_loc;
+      if (set_y)
+        e->end_y_loc = e->bend_bot_y_loc = n->y_loc;
+    }
+    return;
+  }
   const int kind = kind_of(n);
   const int inset =
       kind == PLEXA_SHAPE_TRIANGLE || kind == PLEXA_SHAPE_TRAPEZE || kind == PLEXA_SHAPE_UPTRAPEZE ? w / 4 : 0;
@@ -292,6 +312,8 @@ struct gap_side {
   int64_t *visited = nullptr; // by position: clock at the node's last visit, -1 none
   int *range = nullptr;       // by position: first and last position of the ranges of its two outermost edges
   int sorted = 0;             // positions run left to right (both sides): ranges by binary search
+  int *left = nullptr;        // by position: the node's x (no x changes while the rounds run)
+  int64_t *right = nullptr;   // by position: its x + width
 
   void clear(int n) {
     count = n;
@@ -348,7 +370,9 @@ struct gap_plan {
       g.tree = static_cast<int64_t *>(std::malloc(2 * static_cast<size_t>(leaves) * sizeof(int64_t)));
       g.visited = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
       g.range = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
-      if (!g.stamp || !g.tree || !g.visited || !g.range)
+      g.left = static_cast<int *>(std::malloc(n * sizeof(int)));
+      g.right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+      if (!g.stamp || !g.tree || !g.visited || !g.range || !g.left || !g.right)
         ok = 0;
     }
   }
@@ -358,6 +382,8 @@ struct gap_plan {
       std::free(g.tree);
       std::free(g.visited);
       std::free(g.range);
+      std::free(g.left);
+      std::free(g.right);
     }
   }
   gap_plan(const gap_plan &) = delete;
@@ -370,22 +396,25 @@ struct gap_indexes {
   gap_plan *plan = nullptr;
 };
 
-// 1 when the row's nodes run left to right: left and right sides both
-// non-decreasing by position.
-int row_sorted(plexa_node *const *row, int n) {
-  for (int i = 1; i < n; i++)
-    if (row[i]->x_loc < row[i - 1]->x_loc ||
-        static_cast<int64_t>(row[i]->x_loc) + row[i]->width <
-            static_cast<int64_t>(row[i - 1]->x_loc) + row[i - 1]->width)
-      return 0;
-  return 1;
+// Takes the sides of the row's nodes into g; 1 when they run left to right:
+// left and right sides both non-decreasing by position.
+int row_sorted(plexa_node *const *row, int n, gap_side *g) {
+  int sorted = 1;
+  for (int i = 0; i < n; i++) {
+    g->left[i] = row[i]->x_loc;
+    g->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
+    if (i > 0 && (g->left[i] < g->left[i - 1] || g->right[i] < g->right[i - 1]))
+      sorted = 0;
+  }
+  return sorted;
 }
 
 // The positions of the row that the bend walk of e may look at (the walk
 // starts beside `from`, toward x2, and stops at the first node other than an
-// anchor that begins at or beyond x2); lo > hi for none.
-void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *from, int64_t x1,
-                int64_t x2, int *lo, int *hi) {
+// anchor that begins at or beyond x2); lo > hi for none. The row's sides are
+// those of g.
+void walk_range(const gap_side *g, int n, int sorted, const plexa_node *from, int64_t x1, int64_t x2, int *lo,
+                int *hi) {
   const int p = from->position;
   if (x1 == x2) {
     *lo = 1;
@@ -404,7 +433,7 @@ void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *fro
     int a = p + 1, b = n;
     while (a < b) {
       const int mid = a + (b - a) / 2;
-      if (row[mid]->x_loc >= x2)
+      if (g->left[mid] >= x2)
         b = mid;
       else
         a = mid + 1;
@@ -417,7 +446,7 @@ void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *fro
     int a = 0, b = p; // first position in [0, p) whose right side lies beyond x2
     while (a < b) {
       const int mid = a + (b - a) / 2;
-      if (static_cast<int64_t>(row[mid]->x_loc) + row[mid]->width > x2)
+      if (g->right[mid] > x2)
         b = mid;
       else
         a = mid + 1;
@@ -442,7 +471,7 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
     }
     const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
     const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
-    walk_range(row, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
+    walk_range(g, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
   }
 }
 
@@ -504,8 +533,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   if (plan) {
     plan->side[0].clear(nu);
     plan->side[1].clear(nl);
-    plan->side[0].sorted = row_sorted(upper, nu);
-    plan->side[1].sorted = row_sorted(lower, nl);
+    plan->side[0].sorted = row_sorted(upper, nu, &plan->side[0]);
+    plan->side[1].sorted = row_sorted(lower, nl, &plan->side[1]);
   }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
     if (!indexed) {
@@ -768,7 +797,7 @@ namespace {
 // last_level in level order (whether a node is one depends on its edges'
 // kinds and on its bends lying on its point, which moves keep), and for
 // every position of those levels the next obstacle to the right and to the
-// left (-1 for none).
+// left (its coord_nodes index, -1 for none).
 //
 // A round visits every plain dummy, adds its deviation to the round's sum
 // and moves it toward the line through its neighbouring bends as far as the
@@ -790,7 +819,7 @@ struct straighten_plan {
   plexa_node **dummies = nullptr;
   plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
   int count = 0;
-  int *right = nullptr, *left = nullptr; // by coord_nodes index
+  int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
   int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
   int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
   int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
@@ -854,13 +883,13 @@ struct straighten_plan {
       for (int i = n - 1; i >= 0; i--) {
         right[base + i] = next;
         if (is_obstacle(row[i]))
-          next = i;
+          next = base + i;
       }
       next = -1;
       for (int i = 0; i < n; i++) {
         left[base + i] = next;
         if (is_obstacle(row[i]))
-          next = i;
+          next = base + i;
       }
     }
     for (int k = 0; k < count; k++) {
@@ -909,12 +938,22 @@ struct straighten_plan {
            plexa_node_first_neighbor(k);
   }
 
-  // The obstacle's position in its row, -1 for none.
-  int obstacle_at(const plexa_node *n, int toward_right, plexa_context *ctx) const {
-    return (toward_right ? right : left)[plexa_level_flat(ctx, n)];
-  }
+  // The coord_nodes index of dummy k's obstacle, -1 for none.
+  int obstacle_at(int k, int toward_right) const { return (toward_right ? right : left)[around[3 * k]]; }
 
   void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
+
+  // Asks for the parts of dummy k and its edges that a visit reads.
+  void prefetch(int k) const {
+    const plexa_node *n = dummies[k];
+    __builtin_prefetch(&n->node_attributes);
+    __builtin_prefetch(&n->x_loc);
+    __builtin_prefetch(&n->depth);
+    __builtin_prefetch(&n->pred);
+    __builtin_prefetch(&n->connection);
+    __builtin_prefetch(edges[2 * k]);
+    __builtin_prefetch(edges[2 * k + 1]);
+  }
 
   // The first marked dummy at or after k; count for none.
   int find_from(int k) const {
@@ -979,6 +1018,30 @@ int64_t room_toward(const plexa_node *u, const plexa_node *obstacle, int toward_
                       : static_cast<int64_t>(u->x_loc) - obstacle->x_loc - obstacle->width - xlspace;
 }
 
+// The row sides of manhattan.h for the passes that move nodes only through
+// its moving routines, while tracking changes.
+struct row_sides_scope {
+  plexa_row_sides sides;
+  explicit row_sides_scope(plexa_context *ctx) {
+    if (track_changes)
+      plexa_row_sides_begin(&sides, ctx);
+  }
+  ~row_sides_scope() { plexa_row_sides_end(&sides); }
+  // room_toward from the sides of the nodes at coord_nodes indexes u and
+  // obstacle.
+  int64_t room(int u, int obstacle, int toward_right, int xlspace) const {
+    return toward_right ? static_cast<int64_t>(sides.left[obstacle]) - sides.left[u] - xlspace
+                        : static_cast<int64_t>(sides.left[u]) - sides.right[obstacle] - xlspace;
+  }
+  row_sides_scope(const row_sides_scope &) = delete;
+  row_sides_scope &operator=(const row_sides_scope &) = delete;
+};
+
+void straighten_edges(plexa_context *ctx) {
+  row_sides_scope sides(ctx);
+  plexa_straighten_edges(ctx);
+}
+
 } // namespace
 
 void plexa_edge_finish_track_changes(int on) { track_changes = on ? 1 : 0; }
@@ -987,17 +1050,21 @@ int plexa_straighten_bends(plexa_context *ctx) {
   int moved = 0;
   int64_t previous = INT64_MAX;
   straighten_plan plan(ctx);
+  row_sides_scope sides(ctx);
   const int xlspace = ctx->top_graph->xlspace;
   for (;;) {
     int64_t sum = 0;
     if (plan.ok) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
-        const int ahead = plan.find_from(k + 1);
-        if (ahead < plan.count) {
-          // The next visit's edges are loaded while this one runs.
-          __builtin_prefetch(plan.edges[2 * ahead]);
-          __builtin_prefetch(plan.edges[2 * ahead + 1]);
-          __builtin_prefetch(plan.dummies[ahead]);
+        // What the visits after this one read is loaded while it runs: the
+        // next dummy's adjacency cells, the one after it and its edges.
+        const int next = plan.find_from(k + 1);
+        if (next < plan.count) {
+          __builtin_prefetch(plan.dummies[next]->pred);
+          __builtin_prefetch(plan.dummies[next]->succ);
+          const int later = plan.find_from(next + 1);
+          if (later < plan.count)
+            plan.prefetch(later);
         }
         plexa_node *n = plan.dummies[k];
         plexa_edge *e1 = plan.edges[2 * k], *e2 = plan.edges[2 * k + 1];
@@ -1010,13 +1077,14 @@ int plexa_straighten_bends(plexa_context *ctx) {
         if (dev == 0)
           continue;
         const int toward_right = dev < 0;
-        const int at = plan.obstacle_at(n, toward_right, ctx);
-        const plexa_node *obstacle = at < 0 ? nullptr : plexa_level_row(ctx, n->depth)[at];
+        const int at = plan.obstacle_at(k, toward_right);
+        const plexa_node *obstacle = at < 0 ? nullptr : ctx->coord_nodes[at];
         const int distance = plexa_clamp_int(size);
         if (obstacle) {
-          plan.watch(k, ctx->levels[n->depth].work_a + at);
+          plan.watch(k, at);
           // No room: the move would answer 0 before changing anything.
-          const int64_t room = room_toward(n, obstacle, toward_right, xlspace);
+          const int64_t room = sides.sides.active ? sides.room(plan.around[3 * k], at, toward_right, xlspace)
+                                                  : room_toward(n, obstacle, toward_right, xlspace);
           if ((distance < room ? distance : room) < 1)
             continue;
         }
@@ -1394,12 +1462,12 @@ int plexa_finish_edges(plexa_context *ctx) {
   plexa_place_edge_ends(ctx);
   if (g->manhattan) {
     plexa_separate_ports(ctx);
-    plexa_straighten_edges(ctx);
+    straighten_edges(ctx);
     if (!plexa_space_edge_channels(1, ctx))
       return 0;
     plexa_place_uturn_dummies(ctx);
   } else {
-    plexa_straighten_edges(ctx);
+    straighten_edges(ctx);
     if (!g->equidistant_y) {
       if (!plexa_space_edge_channels(0, ctx))
         return 0;
@@ -1407,7 +1475,7 @@ int plexa_finish_edges(plexa_context *ctx) {
     }
     if (g->priority_phase) {
       plexa_separate_ports(ctx);
-      plexa_straighten_edges(ctx);
+      straighten_edges(ctx);
     } else {
       plexa_straighten_bends(ctx);
     }
@@ -1419,7 +1487,7 @@ int plexa_finish_edges(plexa_context *ctx) {
         break;
       if (g->priority_phase) {
         plexa_separate_ports(ctx);
-        plexa_straighten_edges(ctx);
+        straighten_edges(ctx);
         break;
       }
       if (!plexa_straighten_bends(ctx))

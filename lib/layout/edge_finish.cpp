@@ -866,10 +866,16 @@ struct straighten_plan {
       dummy_at[i] = -1;
       watch_head[i] = -1;
     }
+    int width = 0;
+    for (int l = 1; l <= ctx->last_level; l++)
+      width = std::max(width, plexa_level_count(ctx, l));
+    unsigned char *stops = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(width > 0 ? width : 1)));
+    if (!stops)
+      return;
     for (int l = 1; l <= ctx->last_level; l++) {
       plexa_node **row = plexa_level_row(ctx, l);
       const int n = plexa_level_count(ctx, l), base = ctx->levels[l].work_a;
-      for (int i = 0; i < n; i++)
+      for (int i = 0; i < n; i++) {
         if (plexa_is_plain_dummy(row[i])) {
           around[3 * count] = base + i;
           around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
@@ -878,20 +884,27 @@ struct straighten_plan {
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
           dummies[count++] = row[i];
+          // A node with an edge is an obstacle (its first neighbour is the
+          // end of its successor edge at the latest).
+          stops[i] = row[i]->succ->edge->end ? 1 : static_cast<unsigned char>(is_obstacle(row[i]));
+        } else {
+          stops[i] = static_cast<unsigned char>(is_obstacle(row[i]));
         }
+      }
       int next = -1;
       for (int i = n - 1; i >= 0; i--) {
         right[base + i] = next;
-        if (is_obstacle(row[i]))
+        if (stops[i])
           next = base + i;
       }
       next = -1;
       for (int i = 0; i < n; i++) {
         left[base + i] = next;
-        if (is_obstacle(row[i]))
+        if (stops[i])
           next = base + i;
       }
     }
+    std::free(stops);
     for (int k = 0; k < count; k++) {
       depend_start[around[3 * k + 1] + 1]++;
       depend_start[around[3 * k + 2] + 1]++;
@@ -943,8 +956,12 @@ struct straighten_plan {
 
   void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
 
-  // Asks for the parts of dummy k and its edges that a visit reads.
-  void prefetch(int k) const {
+  // Asks for the parts of dummy k, its edges and its obstacles that a visit
+  // reads.
+  void prefetch(int k, plexa_node *const *nodes) const {
+    for (int at : {right[around[3 * k]], left[around[3 * k]]})
+      if (at >= 0)
+        __builtin_prefetch(&nodes[at]->x_loc);
     const plexa_node *n = dummies[k];
     __builtin_prefetch(&n->node_attributes);
     __builtin_prefetch(&n->x_loc);
@@ -1064,7 +1081,7 @@ int plexa_straighten_bends(plexa_context *ctx) {
           __builtin_prefetch(plan.dummies[next]->succ);
           const int later = plan.find_from(next + 1);
           if (later < plan.count)
-            plan.prefetch(later);
+            plan.prefetch(later, ctx->coord_nodes);
         }
         plexa_node *n = plan.dummies[k];
         plexa_edge *e1 = plan.edges[2 * k], *e2 = plan.edges[2 * k + 1];

@@ -78,7 +78,10 @@ void plexa_fit_ports_to_shape(plexa_node *n, int x, int y, int w, int h) {
       ey = static_cast<int64_t>(y) + h / 2 - oval_offset(dx);
     else {
       const int64_t t = pointed_d(dx) * h / w;
-      ey = kind == PLEXA_SHAPE_RHOMB ? y + t : y + 2 * t;
+      // At the left corner of an odd width d is half a unit more than the
+      // distance from the tip, and a triangle's 2t reaches past its base by
+      // about h / w: the corner on the base is the outline there.
+      ey = kind == PLEXA_SHAPE_RHOMB ? y + t : y + std::min<int64_t>(2 * t, h);
     }
     e->end_y_loc = e->bend_bot_y_loc = plexa_clamp_int(ey);
   }
@@ -1143,6 +1146,97 @@ namespace {
 
 int middle_vertical(const plexa_edge *e) { return e->bend_top_x_loc == e->bend_bot_x_loc; }
 
+int x_direction(int from_x, int to_x) { return (to_x > from_x) - (to_x < from_x); }
+
+// A vertical piece of an edge in a level gap: its x, its extent from..to
+// (top to bottom), the node it leaves (first leg) or enters (last leg), and
+// which way its edge runs across.
+struct gap_leg {
+  int x;
+  int64_t from, to;
+  const plexa_node *node;
+  int first;
+  int direction;
+};
+
+// 1 when two legs lie on each other over some length. Legs at one node share
+// a port there; an edge going right from a port x above one going left into
+// x is the port conflict the port separation deals with.
+int legs_coincide(const gap_leg &a, const gap_leg &b) {
+  if (a.x != b.x || a.node == b.node)
+    return 0;
+  const gap_leg &up = a.first ? a : b, &down = a.first ? b : a;
+  if (up.first && !down.first && up.direction > 0 && down.direction < 0)
+    return 0;
+  return std::min(a.to, b.to) > std::max(a.from, b.from);
+}
+
+// 1 when the legs of a U-turn through y would lie on a leg of another edge
+// of the gap below `level`: `vertical` comes straight to the turn at y,
+// `horizontal` runs across at y to it. From above, both first legs run down
+// to y (and lengthen when y lies below the edge's own channel); from below,
+// both last legs run down from y.
+int turn_lies_on_legs(int level, const plexa_edge *vertical, const plexa_edge *horizontal, int y, int from_above,
+                      plexa_context *ctx) {
+  if (level < 0 || level >= plexa_level_total(ctx))
+    return 0;
+  gap_leg legs[2];
+  if (from_above) {
+    legs[0] = {vertical->start_x_loc, vertical->start_y_loc, y, vertical->start, 1, 0};
+    legs[1] = {horizontal->start_x_loc, horizontal->start_y_loc, y, horizontal->start, 1,
+               x_direction(horizontal->start_x_loc, vertical->bend_top_x_loc)};
+  } else {
+    legs[0] = {vertical->end_x_loc, y, vertical->end_y_loc, vertical->end, 0, 0};
+    legs[1] = {horizontal->end_x_loc, y, horizontal->end_y_loc, horizontal->end, 0,
+               x_direction(vertical->bend_bot_x_loc, horizontal->end_x_loc)};
+  }
+  const int has[2] = {legs[0].to > legs[0].from, legs[1].to > legs[1].from};
+  if (has[0] && has[1] && legs_coincide(legs[0], legs[1]))
+    return 1;
+  plexa_node **row = plexa_level_row(ctx, level);
+  for (int i = 0; i < plexa_level_count(ctx, level); i++)
+    for (const plexa_adjacency_edge *c = row[i]->succ; c; c = c->next) {
+      const plexa_edge *f = c->edge;
+      if (f == vertical || f == horizontal || f->is_invisible == PLEXA_EDGE_NOT_DRAWN)
+        continue;
+      const int direction = x_direction(f->start_x_loc, f->end_x_loc);
+      const gap_leg first = {f->start_x_loc, f->start_y_loc, f->bend_top_y_loc, f->start, 1, direction};
+      const gap_leg last = {f->end_x_loc, f->bend_bot_y_loc, f->end_y_loc, f->end, 0, direction};
+      for (int k = 0; k < 2; k++) {
+        if (!has[k])
+          continue;
+        if ((first.to > first.from && legs_coincide(legs[k], first)) ||
+            (last.to > last.from && legs_coincide(legs[k], last)))
+          return 1;
+      }
+    }
+  return 0;
+}
+
+// The way a U-turn of the halves e1, e2 (channel heights y1, y2) goes: e1
+// runs across at y2 to where e2 comes straight, unless that horizontal
+// piece collides with another edge's; else e2 runs across at y1 to e1. A
+// way whose legs would lie on another edge's leg (a first leg lengthened
+// from its channel down to the other one's height runs into the last legs
+// below it) is not taken: then the other way when it is clear, and when
+// neither is, 0: the halves stay on their channels and meet at the dummy.
+int choose_turn(int level, plexa_edge *e1, plexa_edge *e2, int y1, int y2, int from_above, plexa_edge **vertical,
+                plexa_edge **horizontal, int *y, plexa_context *ctx) {
+  const int second = plexa_horizontal_collides(level, e1, e2, y2, ctx);
+  *vertical = second ? e1 : e2;
+  *horizontal = second ? e2 : e1;
+  *y = second ? y1 : y2;
+  if (!turn_lies_on_legs(level, *vertical, *horizontal, *y, from_above, ctx))
+    return 1;
+  if (second || plexa_horizontal_collides(level, e2, e1, y1, ctx) ||
+      turn_lies_on_legs(level, e1, e2, y1, from_above, ctx))
+    return 0;
+  *vertical = e1;
+  *horizontal = e2;
+  *y = y1;
+  return 1;
+}
+
 // A dummy where two edges arrive from above (into) or leave downward (from).
 void join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_context *ctx) {
   const int y1 = e1->bend_bot_y_loc, y2 = e2->bend_bot_y_loc;
@@ -1153,20 +1247,17 @@ void join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_contex
   } else if (!middle_vertical(e2)) {
     meet(y1 > y2 ? y1 : y2);
     // One edge comes straight down, the other runs along its channel to it.
-    plexa_edge *vertical = e2, *horizontal = e1;
-    int y = y2;
-    if (plexa_horizontal_collides(d->depth - 1, e1, e2, y2, ctx)) {
-      vertical = e1;
-      horizontal = e2;
-      y = y1;
+    plexa_edge *vertical, *horizontal;
+    int y;
+    if (choose_turn(d->depth - 1, e1, e2, y1, y2, 1, &vertical, &horizontal, &y, ctx)) {
+      d->x_loc = vertical->bend_top_x_loc;
+      d->y_loc = y;
+      vertical->bend_bot_x_loc = vertical->end_x_loc = vertical->start_x_loc;
+      vertical->bend_top_x_loc = vertical->start_x_loc;
+      vertical->bend_top_y_loc = vertical->bend_bot_y_loc = vertical->end_y_loc = y;
+      horizontal->bend_bot_x_loc = horizontal->end_x_loc = d->x_loc;
+      horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->end_y_loc = y;
     }
-    d->x_loc = vertical->bend_top_x_loc;
-    d->y_loc = y;
-    vertical->bend_bot_x_loc = vertical->end_x_loc = vertical->start_x_loc;
-    vertical->bend_top_x_loc = vertical->start_x_loc;
-    vertical->bend_top_y_loc = vertical->bend_bot_y_loc = vertical->end_y_loc = y;
-    horizontal->bend_bot_x_loc = horizontal->end_x_loc = d->x_loc;
-    horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->end_y_loc = y;
   } else {
     // e2 comes straight down: it ends at e1's height, and so do its bends
     // (as e1's do in the first case), so that it does not run past the
@@ -1185,20 +1276,17 @@ void join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_contex
     e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
   } else if (!middle_vertical(e2)) {
     meet(y1 < y2 ? y1 : y2);
-    plexa_edge *vertical = e2, *horizontal = e1;
-    int y = y2;
-    if (plexa_horizontal_collides(d->depth, e1, e2, y2, ctx)) {
-      vertical = e1;
-      horizontal = e2;
-      y = y1;
+    plexa_edge *vertical, *horizontal;
+    int y;
+    if (choose_turn(d->depth, e1, e2, y1, y2, 0, &vertical, &horizontal, &y, ctx)) {
+      d->x_loc = vertical->bend_bot_x_loc;
+      d->y_loc = y;
+      vertical->bend_top_x_loc = vertical->start_x_loc = vertical->end_x_loc;
+      vertical->bend_bot_x_loc = vertical->end_x_loc;
+      vertical->bend_top_y_loc = vertical->bend_bot_y_loc = vertical->start_y_loc = y;
+      horizontal->bend_top_x_loc = horizontal->start_x_loc = d->x_loc;
+      horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->start_y_loc = y;
     }
-    d->x_loc = vertical->bend_bot_x_loc;
-    d->y_loc = y;
-    vertical->bend_top_x_loc = vertical->start_x_loc = vertical->end_x_loc;
-    vertical->bend_bot_x_loc = vertical->end_x_loc;
-    vertical->bend_top_y_loc = vertical->bend_bot_y_loc = vertical->start_y_loc = y;
-    horizontal->bend_top_x_loc = horizontal->start_x_loc = d->x_loc;
-    horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->start_y_loc = y;
   } else {
     meet(y1);
     e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;

@@ -384,6 +384,36 @@ TEST(UTurns, ALastLegIsNotLengthenedOntoAnotherEdgesFirstLeg) {
   EXPECT_EQ(points_of(f), (points{30, 20, 30, 40, 5, 40, 5, 60}));
 }
 
+// A turn is judged by the legs the other turns leave: a1 across at a2's
+// height (40) lengthens its first leg at x 100 over b1's last leg into the
+// dummy of the next turn (35..45), but that turn then runs b1 across at 45
+// to b2, and nothing lies on a1's leg any more: both turns stay as placed.
+TEST(UTurns, ATurnIsJudgedByTheLegsOfTheTurnsPlacedAfterIt) {
+  level_graph lg(2);
+  plexa_node *q = lg.node(0, 20, 20), *p = lg.node(0, 20, 20), *r = lg.node(0, 20, 20);
+  plexa_node *s = lg.node(0, 20, 20), *da = lg.dummy(1), *db = lg.dummy(1);
+  plexa_edge *a1 = lg.edge(p, da), *a2 = lg.edge(q, da), *b1 = lg.edge(r, db), *b2 = lg.edge(s, db);
+  lg.finish();
+  ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+  place(q, 10, 0);
+  place(p, 90, 0);
+  place(r, 130, 0);
+  place(s, 170, 0);
+  place(da, 60, 40);
+  place(db, 100, 45);
+  set_points(a1, {100, 20, 100, 30, 60, 30, 60, 40});
+  set_points(a2, {20, 20, 20, 40, 60, 40, 60, 40});
+  set_points(b1, {140, 20, 140, 35, 100, 35, 100, 45});
+  set_points(b2, {180, 20, 180, 45, 100, 45, 100, 45});
+  plexa_place_uturn_dummies(lg.ctx);
+  EXPECT_EQ(points_of(a1), (points{100, 20, 100, 40, 20, 40, 20, 40}));
+  EXPECT_EQ(points_of(a2), (points{20, 20, 20, 40, 20, 40, 20, 40}));
+  EXPECT_EQ(points_of(b1), (points{140, 20, 140, 45, 180, 45, 180, 45}));
+  EXPECT_EQ(points_of(b2), (points{180, 20, 180, 45, 180, 45, 180, 45}));
+  EXPECT_EQ(da->x_loc, 20);
+  EXPECT_EQ(db->x_loc, 180);
+}
+
 TEST(GraphSize, EmptyGraphMeasuresTheBorders) {
   level_graph lg(1);
   lg.finish();

@@ -350,6 +350,8 @@ struct shift_memory {
     std::free(prev_anchor);
     std::free(next_anchor);
     std::free(level_sum);
+    std::free(plan_entry_from);
+    std::free(plan_cells);
     std::free(component_first);
     std::free(component_nodes);
     std::free(moved_at);
@@ -409,6 +411,68 @@ struct shift_memory {
   int *component_nodes = nullptr;
   int component_count = 0, component_used = 0;
   int components = 0; // 0 not yet, 1 recording, 2 known, -1 given up
+
+  // The separation's cursors, read from the record (see
+  // plexa_coord_settled_components); plan_ready 1 when made, -1 none.
+  int *plan_entry_from = nullptr;
+  int *plan_cells = nullptr; // level, before, after: three blocks of plan_entries
+  int plan_entries = 0;
+  int plan_ready = 0;
+  plexa_coord_component_plan plan{};
+
+  // Replays the cursors of a separation over the recorded components: a
+  // level's cursor passes the nodes marked so far, i.e. those of the
+  // components up to the current one; the last component does not advance.
+  void make_plan() {
+    plan_ready = -1;
+    if (!fast || components != 2 || plexa_vcomponent_size(ctx->components) != component_count)
+      return;
+    const int levels = plexa_level_total(ctx);
+    int64_t entries = 0;
+    for (int k = 0; k < component_count; k++) {
+      const plexa_component c = plexa_vcomponent_get(ctx->components, k);
+      if (c.first_level < 0 || c.last_level >= levels || c.first_level > c.last_level)
+        return;
+      entries += c.last_level - c.first_level + 1;
+    }
+    if (entries > INT_MAX / 3)
+      return;
+    int *owner = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    int *cursor = static_cast<int *>(std::calloc(levels + 1, sizeof(int)));
+    plan_entry_from = static_cast<int *>(std::malloc((component_count + 1) * sizeof(int)));
+    plan_cells = static_cast<int *>(std::malloc((3 * entries + 1) * sizeof(int)));
+    if (!owner || !cursor || !plan_entry_from || !plan_cells) {
+      std::free(owner);
+      std::free(cursor);
+      return;
+    }
+    for (int f = 0; f < total; f++)
+      owner[f] = INT_MAX; // in no component: never marked
+    for (int k = 0; k < component_count; k++)
+      for (int i = component_first[k]; i < component_first[k + 1]; i++)
+        owner[component_nodes[i]] = k;
+    plan_entries = static_cast<int>(entries);
+    int *level = plan_cells, *before = plan_cells + plan_entries, *after = plan_cells + 2 * plan_entries;
+    int e = 0;
+    for (int k = 0; k < component_count; k++) {
+      plan_entry_from[k] = e;
+      const plexa_component c = plexa_vcomponent_get(ctx->components, k);
+      for (int l = c.first_level; l <= c.last_level; l++, e++) {
+        const int base = ctx->levels[l].work_a, n = plexa_level_count(ctx, l);
+        level[e] = l;
+        before[e] = cursor[l];
+        if (k + 1 < component_count)
+          while (cursor[l] < n && owner[base + cursor[l]] <= k)
+            cursor[l]++;
+        after[e] = cursor[l];
+      }
+    }
+    plan_entry_from[component_count] = e;
+    std::free(owner);
+    std::free(cursor);
+    plan = {component_count, plan_entry_from, level, before, after, component_first, component_nodes, xs, ws};
+    plan_ready = 1;
+  }
 
   // Who depends on a node: the nodes whose `around` holds it (so whose
   // shifts and deviation terms change when it moves).
@@ -759,6 +823,15 @@ void plexa_coord_component_node(const plexa_node *n, const plexa_context *ctx) {
     return;
   }
   m->component_nodes[m->component_used++] = f;
+}
+
+const plexa_coord_component_plan *plexa_coord_settled_components(const plexa_context *ctx) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || m->components != 2)
+    return nullptr;
+  if (m->plan_ready == 0)
+    m->make_plan();
+  return m->plan_ready > 0 ? &m->plan : nullptr;
 }
 
 void plexa_coord_components_end(const plexa_context *ctx, int complete) {

@@ -147,6 +147,24 @@ void plexa_coord_component_node(const plexa_node *n, const plexa_context *ctx);
 void plexa_coord_components_end(const plexa_context *ctx, int complete);
 int plexa_coord_component_nodes(const plexa_context *ctx, int component, const int **nodes, int *count);
 
+// Once that record is complete, what a later separation in the rounds reads,
+// taken from the record: per component its entries [entry_from[k],
+// entry_from[k + 1]), one per level of its range, with the level and the
+// level positions of the separation's cursor before the component and after
+// it passed the component's marked nodes (the marks of the components up to
+// it), its nodes [member_from[k], member_from[k + 1]) in members (coord_nodes
+// indexes), and every level node's x and width by coord_nodes index. The
+// node marks stay as the recording separation left them: components marked,
+// all else clear, as every later separation would leave them (nothing in the
+// rounds changes marks). NULL when there is no such record.
+struct plexa_coord_component_plan {
+  int count;
+  const int *entry_from, *level, *before, *after;
+  const int *member_from, *members;
+  const int *xs, *ws;
+};
+const plexa_coord_component_plan *plexa_coord_settled_components(const plexa_context *ctx);
+
 // Applies the shifts held in coord_shift / coord_weight to the nodes of a
 // level: leftward moves (nodes left to right) or rightward moves (nodes right
 // to left), each bounded by the neighbour's spacing and rounded to the node's

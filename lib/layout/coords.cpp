@@ -287,9 +287,14 @@ struct shift_memory {
     ys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     hs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     node_kind = static_cast<unsigned char *>(std::malloc(total + 1));
+    level_of = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    x_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
-    if (!xs || !ws || !ys || !hs || !node_kind || !flags_cleared)
+    if (!xs || !ws || !ys || !hs || !node_kind || !level_of || !x_pending || !flags_cleared)
       return;
+    for (int l = 0; l < plexa_level_total(ctx); l++)
+      for (int i = 0; i < plexa_level_count(ctx, l); i++)
+        level_of[ctx->levels[l].work_a + i] = l;
     for (int f = 0; f < total; f++) {
       const plexa_node *n = ctx->coord_nodes[f];
       node_kind[f] = static_cast<unsigned char>((plexa_is_dummy(n) ? K_DUMMY : 0) | (anchors_the_line(n) ? K_ANCHOR : 0) |
@@ -322,6 +327,13 @@ struct shift_memory {
   int *hs = nullptr;
   enum { K_DUMMY = 1, K_ANCHOR = 2, K_NEAR = 4, K_CONNECTION = 8 };
   unsigned char *node_kind = nullptr;
+  int *level_of = nullptr; // the node's level
+  // While the rounds move nodes, their x is kept here only: a bit per node
+  // whose record's x_loc is behind xs (pending 1 when any is), written by
+  // write_back before anything reads or moves the records themselves and
+  // when the rounds end.
+  uint64_t *x_pending = nullptr;
+  int pending = 0;
   // Per level: 1 once a pendulum step outside the priority phase has
   // cleared its nodes' work flags (nothing sets them again in the rounds).
   char *flags_cleared = nullptr;
@@ -331,6 +343,8 @@ struct shift_memory {
     std::free(ys);
     std::free(hs);
     std::free(node_kind);
+    std::free(level_of);
+    std::free(x_pending);
     std::free(ws);
     std::free(flags_cleared);
     std::free(xs);
@@ -630,9 +644,35 @@ struct shift_memory {
   void moved(const plexa_node *n) { moved(n, plexa_level_flat(ctx, n)); }
   // f: the node's coord_nodes index.
   void moved(const plexa_node *n, int f) {
-    moved_at[f] = ++clock;
     if (fast)
-      xs[f] = n->x_loc;
+      moved_to(f, n->x_loc);
+    else
+      note_move(f, n->depth, anchors_the_line(n));
+  }
+  // A move to x, in the flat arrays (fast): the node's x_loc follows at the
+  // next write_back.
+  void moved_to(int f, int x) {
+    xs[f] = x;
+    set_bit(x_pending, f);
+    pending = 1;
+    note_move(f, level_of[f], node_kind[f] & K_ANCHOR);
+  }
+  // Writes the x of every node moved since the last write into its record.
+  void write_back() {
+    if (!pending)
+      return;
+    for (int w = 0; w < words(); w++)
+      for (uint64_t bits = x_pending[w]; bits; bits &= bits - 1) {
+        const int f = w * 64 + __builtin_ctzll(bits);
+        ctx->coord_nodes[f]->x_loc = xs[f];
+      }
+    for (int w = 0; w < words(); w++)
+      x_pending[w] = 0;
+    pending = 0;
+  }
+  // f moved; level its level, line_end 1 for a real or anchor node.
+  void note_move(int f, int level, int line_end) {
+    moved_at[f] = ++clock;
     if (dependents_known <= 0)
       return;
     for (int k = 0; k < SUMS; k++)
@@ -643,14 +683,14 @@ struct shift_memory {
       }
     if (!rubber)
       return;
-    const int base = ctx->levels[n->depth].work_a, end = base + plexa_level_count(ctx, n->depth);
+    const int base = ctx->levels[level].work_a, end = base + plexa_level_count(ctx, level);
     for (int i = dep_first[f]; i < dep_first[f + 1]; i++)
       set_bit(rub_dirty, deps[i]);
     // Itself and its neighbours (their room changed); for a real or anchor
     // node also the dummy nodes that lie beside it up to the next such
     // nodes (it is their NL or NR).
     int from = f - 1, to = f + 2;
-    if (anchors_the_line(n)) {
+    if (line_end) {
       const int left = prev_anchor[f] < 0 ? base : prev_anchor[f] + 1;
       const int right = next_anchor[f] < 0 ? end : next_anchor[f];
       if (left < from)
@@ -663,7 +703,7 @@ struct shift_memory {
     if (to > end)
       to = end;
     set_range(rub_dirty, from, to);
-    if (n->depth == rubber_level) {
+    if (level == rubber_level) {
       if (f > base)
         set_bit(rub_pending, f - 1);
       if (f + 1 < end)
@@ -710,6 +750,46 @@ int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const 
   return v;
 }
 
+// plexa_near_edge_dx from the flat arrays: a and b coord_nodes indexes.
+int64_t flat_near_dx(const shift_memory *m, int a, int b, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int xs = (m->node_kind[a] | m->node_kind[b]) & shift_memory::K_DUMMY ? g->xlspace : g->xspace;
+  const int64_t xa = m->xs[a], xb = m->xs[b];
+  if (xa <= xb)
+    return xb - (xa + m->ws[a] + xs);
+  return xb + m->ws[b] + xs - xa;
+}
+
+// Calls visit(neighbour index, near edge) for the near-edge neighbours of the
+// node f (left, then right) that are joined by an edge; their indexes are
+// the node's near-edge cells.
+template <typename Visit> void flat_near_neighbours(const shift_memory *m, const plexa_node *n, int f, Visit visit) {
+  const plexa_connection *c = n->connection;
+  if (!c)
+    return;
+  int i = m->near_from[f];
+  if (c->left_node) {
+    const int left = m->around[i++];
+    if (c->left_edge)
+      visit(left, c->left_edge);
+  }
+  if (c->right_node && c->right_edge)
+    visit(m->around[i], c->right_edge);
+}
+
+// add_near_terms from the flat arrays.
+void flat_near_terms(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx, int64_t *value,
+                     int64_t *weight) {
+  const int64_t nearfactor = ctx->top_graph->nearfactor;
+  if (nearfactor == 0)
+    return;
+  flat_near_neighbours(m, n, f, [&](int other, const plexa_edge *e) {
+    const int64_t w = nearfactor * e->priority;
+    *value += w * flat_near_dx(m, f, other, ctx);
+    *weight += w;
+  });
+}
+
 // plexa_down_shift and plexa_up_shift from the cells: the same terms.
 int64_t cell_down_shift(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx) {
   int64_t value = 0, weight = 0;
@@ -723,7 +803,7 @@ int64_t cell_down_shift(const shift_memory *m, const plexa_node *n, int f, const
     }
   }
   if (m->near_from[f] < m->first[f + 1])
-    add_near_terms(n, ctx, &value, &weight);
+    flat_near_terms(m, n, f, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -739,7 +819,7 @@ int64_t cell_up_shift(const shift_memory *m, const plexa_node *n, int f, const p
     }
   }
   if (m->near_from[f] < m->first[f + 1])
-    add_near_terms(n, ctx, &value, &weight);
+    flat_near_terms(m, n, f, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -771,7 +851,11 @@ struct remembering {
   shift_memory memory;
   shift_memory *outer;
   explicit remembering(plexa_context *ctx) : memory(ctx), outer(active_memory) { active_memory = &memory; }
-  ~remembering() { active_memory = outer; }
+  ~remembering() {
+    if (memory.fast)
+      memory.write_back();
+    active_memory = outer;
+  }
   remembering(const remembering &) = delete;
   remembering &operator=(const remembering &) = delete;
 };
@@ -781,6 +865,16 @@ struct remembering {
 void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx) {
   if (shift_memory *m = memory_of(ctx))
     m->moved(n);
+}
+
+void plexa_coord_write_back(const plexa_context *ctx) {
+  if (shift_memory *m = memory_of(ctx); m && m->fast)
+    m->write_back();
+}
+
+void plexa_coord_move_to(const plexa_context *ctx, int f, int x) {
+  if (shift_memory *m = memory_of(ctx); m && m->fast)
+    m->moved_to(f, x);
 }
 
 int plexa_coord_component_nodes(const plexa_context *ctx, int component, const int **nodes, int *count) {
@@ -963,6 +1057,8 @@ void plexa_initial_positions(plexa_context *ctx) {
 
 void plexa_normalize_positions(plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
+  if (shift_memory *memory = memory_of(ctx); memory && memory->fast)
+    memory->write_back();
   const int levels = plexa_level_total(ctx);
   int64_t m = INT64_MAX;
   for (int l = 0; l < levels; l++)
@@ -1089,9 +1185,7 @@ int flat_shift_left(shift_memory *m, int f, int base, int shift, plexa_context *
   const int x = plexa_clamp_int(plexa_round_up(half + target, flat_raster(m, f, g)) - half);
   if (x == x0)
     return 0;
-  plexa_node *n = ctx->coord_nodes[f];
-  n->x_loc = x;
-  m->moved(n, f);
+  m->moved_to(f, x);
   return 1;
 }
 
@@ -1110,9 +1204,7 @@ int flat_shift_right(shift_memory *m, int f, int end, int shift, plexa_context *
   const int x = plexa_clamp_int(plexa_round_down(half + target, flat_raster(m, f, g)) - half);
   if (x == x0)
     return 0;
-  plexa_node *n = ctx->coord_nodes[f];
-  n->x_loc = x;
-  m->moved(n, f);
+  m->moved_to(f, x);
   return 1;
 }
 
@@ -1424,9 +1516,19 @@ void plexa_balance_chain_ends(int level, plexa_context *ctx) {
   const int n = plexa_level_count(ctx, level);
   plexa_node **row = plexa_level_row(ctx, level);
   const int base = ctx->levels[level].work_a;
+  const shift_memory *m = memory_of(ctx);
+  const int flat = m && m->fast;
+  const plexa_graph_attrib *g = ctx->top_graph;
+  // The room between the nodes f and f + 1 of the level, from the flat arrays.
+  auto flat_room = [&](int f) {
+    return static_cast<int64_t>(m->xs[f + 1]) - (static_cast<int64_t>(m->xs[f]) + m->ws[f] + flat_spacing(m, f, f + 1, g));
+  };
   for (int round = 0; round < 5; round++) {
     for (int i = 0; i < n; i++) {
-      const int64_t s = chain_end_shift(row[i], room_left(ctx, row, i), room_right(ctx, row, i, n), ctx);
+      const int f = base + i;
+      const int64_t left = !flat ? room_left(ctx, row, i) : i == 0 ? INT_MAX : flat_room(f - 1);
+      const int64_t right = !flat ? room_right(ctx, row, i, n) : i + 1 >= n ? INT_MAX : flat_room(f);
+      const int64_t s = chain_end_shift(row[i], left, right, ctx);
       ctx->coord_shift[base + i] = plexa_clamp_int(s);
       ctx->coord_weight[base + i] = 1;
     }
@@ -1441,25 +1543,26 @@ namespace {
 int64_t node_deviation(const plexa_node *n, int f, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t down = 0, up = 0, near = 0;
-  int near_cells = 1;
   if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
     const int64_t x = m->x_of(f);
-    near_cells = m->near_from[f] < m->first[f + 1];
     for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
       down += m->cell_w[i] * (m->x_of(m->around[i]) - x + m->cell_c[i]);
     for (int i = m->first[f]; i < m->succ_from[f]; i++)
       up += m->cell_w[i] * (x - m->x_of(m->around[i]) + m->cell_c[i]);
+    if (m->near_from[f] < m->first[f + 1])
+      flat_near_neighbours(m, n, f,
+                           [&](int other, const plexa_edge *e) { near += e->priority * flat_near_dx(m, f, other, ctx); });
   } else {
     for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
       down += c->edge->priority * plexa_edge_port_dx(c->edge);
     for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
       up += c->edge->priority * plexa_edge_port_dx(c->edge);
-  }
-  if (const plexa_connection *c = near_cells ? n->connection : nullptr) {
-    if (c->left_node && c->left_edge)
-      near += c->left_edge->priority * plexa_near_edge_dx(n, c->left_node, ctx);
-    if (c->right_node && c->right_edge)
-      near += c->right_edge->priority * plexa_near_edge_dx(n, c->right_node, ctx);
+    if (const plexa_connection *c = n->connection) {
+      if (c->left_node && c->left_edge)
+        near += c->left_edge->priority * plexa_near_edge_dx(n, c->left_node, ctx);
+      if (c->right_node && c->right_edge)
+        near += c->right_edge->priority * plexa_near_edge_dx(n, c->right_node, ctx);
+    }
   }
   const int64_t d = g->downfactor * down - g->upfactor * up + g->nearfactor * near;
   return d < 0 ? -d : d;
@@ -1476,6 +1579,8 @@ template <typename Term>
 int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   shift_memory *m = memory_of(ctx);
   if (!m || !m->start_sum(k)) {
+    if (m && m->fast)
+      m->write_back(); // the terms read the node records
     int64_t total = 0;
     for (int l = 0; l < plexa_level_total(ctx); l++) {
       plexa_node **row = plexa_level_row(ctx, l);
@@ -1584,6 +1689,19 @@ void add_rubber_near_terms(const plexa_node *n, const plexa_context *ctx, int64_
   }
 }
 
+// The same from the flat arrays (f the node's coord_nodes index).
+void flat_rubber_near_terms(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx,
+                            int64_t *value, int64_t *weight) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  flat_near_neighbours(m, n, f, [&](int other, const plexa_edge *e) {
+    const int64_t w = static_cast<int64_t>(g->nearfactor) * e->priority;
+    const int64_t x = m->xs[f], mx = m->xs[other];
+    const int64_t term = mx < x ? -(x - (mx + m->ws[other] + g->xspace)) : mx - (x + m->ws[f] + g->xspace);
+    *value += w * term;
+    *weight += w;
+  });
+}
+
 // The straight-line case: n between its one predecessor p and one
 // successor s; dx_in and dx_out are the port distances of its two edges.
 // *ok 0 when the drawing is degenerate (then the mean applies).
@@ -1627,7 +1745,7 @@ int64_t cell_rubber_shift(const shift_memory *m, const plexa_node *n, int f, con
     weight += w;
   }
   if (m->node_kind[f] & shift_memory::K_CONNECTION)
-    add_rubber_near_terms(n, ctx, &value, &weight);
+    flat_rubber_near_terms(m, n, f, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -1892,6 +2010,8 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
 int plexa_rubberband_level(int level, plexa_context *ctx) {
   if (shift_memory *m = memory_of(ctx); m && m->rubber)
     return rubberband_level_worklist(level, ctx, m);
+  else if (m && m->fast)
+    m->write_back(); // the shifts below read the node records
   const int n = plexa_level_count(ctx, level);
   if (n == 0)
     return 0;

@@ -135,6 +135,13 @@ int plexa_rubberband_level(int level, plexa_context *ctx);
 // Tells the pendulum and rubberband rounds that a level node's x changed
 // (every step that moves level nodes while they run calls it).
 void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx);
+// While those rounds run, the x of the nodes they move is kept in their own
+// arrays and written into the node records when they end: a step that reads
+// or moves the records while they run writes them first with
+// plexa_coord_write_back, or moves a node with plexa_coord_move_to (f its
+// coord_nodes index). Without the rounds, both do nothing.
+void plexa_coord_write_back(const plexa_context *ctx);
+void plexa_coord_move_to(const plexa_context *ctx, int f, int x);
 
 // While those rounds run, the component separation records the nodes each
 // component's walk reaches (begin, start of every component, every node,

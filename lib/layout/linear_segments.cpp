@@ -780,7 +780,8 @@ namespace {
 
 // The separation while the coordinate rounds run, from their record of the
 // components: the same cursor positions, lefts, borders and moves as the
-// walk below, without marking (the marks are already as it leaves them).
+// walk below, without marking (the marks are already as it leaves them),
+// on the rounds' own x positions.
 void separate_from_plan(const plexa_coord_component_plan &p, int64_t border, int64_t d, int xraster,
                         plexa_context *ctx) {
   for (int k = 0; k < p.count; k++) {
@@ -798,9 +799,8 @@ void separate_from_plan(const plexa_coord_component_plan &p, int64_t border, int
       t = 0;
     if (const int dx = plexa_clamp_int(t); dx != 0)
       for (int i = p.member_from[k]; i < p.member_from[k + 1]; i++) {
-        plexa_node *u = ctx->coord_nodes[p.members[i]];
-        u->x_loc = plexa_clamp_int(static_cast<int64_t>(u->x_loc) - dx);
-        plexa_coord_moved(u, ctx);
+        const int f = p.members[i];
+        plexa_coord_move_to(ctx, f, plexa_clamp_int(static_cast<int64_t>(p.xs[f]) - dx));
       }
     if (k + 1 < p.count) {
       int64_t b = INT64_MIN;
@@ -830,6 +830,7 @@ int plexa_separate_components(plexa_context *ctx) {
     separate_from_plan(*p, g->xbase, component_space(g) + 10LL * xraster, xraster, ctx);
     return 1;
   }
+  plexa_coord_write_back(ctx);
   plexa_mark_all_nodes(ctx, 0);
   level_ints scratch;
   if (!scratch.ok(ctx))

@@ -70,6 +70,7 @@ struct Space {
   int one_component = 0; // of the level last weighed: one component
   int zero_free = 0;     // and no weight of 0.0
   int *ints = nullptr;                            // degree- or level-wide scratch
+  int *zeros = nullptr;                           // level-wide + 1
   int *tree = nullptr; // the counts' accumulator tree, 2P counters for the widest level
   int *seq = nullptr;  // the ends of one level's edges, in scan order
   // The positions of a level's ends on one side, each node's ascending, at
@@ -101,7 +102,7 @@ int take_scratch(Space &s) {
       !take(&s.tree, plexa_cross_tree::bytes_for(static_cast<int>(w)) / sizeof(int)) ||
       !take(&s.weights, w) ||
       !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) || !take(&s.seq, s.level_edges) ||
-      !take(&s.ends, s.level_edges)) {
+      !take(&s.ends, s.level_edges) || !take(&s.zeros, w + 1)) {
     return 0;
   }
   return 1;
@@ -109,11 +110,11 @@ int take_scratch(Space &s) {
 
 void release_scratch(Space &s) {
   void *blocks[] = {s.a,       s.b,           s.old,         s.ints,  s.items, s.item_buffer,
-                    s.tree,    s.weights,     s.weight_buffer, s.radix, s.seq, s.ends};
+                    s.tree,    s.weights,     s.weight_buffer, s.radix, s.seq, s.ends, s.zeros};
   for (void *p : blocks) {
     free(p);
   }
-  s.a = s.b = s.old = s.ints = s.tree = s.seq = s.ends = nullptr;
+  s.a = s.b = s.old = s.ints = s.tree = s.seq = s.ends = s.zeros = nullptr;
   s.items = s.item_buffer = nullptr;
   s.weights = s.weight_buffer = nullptr;
   s.radix = nullptr;
@@ -514,10 +515,10 @@ int weigh_level(Space &s, int level, int from_pred) {
   const int *pos = s.pos;
   const int mode = s.crossing_weight >= 1 && s.crossing_weight <= 3 ? s.crossing_weight : 0;
   const int base = first[s.start[level]];
-  int ordered = 1, one_component = 1, zero_free = 1;
-  const int comp0 = n > 0 ? s.comp[ids[0]] : 0;
-  for (int i = 0; i < n; i++) {
-    const int v = ids[i];
+  int one_component = 1, zero_free = 1;
+  const int comp0 = n > 0 ? s.comp[s.start[level]] : 0;
+  // The weights in the order of the ids, which is that of the arrays.
+  for (int v = s.start[level], end = s.start[level + 1]; v < end; v++) {
     const int f = first[v], k = first[v + 1] - f;
     int *block = s.ends + (f - base);
     int64_t sum = 0;
@@ -564,9 +565,14 @@ int weigh_level(Space &s, int level, int from_pred) {
       }
     }
     s.weight[v] = w;
-    s.items[i] = Item{s.comp[v], w, v};
     one_component &= s.comp[v] == comp0;
     zero_free &= w != 0.0f;
+  }
+  // The sort keys in the level's order.
+  int ordered = 1;
+  for (int i = 0; i < n; i++) {
+    const int v = ids[i];
+    s.items[i] = Item{s.comp[v], s.weight[v], v};
     if (i > 0 && ordered && compare_items(&s.items[i - 1], &s.items[i]) > 0) {
       ordered = 0;
     }
@@ -630,6 +636,92 @@ template <int Bits> void radix_sort_weights(Space &s, int *ids, int n) {
   }
 }
 
+// Stable sort of n keys by their value, least significant digit first (see
+// radix_sort_weights), through buf.
+template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
+  constexpr int kPasses = (32 + Bits - 1) / Bits, kBuckets = 1 << Bits;
+  unsigned counts[kPasses][kBuckets];
+  memset(counts, 0, sizeof counts);
+  for (int i = 0; i < n; i++) {
+    const unsigned k = a[i].key;
+    for (int pass = 0; pass < kPasses; pass++) {
+      counts[pass][(k >> (pass * Bits)) & (kBuckets - 1)]++;
+    }
+  }
+  Weight *from = a, *to = buf;
+  for (int pass = 0; pass < kPasses; pass++) {
+    unsigned *count = counts[pass];
+    const int shift = pass * Bits;
+    if (count[(from[0].key >> shift) & (kBuckets - 1)] == static_cast<unsigned>(n)) {
+      continue; // one digit for all
+    }
+    unsigned sum = 0;
+    for (int b = 0; b < kBuckets; b++) {
+      const unsigned c = count[b];
+      count[b] = sum;
+      sum += c;
+    }
+    for (int i = 0; i < n; i++) {
+      to[count[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+    }
+    Weight *t = from;
+    from = to;
+    to = t;
+  }
+  if (from != a) {
+    memcpy(a, from, sizeof(Weight) * static_cast<size_t>(n));
+  }
+}
+
+// x goes after y exactly when neither weight is 0.0 and x's is greater (a
+// key above a nonzero key is not zero either): plexa_compare_weight within
+// one component.
+inline int weight_after(const Weight *x, const Weight *y) {
+  return static_cast<int>((x->key > y->key) & (y->key != 0u));
+}
+
+// The steps of the merge sort of plexa_sort_array (merge_buffered) on
+// a[lo..hi], keys of 0.0 being 0; zeros[i] counts the keys of 0.0 among the
+// first i of the array as it was handed over. Where a part of the array
+// holds no 0.0, the comparison is a strict weak order there, and the merge
+// sort's steps leave that part stably sorted, which a radix sort does
+// faster; the parts with a 0.0 take the merge sort's own steps.
+void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros) {
+  const int n = hi - lo + 1;
+  if (n >= 64 && zeros[hi + 1] == zeros[lo]) {
+    if (n < 4096) {
+      radix_sort_keys<8>(a + lo, buf + lo, n);
+    } else {
+      radix_sort_keys<11>(a + lo, buf + lo, n);
+    }
+    return;
+  }
+  if (hi - lo < 8) {
+    plexa_sort_detail::insertion(a, lo, hi, weight_after);
+    return;
+  }
+  const int mid = lo + (hi - lo) / 2;
+  sort_with_zeros(a, buf, lo, mid, zeros);
+  sort_with_zeros(a, buf, mid + 1, hi, zeros);
+  if (weight_after(&a[mid], &a[mid + 1]) <= 0) {
+    return; // the two runs are in order already
+  }
+  int i = lo, j = mid + 1, k = lo;
+  while (i <= mid && j <= hi) {
+    const int right = weight_after(&a[i], &a[j]);
+    buf[k++] = a[right ? j : i];
+    j += right;
+    i += 1 - right;
+  }
+  while (i <= mid) {
+    buf[k++] = a[i++];
+  }
+  while (j <= hi) {
+    buf[k++] = a[j++];
+  }
+  memcpy(a + lo, buf + lo, sizeof(Weight) * static_cast<size_t>(n));
+}
+
 // Sorts the keys of the level last weighed into ids. The merge sort decides
 // where weights of 0.0 compare equal to their neighbours (no strict weak
 // order then, so its exact steps matter); a level of one component sorts
@@ -644,15 +736,16 @@ void sort_items(Space &s, int *ids, int n) {
     return;
   }
   if (s.one_component) {
+    int *zeros = s.zeros;
+    zeros[0] = 0;
     for (int i = 0; i < n; i++) {
       const float w = s.items[i].weight;
       s.weights[i] = Weight{w == 0.0f ? 0u : float_key(w), s.items[i].id};
+      zeros[i + 1] = zeros[i] + (w == 0.0f);
     }
-    // x after y exactly when neither weight is 0.0 and x's is greater (a
-    // key above a nonzero key is not zero either); the sort asks only that.
-    plexa_sort_array(s.weights, n, s.weight_buffer, [](const Weight *x, const Weight *y) {
-      return static_cast<int>((x->key > y->key) & (y->key != 0u));
-    });
+    if (n >= 2) {
+      sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros);
+    }
     for (int i = 0; i < n; i++) {
       ids[i] = s.weights[i].id;
     }
@@ -881,7 +974,7 @@ void start_side(Space &s) {
   d->lane = s;
   d->lane.side = nullptr;
   d->lane.a = d->lane.b = d->lane.old = d->lane.ints = d->lane.tree = d->lane.seq = nullptr;
-  d->lane.ends = nullptr;
+  d->lane.ends = d->lane.zeros = nullptr;
   d->lane.items = d->lane.item_buffer = nullptr;
   d->lane.weights = d->lane.weight_buffer = nullptr;
   d->lane.radix = nullptr;

@@ -66,7 +66,7 @@ struct Space {
   int *a = nullptr, *b = nullptr, *old = nullptr; // level-wide scratch
   struct Item *items = nullptr, *item_buffer = nullptr; // level-wide sort keys
   Weight *weights = nullptr, *weight_buffer = nullptr;  // the same for one component
-  unsigned *radix = nullptr;                            // 4 level-wide arrays
+  unsigned *radix = nullptr;                            // 4 level-wide: bucket counters
   int one_component = 0; // of the level last weighed: one component
   int zero_free = 0;     // and no weight of 0.0
   int *ints = nullptr;                            // degree- or level-wide scratch
@@ -364,15 +364,56 @@ inline void order_two(int *v, int i, int j) {
   v[j] = x < y ? y : x;
 }
 
+// Sorting networks for 4 to 8 ints (checked on every 0/1 input): pairs
+// (i, j) put in order one after the other, without a branch.
+constexpr unsigned char kNet4[][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
+constexpr unsigned char kNet5[][2] = {{0, 1}, {3, 4}, {2, 4}, {2, 3}, {0, 3},
+                                      {0, 2}, {1, 4}, {1, 3}, {1, 2}};
+constexpr unsigned char kNet6[][2] = {{1, 2}, {4, 5}, {0, 2}, {3, 5}, {0, 1}, {3, 4},
+                                      {2, 5}, {0, 3}, {1, 4}, {2, 4}, {1, 3}, {2, 3}};
+constexpr unsigned char kNet7[][2] = {{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4, 6},
+                                      {0, 1}, {4, 5}, {2, 6}, {0, 4}, {1, 5}, {0, 3},
+                                      {2, 5}, {1, 3}, {2, 4}, {2, 3}};
+constexpr unsigned char kNet8[][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
+                                      {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
+                                      {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+
+template <size_t N> inline void run_network(int *v, const unsigned char (&net)[N][2]) {
+  for (size_t i = 0; i < N; i++) {
+    order_two(v, net[i][0], net[i][1]);
+  }
+}
+
 // Sorts the few ends of one node.
 inline void sort_block(int *v, int k) {
-  if (k == 2) {
+  switch (k) {
+  case 0:
+  case 1:
+    return;
+  case 2:
     order_two(v, 0, 1);
-  } else if (k == 3) {
+    return;
+  case 3:
     order_two(v, 0, 1);
     order_two(v, 1, 2);
     order_two(v, 0, 1);
-  } else if (k > 3) {
+    return;
+  case 4:
+    run_network(v, kNet4);
+    return;
+  case 5:
+    run_network(v, kNet5);
+    return;
+  case 6:
+    run_network(v, kNet6);
+    return;
+  case 7:
+    run_network(v, kNet7);
+    return;
+  case 8:
+    run_network(v, kNet8);
+    return;
+  default:
     sort_ints(v, k);
   }
 }
@@ -589,55 +630,9 @@ inline unsigned float_key(float f) {
   return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
 }
 
-// Stable sort of n weights without 0.0 in one component: there the weight
-// order is a strict weak order, so every stable sort gives what the merge
-// sort gives. Least significant digit first, Bits bits a pass (fewer
-// buckets for a short level); a pass whose digit is the same for every key
-// is left out.
-template <int Bits> void radix_sort_weights(Space &s, int *ids, int n) {
-  constexpr int kPasses = (32 + Bits - 1) / Bits, kBuckets = 1 << Bits;
-  unsigned *key = s.radix, *id = s.radix + n, *key2 = s.radix + 2 * n, *id2 = s.radix + 3 * n;
-  unsigned counts[kPasses][kBuckets];
-  memset(counts, 0, sizeof counts);
-  for (int i = 0; i < n; i++) {
-    const unsigned k = float_key(s.items[i].weight);
-    key[i] = k;
-    id[i] = static_cast<unsigned>(s.items[i].id);
-    for (int pass = 0; pass < kPasses; pass++) {
-      counts[pass][(k >> (pass * Bits)) & (kBuckets - 1)]++;
-    }
-  }
-  for (int pass = 0; pass < kPasses; pass++) {
-    unsigned *count = counts[pass];
-    const int shift = pass * Bits;
-    if (count[(key[0] >> shift) & (kBuckets - 1)] == static_cast<unsigned>(n)) {
-      continue; // one digit for all
-    }
-    unsigned sum = 0;
-    for (int b = 0; b < kBuckets; b++) {
-      const unsigned c = count[b];
-      count[b] = sum;
-      sum += c;
-    }
-    for (int i = 0; i < n; i++) {
-      const unsigned at = count[(key[i] >> shift) & (kBuckets - 1)]++;
-      key2[at] = key[i];
-      id2[at] = id[i];
-    }
-    unsigned *t = key;
-    key = key2;
-    key2 = t;
-    t = id;
-    id = id2;
-    id2 = t;
-  }
-  for (int i = 0; i < n; i++) {
-    ids[i] = static_cast<int>(id[i]);
-  }
-}
-
-// Stable sort of n keys by their value, least significant digit first (see
-// radix_sort_weights), through buf.
+// Stable sort of n keys by their value, least significant digit first,
+// Bits bits a pass (fewer buckets for a short level), through buf; a pass
+// whose digit is the same for every key is left out.
 template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
   constexpr int kPasses = (32 + Bits - 1) / Bits, kBuckets = 1 << Bits;
   unsigned counts[kPasses][kBuckets];
@@ -673,6 +668,57 @@ template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
   }
 }
 
+// Stable sort of n keys by value through buf; counts holds 2n + 2
+// counters. The keys go into about 2n buckets by their bits above the
+// smallest key's (a greater bucket holds greater keys only), in their
+// order, and an insertion sort of the result puts each bucket in order: it
+// moves a key only past greater ones, which are all in its own bucket.
+// Where one bucket holds many keys, the radix sort takes over.
+void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
+  unsigned lo = a[0].key, hi = a[0].key;
+  for (int i = 1; i < n; i++) {
+    lo = a[i].key < lo ? a[i].key : lo;
+    hi = a[i].key > hi ? a[i].key : hi;
+  }
+  const unsigned range = hi - lo;
+  int shift = 0;
+  while ((range >> shift) >= 2u * static_cast<unsigned>(n)) {
+    shift++;
+  }
+  const unsigned buckets = (range >> shift) + 1;
+  memset(counts, 0, sizeof(unsigned) * buckets);
+  for (int i = 0; i < n; i++) {
+    counts[(a[i].key - lo) >> shift]++;
+  }
+  unsigned sum = 0, most = 0;
+  for (unsigned b = 0; b < buckets; b++) {
+    const unsigned c = counts[b];
+    most = c > most ? c : most;
+    counts[b] = sum;
+    sum += c;
+  }
+  if (most > 16) {
+    if (n < 4096) {
+      radix_sort_keys<8>(a, buf, n);
+    } else {
+      radix_sort_keys<11>(a, buf, n);
+    }
+    return;
+  }
+  for (int i = 0; i < n; i++) {
+    buf[counts[(a[i].key - lo) >> shift]++] = a[i];
+  }
+  for (int i = 0; i < n; i++) {
+    const Weight x = buf[i];
+    int j = i;
+    while (j > 0 && a[j - 1].key > x.key) {
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = x;
+  }
+}
+
 // x goes after y exactly when neither weight is 0.0 and x's is greater (a
 // key above a nonzero key is not zero either): plexa_compare_weight within
 // one component.
@@ -686,14 +732,11 @@ inline int weight_after(const Weight *x, const Weight *y) {
 // holds no 0.0, the comparison is a strict weak order there, and the merge
 // sort's steps leave that part stably sorted, which a radix sort does
 // faster; the parts with a 0.0 take the merge sort's own steps.
-void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros) {
+void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros,
+                     unsigned *counts) {
   const int n = hi - lo + 1;
   if (n >= 64 && zeros[hi + 1] == zeros[lo]) {
-    if (n < 4096) {
-      radix_sort_keys<8>(a + lo, buf + lo, n);
-    } else {
-      radix_sort_keys<11>(a + lo, buf + lo, n);
-    }
+    sort_keys(a + lo, buf + lo, n, counts);
     return;
   }
   if (hi - lo < 8) {
@@ -701,8 +744,8 @@ void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros) {
     return;
   }
   const int mid = lo + (hi - lo) / 2;
-  sort_with_zeros(a, buf, lo, mid, zeros);
-  sort_with_zeros(a, buf, mid + 1, hi, zeros);
+  sort_with_zeros(a, buf, lo, mid, zeros, counts);
+  sort_with_zeros(a, buf, mid + 1, hi, zeros, counts);
   if (weight_after(&a[mid], &a[mid + 1]) <= 0) {
     return; // the two runs are in order already
   }
@@ -722,16 +765,20 @@ void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros) {
   memcpy(a + lo, buf + lo, sizeof(Weight) * static_cast<size_t>(n));
 }
 
-// Sorts the keys of the level last weighed into ids. The merge sort decides
-// where weights of 0.0 compare equal to their neighbours (no strict weak
-// order then, so its exact steps matter); a level of one component sorts
-// smaller keys the same way.
+// Sorts the keys of the level last weighed into ids. In one component
+// without a weight of 0.0 the weight order is a strict weak order, so every
+// stable sort gives what the merge sort gives. The merge sort decides where
+// weights of 0.0 compare equal to their neighbours (no strict weak order
+// then, so its exact steps matter); a level of one component sorts smaller
+// keys the same way.
 void sort_items(Space &s, int *ids, int n) {
   if (s.zero_free && n >= 64) {
-    if (n < 4096) {
-      radix_sort_weights<8>(s, ids, n);
-    } else {
-      radix_sort_weights<11>(s, ids, n);
+    for (int i = 0; i < n; i++) {
+      s.weights[i] = Weight{float_key(s.items[i].weight), s.items[i].id};
+    }
+    sort_keys(s.weights, s.weight_buffer, n, s.radix);
+    for (int i = 0; i < n; i++) {
+      ids[i] = s.weights[i].id;
     }
     return;
   }
@@ -744,7 +791,7 @@ void sort_items(Space &s, int *ids, int n) {
       zeros[i + 1] = zeros[i] + (w == 0.0f);
     }
     if (n >= 2) {
-      sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros);
+      sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros, s.radix);
     }
     for (int i = 0; i < n; i++) {
       ids[i] = s.weights[i].id;

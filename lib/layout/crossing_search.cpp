@@ -673,7 +673,8 @@ template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
 // smallest key's (a greater bucket holds greater keys only), in their
 // order, and an insertion sort of the result puts each bucket in order: it
 // moves a key only past greater ones, which are all in its own bucket.
-// Where one bucket holds many keys, the radix sort takes over.
+// Where that takes many moves, the radix sort sorts the keys as the buckets
+// hold them (equal keys keep their order there, so the result is the same).
 void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
   unsigned lo = a[0].key, hi = a[0].key;
   for (int i = 1; i < n; i++) {
@@ -690,24 +691,16 @@ void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
   for (int i = 0; i < n; i++) {
     counts[(a[i].key - lo) >> shift]++;
   }
-  unsigned sum = 0, most = 0;
+  unsigned sum = 0;
   for (unsigned b = 0; b < buckets; b++) {
     const unsigned c = counts[b];
-    most = c > most ? c : most;
     counts[b] = sum;
     sum += c;
-  }
-  if (most > 16) {
-    if (n < 4096) {
-      radix_sort_keys<8>(a, buf, n);
-    } else {
-      radix_sort_keys<11>(a, buf, n);
-    }
-    return;
   }
   for (int i = 0; i < n; i++) {
     buf[counts[(a[i].key - lo) >> shift]++] = a[i];
   }
+  int64_t budget = 8 * static_cast<int64_t>(n);
   for (int i = 0; i < n; i++) {
     const Weight x = buf[i];
     int j = i;
@@ -716,6 +709,16 @@ void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
       j--;
     }
     a[j] = x;
+    budget -= i - j;
+    if (budget < 0) {
+      memcpy(a, buf, sizeof(Weight) * static_cast<size_t>(n));
+      if (n < 4096) {
+        radix_sort_keys<8>(a, buf, n);
+      } else {
+        radix_sort_keys<11>(a, buf, n);
+      }
+      return;
+    }
   }
 }
 

@@ -78,7 +78,10 @@ void plexa_fit_ports_to_shape(plexa_node *n, int x, int y, int w, int h) {
       ey = static_cast<int64_t>(y) + h / 2 - oval_offset(dx);
     else {
       const int64_t t = pointed_d(dx) * h / w;
-      ey = kind == PLEXA_SHAPE_RHOMB ? y + t : y + 2 * t;
+      // At the left corner of an odd width d is half a unit more than the
+      // distance from the tip, and a triangle's 2t reaches past its base by
+      // about h / w: the corner on the base is the outline there.
+      ey = kind == PLEXA_SHAPE_RHOMB ? y + t : y + std::min<int64_t>(2 * t, h);
     }
     e->end_y_loc = e->bend_bot_y_loc = plexa_clamp_int(ey);
   }
@@ -1143,23 +1146,125 @@ namespace {
 
 int middle_vertical(const plexa_edge *e) { return e->bend_top_x_loc == e->bend_bot_x_loc; }
 
-// A dummy where two edges arrive from above (into) or leave downward (from).
-void join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_context *ctx) {
-  const int y1 = e1->bend_bot_y_loc, y2 = e2->bend_bot_y_loc;
-  auto meet = [&](int y) { d->y_loc = e1->end_y_loc = e2->end_y_loc = y; };
-  if (middle_vertical(e1)) {
-    meet(y2);
-    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
-  } else if (!middle_vertical(e2)) {
-    meet(y1 > y2 ? y1 : y2);
-    // One edge comes straight down, the other runs along its channel to it.
-    plexa_edge *vertical = e2, *horizontal = e1;
-    int y = y2;
-    if (plexa_horizontal_collides(d->depth - 1, e1, e2, y2, ctx)) {
-      vertical = e1;
-      horizontal = e2;
-      y = y1;
+int x_direction(int from_x, int to_x) { return (to_x > from_x) - (to_x < from_x); }
+
+// A vertical piece of an edge in a level gap: its x, its extent from..to
+// (top to bottom), the node it leaves (first leg) or enters (last leg), and
+// which way its edge runs across.
+struct gap_leg {
+  int x;
+  int64_t from, to;
+  const plexa_node *node;
+  int first;
+  int direction;
+};
+
+// The first and the last leg of an edge, those of some length; the count.
+int legs_of(const plexa_edge *e, gap_leg legs[2]) {
+  if (e->is_invisible == PLEXA_EDGE_NOT_DRAWN)
+    return 0;
+  const int direction = x_direction(e->start_x_loc, e->end_x_loc);
+  int k = 0;
+  if (e->bend_top_y_loc > e->start_y_loc)
+    legs[k++] = {e->start_x_loc, e->start_y_loc, e->bend_top_y_loc, e->start, 1, direction};
+  if (e->end_y_loc > e->bend_bot_y_loc)
+    legs[k++] = {e->end_x_loc, e->bend_bot_y_loc, e->end_y_loc, e->end, 0, direction};
+  return k;
+}
+
+// 1 when two legs lie on each other over some length. Legs at one node share
+// a port there; an edge going right from a port x above one going left into
+// x is the port conflict the port separation deals with.
+int legs_coincide(const gap_leg &a, const gap_leg &b) {
+  if (a.x != b.x || a.node == b.node)
+    return 0;
+  const gap_leg &up = a.first ? a : b, &down = a.first ? b : a;
+  if (up.first && !down.first && up.direction > 0 && down.direction < 0)
+    return 0;
+  return std::min(a.to, b.to) > std::max(a.from, b.from);
+}
+
+// 1 when a leg of e1 or e2 lies on a leg of another edge of the gap below
+// `level`, or the two on each other.
+int legs_lie_on_others(int level, const plexa_edge *e1, const plexa_edge *e2, plexa_context *ctx) {
+  gap_leg own[4];
+  const int n1 = legs_of(e1, own);
+  const int n = n1 + legs_of(e2, own + n1);
+  for (int i = 0; i < n1; i++)
+    for (int j = n1; j < n; j++)
+      if (legs_coincide(own[i], own[j]))
+        return 1;
+  if (n == 0 || level < 0 || level >= plexa_level_total(ctx))
+    return 0;
+  plexa_node **row = plexa_level_row(ctx, level);
+  for (int i = 0; i < plexa_level_count(ctx, level); i++)
+    for (const plexa_adjacency_edge *c = row[i]->succ; c; c = c->next) {
+      if (c->edge == e1 || c->edge == e2)
+        continue;
+      gap_leg other[2];
+      const int m = legs_of(c->edge, other);
+      for (int j = 0; j < m; j++)
+        for (int k = 0; k < n; k++)
+          if (legs_coincide(own[k], other[j]))
+            return 1;
     }
+  return 0;
+}
+
+struct edge_points {
+  int sx, sy, tx, ty, bx, by, ex, ey;
+};
+
+edge_points points_of(const plexa_edge *e) {
+  return {e->start_x_loc,    e->start_y_loc,    e->bend_top_x_loc, e->bend_top_y_loc,
+          e->bend_bot_x_loc, e->bend_bot_y_loc, e->end_x_loc,      e->end_y_loc};
+}
+
+void set_points(plexa_edge *e, const edge_points &p) {
+  e->start_x_loc = p.sx;
+  e->start_y_loc = p.sy;
+  e->bend_top_x_loc = p.tx;
+  e->bend_top_y_loc = p.ty;
+  e->bend_bot_x_loc = p.bx;
+  e->bend_bot_y_loc = p.by;
+  e->end_x_loc = p.ex;
+  e->end_y_loc = p.ey;
+}
+
+// 1 for a dummy where two halves of an edge meet from above (it has two
+// incoming edges and no outgoing one), 2 from below, else 0.
+int turn_kind(const plexa_node *d) {
+  if (!d->dummy_node || d->anchor_dummy || plexa_has_near_neighbors(d) || d->depth < 0)
+    return 0;
+  const plexa_adjacency_edge *in = d->pred, *out = d->succ;
+  if (!out && in && in->next && !in->next->next)
+    return 1;
+  if (!in && out && out->next && !out->next->next)
+    return 2;
+  return 0;
+}
+
+// A U-turn of two halves that both run across: its dummy, the halves, the
+// gap they cross, the way taken (1: e1 across at e2's height, 2: e2 across
+// at e1's, 0: both stay on their channels) and the places the channels gave
+// them.
+struct uturn {
+  plexa_node *d;
+  plexa_edge *e1, *e2;
+  int level, from_above, way;
+  int shared; // a half that is also a half of another turn
+  int dx, dy;
+  edge_points p1, p2;
+};
+
+// One edge comes straight to the turn, the other runs along its channel to
+// it. From above the halves end at the turn, from below they start there.
+void take_way(uturn &t, int way) {
+  t.way = way;
+  plexa_edge *vertical = way == 1 ? t.e2 : t.e1, *horizontal = way == 1 ? t.e1 : t.e2;
+  plexa_node *d = t.d;
+  if (t.from_above) {
+    const int y = way == 1 ? t.p2.by : t.p1.by;
     d->x_loc = vertical->bend_top_x_loc;
     d->y_loc = y;
     vertical->bend_bot_x_loc = vertical->end_x_loc = vertical->start_x_loc;
@@ -1168,30 +1273,7 @@ void join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_contex
     horizontal->bend_bot_x_loc = horizontal->end_x_loc = d->x_loc;
     horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->end_y_loc = y;
   } else {
-    // e2 comes straight down: it ends at e1's height, and so do its bends
-    // (as e1's do in the first case), so that it does not run past the
-    // meeting point.
-    meet(y1);
-    e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;
-  }
-  d->root = nullptr;
-}
-
-void join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_context *ctx) {
-  const int y1 = e1->bend_top_y_loc, y2 = e2->bend_top_y_loc;
-  auto meet = [&](int y) { d->y_loc = e1->start_y_loc = e2->start_y_loc = y; };
-  if (middle_vertical(e1)) {
-    meet(y2);
-    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
-  } else if (!middle_vertical(e2)) {
-    meet(y1 < y2 ? y1 : y2);
-    plexa_edge *vertical = e2, *horizontal = e1;
-    int y = y2;
-    if (plexa_horizontal_collides(d->depth, e1, e2, y2, ctx)) {
-      vertical = e1;
-      horizontal = e2;
-      y = y1;
-    }
+    const int y = way == 1 ? t.p2.ty : t.p1.ty;
     d->x_loc = vertical->bend_bot_x_loc;
     d->y_loc = y;
     vertical->bend_top_x_loc = vertical->start_x_loc = vertical->end_x_loc;
@@ -1199,25 +1281,119 @@ void join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_contex
     vertical->bend_top_y_loc = vertical->bend_bot_y_loc = vertical->start_y_loc = y;
     horizontal->bend_top_x_loc = horizontal->start_x_loc = d->x_loc;
     horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->start_y_loc = y;
+  }
+}
+
+void keep_channels(uturn &t) {
+  t.way = 0;
+  t.d->x_loc = t.dx;
+  t.d->y_loc = t.dy;
+  set_points(t.e1, t.p1);
+  set_points(t.e2, t.p2);
+}
+
+// A dummy where two edges arrive from above (into) or leave downward (from).
+// The turn of two halves that both run across is taken the first way unless
+// e1's piece at e2's height collides with another edge's, else the second
+// way; it is noted in *turn for the check of its legs.
+int join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, uturn *turn, plexa_context *ctx) {
+  const int y1 = e1->bend_bot_y_loc, y2 = e2->bend_bot_y_loc;
+  auto meet = [&](int y) { d->y_loc = e1->end_y_loc = e2->end_y_loc = y; };
+  int turned = 0;
+  if (middle_vertical(e1)) {
+    meet(y2);
+    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
+  } else if (!middle_vertical(e2)) {
+    meet(y1 > y2 ? y1 : y2);
+    const int shared = turn_kind(e1->start) || turn_kind(e2->start);
+    *turn = {d, e1, e2, d->depth - 1, 1, 0, shared, d->x_loc, d->y_loc, points_of(e1), points_of(e2)};
+    take_way(*turn, plexa_horizontal_collides(d->depth - 1, e1, e2, y2, ctx) ? 2 : 1);
+    turned = 1;
+  } else {
+    // e2 comes straight down: it ends at e1's height, and so do its bends
+    // (as e1's do in the first case), so that it does not run past the
+    // meeting point.
+    meet(y1);
+    e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;
+  }
+  d->root = nullptr;
+  return turned;
+}
+
+int join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, uturn *turn, plexa_context *ctx) {
+  const int y1 = e1->bend_top_y_loc, y2 = e2->bend_top_y_loc;
+  auto meet = [&](int y) { d->y_loc = e1->start_y_loc = e2->start_y_loc = y; };
+  int turned = 0;
+  if (middle_vertical(e1)) {
+    meet(y2);
+    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
+  } else if (!middle_vertical(e2)) {
+    meet(y1 < y2 ? y1 : y2);
+    const int shared = turn_kind(e1->end) || turn_kind(e2->end);
+    *turn = {d, e1, e2, d->depth, 0, 0, shared, d->x_loc, d->y_loc, points_of(e1), points_of(e2)};
+    take_way(*turn, plexa_horizontal_collides(d->depth, e1, e2, y2, ctx) ? 2 : 1);
+    turned = 1;
   } else {
     meet(y1);
     e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;
   }
   d->root = nullptr;
+  return turned;
+}
+
+// A turn runs one half across at the other's height; when that height lies
+// below the half's own channel (above it from below), the half's leg grows
+// and can run down (up) a leg of another edge at that x. Such a turn goes
+// the other way when that is clear, else its halves stay on their channels.
+// Turns are looked at when all are placed, since a later turn moves the
+// legs an earlier one would be judged by; going back restores legs, so the
+// look repeats until no turn changes (each changes at most twice). A turn
+// that shares a half with another one stays as placed.
+void separate_turn_legs(uturn *turns, int count, plexa_context *ctx) {
+  for (int changed = 1; changed;) {
+    changed = 0;
+    for (int i = 0; i < count; i++) {
+      uturn &t = turns[i];
+      if (t.way == 0 || t.shared || !legs_lie_on_others(t.level, t.e1, t.e2, ctx))
+        continue;
+      changed = 1;
+      const int first = t.way == 1;
+      keep_channels(t);
+      if (!first || plexa_horizontal_collides(t.level, t.e2, t.e1, t.from_above ? t.p1.by : t.p1.ty, ctx))
+        continue;
+      take_way(t, 2);
+      if (legs_lie_on_others(t.level, t.e1, t.e2, ctx))
+        keep_channels(t);
+    }
+  }
 }
 
 } // namespace
 
 void plexa_place_uturn_dummies(plexa_context *ctx) {
+  uturn *turns = nullptr;
+  int count = 0, capacity = 0;
   for (plexa_node *d = ctx->dummy_nodes; d; d = d->next) {
-    if (!d->dummy_node || d->anchor_dummy || plexa_has_near_neighbors(d) || d->depth < 0)
+    const int kind = turn_kind(d);
+    if (!kind)
       continue;
-    const plexa_adjacency_edge *in = d->pred, *out = d->succ;
-    if (!out && in && in->next && !in->next->next)
-      join_from_above(d, in->edge, in->next->edge, ctx);
-    else if (!in && out && out->next && !out->next->next)
-      join_from_below(d, out->edge, out->next->edge, ctx);
+    if (count == capacity) {
+      const int grown = capacity ? 2 * capacity : 16;
+      auto *more = static_cast<uturn *>(std::realloc(turns, sizeof(uturn) * grown));
+      if (more) {
+        turns = more;
+        capacity = grown;
+      }
+    }
+    // Out of memory: the turn is placed and not looked at again.
+    uturn scratch{};
+    uturn *slot = count < capacity ? &turns[count] : &scratch;
+    if (kind == 1 ? join_from_above(d, d->pred->edge, d->pred->next->edge, slot, ctx)
+                  : join_from_below(d, d->succ->edge, d->succ->next->edge, slot, ctx))
+      count += slot != &scratch;
   }
+  separate_turn_legs(turns, count, ctx);
+  std::free(turns);
 }
 
 // ---------------------------------------------------------------------------

@@ -189,19 +189,29 @@ void join_children(plexa_bend_index *index, int node) {
   }
 }
 
-int row_is_ordered(plexa_node **row, int count) {
+// 1 when the row is in position order with non-decreasing sides; takes the
+// sides into the index as it goes.
+int row_is_ordered(plexa_bend_index *index, plexa_node **row, int count) {
   for (int i = 0; i < count; i++) {
     if (row[i]->position != i)
       return 0;
-    if (i > 0 && (row[i]->x_loc < row[i - 1]->x_loc ||
-                  static_cast<int64_t>(row[i]->x_loc) + row[i]->width <
-                      static_cast<int64_t>(row[i - 1]->x_loc) + row[i - 1]->width))
+    index->left[i] = row[i]->x_loc;
+    index->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
+    if (i > 0 && (index->left[i] < index->left[i - 1] || index->right[i] < index->right[i - 1]))
       return 0;
   }
   return 1;
 }
 
 __int128 floor_div(__int128 n, __int128 d) {
+  if (n >= INT64_MIN && n <= INT64_MAX && d >= INT64_MIN && d <= INT64_MAX && !(n == INT64_MIN && d == -1)) {
+    // The same quotient in 64 bits, where both fit (coordinates mostly do).
+    const int64_t n64 = static_cast<int64_t>(n), d64 = static_cast<int64_t>(d);
+    int64_t q = n64 / d64;
+    if ((n64 % d64 != 0) && ((n64 < 0) != (d64 < 0)))
+      q--;
+    return q;
+  }
   __int128 q = n / d;
   if ((n % d != 0) && ((n < 0) != (d < 0)))
     q--;
@@ -274,7 +284,21 @@ int plexa_bend_index_build(plexa_bend_index *index, int level, int upper, plexa_
   index->count = plexa_level_count(ctx, level);
   index->leaves = 0;
   plexa_node **row = plexa_level_row(ctx, level);
-  if (index->count < plexa_bend_index_min_width || !row_is_ordered(row, index->count))
+  if (index->count < plexa_bend_index_min_width)
+    return 1;
+  if (index->count > index->row_capacity) {
+    const size_t n = static_cast<size_t>(index->count);
+    auto *left = static_cast<int *>(std::realloc(index->left, n * sizeof(int)));
+    if (left)
+      index->left = left;
+    auto *right = static_cast<int64_t *>(std::realloc(index->right, n * sizeof(int64_t)));
+    if (right)
+      index->right = right;
+    if (!left || !right)
+      return 0;
+    index->row_capacity = index->count;
+  }
+  if (!row_is_ordered(index, row, index->count))
     return 1;
   int leaves = 1;
   while (leaves < index->count)
@@ -309,12 +333,25 @@ void plexa_bend_index_update(plexa_bend_index *index, const plexa_node *n, plexa
     join_children(index, node);
 }
 
-int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, plexa_context *ctx) {
+namespace {
+
+// The limit; with a bound (bounded), the one beyond it or the bound.
+int query_limit(const plexa_bend_index *index, const plexa_edge *e, int bounded, int bound, plexa_context *ctx) {
   const plexa_node *s = walk_node(e, index->upper);
-  if (index->leaves == 0 || s->depth != index->level)
-    return plexa_bend_walk(e, index->upper, ctx);
+  if (index->leaves == 0 || s->depth != index->level) {
+    const int walked = plexa_bend_walk(e, index->upper, ctx);
+    if (!bounded)
+      return walked;
+    return index->upper ? (walked > bound ? walked : bound) : (walked < bound ? walked : bound);
+  }
   query q{index, e, plexa_level_row(ctx, index->level), 0, ctx->top_graph->xlspace, 0, 0,
           limit_of(e, index->upper)};
+  if (bounded) {
+    // The bound stands for a point found already: what cannot pass it is
+    // left out, and the answer is the bound unless a point passes it.
+    q.lim.best = bound;
+    q.lim.any = 1;
+  }
   if (q.lim.x1 == q.lim.x2)
     return answer_of(q.lim);
   q.right = q.lim.x2 > q.lim.x1;
@@ -327,7 +364,7 @@ int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, p
     hi = index->count;
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (q.row[mid]->x_loc >= q.lim.x2)
+      if (index->left[mid] >= q.lim.x2)
         hi = mid;
       else
         lo = mid + 1;
@@ -339,7 +376,7 @@ int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, p
     hi = s->position;
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (static_cast<int64_t>(q.row[mid]->x_loc) + q.row[mid]->width > q.lim.x2)
+      if (index->right[mid] > q.lim.x2)
         hi = mid;
       else
         lo = mid + 1;
@@ -351,7 +388,20 @@ int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, p
   return answer_of(q.lim);
 }
 
+} // namespace
+
+int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, plexa_context *ctx) {
+  return query_limit(index, e, 0, 0, ctx);
+}
+
+int plexa_bend_index_query_beyond(const plexa_bend_index *index, const plexa_edge *e, int bound,
+                                  plexa_context *ctx) {
+  return query_limit(index, e, 1, bound, ctx);
+}
+
 void plexa_bend_index_free(plexa_bend_index *index) {
   std::free(index->box);
+  std::free(index->left);
+  std::free(index->right);
   *index = plexa_bend_index{};
 }

@@ -106,6 +106,26 @@ void plexa_place_node_ports(plexa_node *n, int set_x, int set_y, plexa_context *
   const int plain = n->dummy_node && !n->anchor_dummy;
   const int64_t x = n->x_loc, y = n->y_loc;
   const int w = plain ? 0 : n->width, h = plain ? 0 : n->height;
+  if (plain && !n->connection) {
+    // A bend point without extent: every port, side ports and rastered
+    // ones alike, is the point itself (a slot strictly inside a width of 0
+    // does not exist), and there is no outline to fit.
+    for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+      plexa_edge *e = c->edge;
+      if (set_x)
+        e->start_x_loc = e->bend_top_x_loc = n->x_loc;
+      if (set_y)
+        e->start_y_loc = e->bend_top_y_loc = n->y_loc;
+    }
+    for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+      plexa_edge *e = c->edge;
+      if (set_x)
+        e->end_x_loc = e->bend_bot_x_loc = n->x_loc;
+      if (set_y)
+        e->end_y_loc = e->bend_bot_y_loc = n->y_loc;
+    }
+    return;
+  }
   const int kind = kind_of(n);
   const int inset =
       kind == PLEXA_SHAPE_TRIANGLE || kind == PLEXA_SHAPE_TRAPEZE || kind == PLEXA_SHAPE_UPTRAPEZE ? w / 4 : 0;
@@ -295,6 +315,8 @@ struct gap_side {
   int64_t *visited = nullptr; // by position: clock at the node's last visit, -1 none
   int *range = nullptr;       // by position: first and last position of the ranges of its two outermost edges
   int sorted = 0;             // positions run left to right (both sides): ranges by binary search
+  int *left = nullptr;        // by position: the node's x (no x changes while the rounds run)
+  int64_t *right = nullptr;   // by position: its x + width
 
   void clear(int n) {
     count = n;
@@ -351,7 +373,9 @@ struct gap_plan {
       g.tree = static_cast<int64_t *>(std::malloc(2 * static_cast<size_t>(leaves) * sizeof(int64_t)));
       g.visited = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
       g.range = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
-      if (!g.stamp || !g.tree || !g.visited || !g.range)
+      g.left = static_cast<int *>(std::malloc(n * sizeof(int)));
+      g.right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+      if (!g.stamp || !g.tree || !g.visited || !g.range || !g.left || !g.right)
         ok = 0;
     }
   }
@@ -361,6 +385,8 @@ struct gap_plan {
       std::free(g.tree);
       std::free(g.visited);
       std::free(g.range);
+      std::free(g.left);
+      std::free(g.right);
     }
   }
   gap_plan(const gap_plan &) = delete;
@@ -373,22 +399,25 @@ struct gap_indexes {
   gap_plan *plan = nullptr;
 };
 
-// 1 when the row's nodes run left to right: left and right sides both
-// non-decreasing by position.
-int row_sorted(plexa_node *const *row, int n) {
-  for (int i = 1; i < n; i++)
-    if (row[i]->x_loc < row[i - 1]->x_loc ||
-        static_cast<int64_t>(row[i]->x_loc) + row[i]->width <
-            static_cast<int64_t>(row[i - 1]->x_loc) + row[i - 1]->width)
-      return 0;
-  return 1;
+// Takes the sides of the row's nodes into g; 1 when they run left to right:
+// left and right sides both non-decreasing by position.
+int row_sorted(plexa_node *const *row, int n, gap_side *g) {
+  int sorted = 1;
+  for (int i = 0; i < n; i++) {
+    g->left[i] = row[i]->x_loc;
+    g->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
+    if (i > 0 && (g->left[i] < g->left[i - 1] || g->right[i] < g->right[i - 1]))
+      sorted = 0;
+  }
+  return sorted;
 }
 
 // The positions of the row that the bend walk of e may look at (the walk
 // starts beside `from`, toward x2, and stops at the first node other than an
-// anchor that begins at or beyond x2); lo > hi for none.
-void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *from, int64_t x1,
-                int64_t x2, int *lo, int *hi) {
+// anchor that begins at or beyond x2); lo > hi for none. The row's sides are
+// those of g.
+void walk_range(const gap_side *g, int n, int sorted, const plexa_node *from, int64_t x1, int64_t x2, int *lo,
+                int *hi) {
   const int p = from->position;
   if (x1 == x2) {
     *lo = 1;
@@ -407,7 +436,7 @@ void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *fro
     int a = p + 1, b = n;
     while (a < b) {
       const int mid = a + (b - a) / 2;
-      if (row[mid]->x_loc >= x2)
+      if (g->left[mid] >= x2)
         b = mid;
       else
         a = mid + 1;
@@ -420,7 +449,7 @@ void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *fro
     int a = 0, b = p; // first position in [0, p) whose right side lies beyond x2
     while (a < b) {
       const int mid = a + (b - a) / 2;
-      if (static_cast<int64_t>(row[mid]->x_loc) + row[mid]->width > x2)
+      if (g->right[mid] > x2)
         b = mid;
       else
         a = mid + 1;
@@ -445,7 +474,7 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
     }
     const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
     const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
-    walk_range(row, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
+    walk_range(g, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
   }
 }
 
@@ -507,8 +536,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   if (plan) {
     plan->side[0].clear(nu);
     plan->side[1].clear(nl);
-    plan->side[0].sorted = row_sorted(upper, nu);
-    plan->side[1].sorted = row_sorted(lower, nl);
+    plan->side[0].sorted = row_sorted(upper, nu, &plan->side[0]);
+    plan->side[1].sorted = row_sorted(lower, nl, &plan->side[1]);
   }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
     if (!indexed) {
@@ -529,12 +558,33 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       }
       int y_top = INT_MIN;
       const plexa_edge *outer[2] = {n->succ_left, n->succ_right};
-      for (const plexa_edge *e : outer)
-        if (e) {
-          const int y = plexa_bend_index_query(&index->upper, e, ctx);
-          if (y > y_top)
-            y_top = y;
+      if (track_changes) {
+        // Only an edge whose bend lies above its other caps can be lowered,
+        // and only to a limit beyond the highest such bend: limits up to it
+        // change nothing, and none is asked for when no edge can move.
+        int bound = INT_MAX, any = 0;
+        for (const plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+          const plexa_edge *e = c->edge;
+          if (e->bend_top_y_loc < std::min(e->bend_bot_y_loc, box_next_top)) {
+            bound = std::min(bound, e->bend_top_y_loc);
+            any = 1;
+          }
         }
+        if (any)
+          for (const plexa_edge *e : outer)
+            if (e) {
+              const int y = plexa_bend_index_query_beyond(&index->upper, e, std::max(bound, y_top), ctx);
+              if (y > y_top)
+                y_top = y;
+            }
+      } else {
+        for (const plexa_edge *e : outer)
+          if (e) {
+            const int y = plexa_bend_index_query(&index->upper, e, ctx);
+            if (y > y_top)
+              y_top = y;
+          }
+      }
       int lowered = 0;
       for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
         plexa_edge *e = c->edge;
@@ -565,12 +615,32 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       }
       int y_bot = INT_MAX;
       const plexa_edge *outer[2] = {n->pred_left, n->pred_right};
-      for (const plexa_edge *e : outer)
-        if (e) {
-          const int y = plexa_bend_index_query(&index->lower, e, ctx);
-          if (y < y_bot)
-            y_bot = y;
+      if (track_changes) {
+        // As above: only a bend below its other caps can be raised, and
+        // only by a limit beyond the lowest such bend.
+        int bound = INT_MIN, any = 0;
+        for (const plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+          const plexa_edge *e = c->edge;
+          if (e->bend_bot_y_loc > std::max(e->bend_top_y_loc, box_bottom)) {
+            bound = std::max(bound, e->bend_bot_y_loc);
+            any = 1;
+          }
         }
+        if (any)
+          for (const plexa_edge *e : outer)
+            if (e) {
+              const int y = plexa_bend_index_query_beyond(&index->lower, e, std::min(bound, y_bot), ctx);
+              if (y < y_bot)
+                y_bot = y;
+            }
+      } else {
+        for (const plexa_edge *e : outer)
+          if (e) {
+            const int y = plexa_bend_index_query(&index->lower, e, ctx);
+            if (y < y_bot)
+              y_bot = y;
+          }
+      }
       int raised = 0;
       for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
         plexa_edge *e = c->edge;
@@ -771,7 +841,7 @@ namespace {
 // last_level in level order (whether a node is one depends on its edges'
 // kinds and on its bends lying on its point, which moves keep), and for
 // every position of those levels the next obstacle to the right and to the
-// left (-1 for none).
+// left (its coord_nodes index, -1 for none).
 //
 // A round visits every plain dummy, adds its deviation to the round's sum
 // and moves it toward the line through its neighbouring bends as far as the
@@ -793,7 +863,7 @@ struct straighten_plan {
   plexa_node **dummies = nullptr;
   plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
   int count = 0;
-  int *right = nullptr, *left = nullptr; // by coord_nodes index
+  int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
   int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
   int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
   int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
@@ -840,10 +910,16 @@ struct straighten_plan {
       dummy_at[i] = -1;
       watch_head[i] = -1;
     }
+    int width = 0;
+    for (int l = 1; l <= ctx->last_level; l++)
+      width = std::max(width, plexa_level_count(ctx, l));
+    unsigned char *stops = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(width > 0 ? width : 1)));
+    if (!stops)
+      return;
     for (int l = 1; l <= ctx->last_level; l++) {
       plexa_node **row = plexa_level_row(ctx, l);
       const int n = plexa_level_count(ctx, l), base = ctx->levels[l].work_a;
-      for (int i = 0; i < n; i++)
+      for (int i = 0; i < n; i++) {
         if (plexa_is_plain_dummy(row[i])) {
           around[3 * count] = base + i;
           around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
@@ -852,20 +928,27 @@ struct straighten_plan {
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
           dummies[count++] = row[i];
+          // A node with an edge is an obstacle (its first neighbour is the
+          // end of its successor edge at the latest).
+          stops[i] = row[i]->succ->edge->end ? 1 : static_cast<unsigned char>(is_obstacle(row[i]));
+        } else {
+          stops[i] = static_cast<unsigned char>(is_obstacle(row[i]));
         }
+      }
       int next = -1;
       for (int i = n - 1; i >= 0; i--) {
         right[base + i] = next;
-        if (is_obstacle(row[i]))
-          next = i;
+        if (stops[i])
+          next = base + i;
       }
       next = -1;
       for (int i = 0; i < n; i++) {
         left[base + i] = next;
-        if (is_obstacle(row[i]))
-          next = i;
+        if (stops[i])
+          next = base + i;
       }
     }
+    std::free(stops);
     for (int k = 0; k < count; k++) {
       depend_start[around[3 * k + 1] + 1]++;
       depend_start[around[3 * k + 2] + 1]++;
@@ -912,12 +995,26 @@ struct straighten_plan {
            plexa_node_first_neighbor(k);
   }
 
-  // The obstacle's position in its row, -1 for none.
-  int obstacle_at(const plexa_node *n, int toward_right, plexa_context *ctx) const {
-    return (toward_right ? right : left)[plexa_level_flat(ctx, n)];
-  }
+  // The coord_nodes index of dummy k's obstacle, -1 for none.
+  int obstacle_at(int k, int toward_right) const { return (toward_right ? right : left)[around[3 * k]]; }
 
   void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
+
+  // Asks for the parts of dummy k, its edges and its obstacles that a visit
+  // reads.
+  void prefetch(int k, plexa_node *const *nodes) const {
+    for (int at : {right[around[3 * k]], left[around[3 * k]]})
+      if (at >= 0)
+        __builtin_prefetch(&nodes[at]->x_loc);
+    const plexa_node *n = dummies[k];
+    __builtin_prefetch(&n->node_attributes);
+    __builtin_prefetch(&n->x_loc);
+    __builtin_prefetch(&n->depth);
+    __builtin_prefetch(&n->pred);
+    __builtin_prefetch(&n->connection);
+    __builtin_prefetch(edges[2 * k]);
+    __builtin_prefetch(edges[2 * k + 1]);
+  }
 
   // The first marked dummy at or after k; count for none.
   int find_from(int k) const {
@@ -982,6 +1079,30 @@ int64_t room_toward(const plexa_node *u, const plexa_node *obstacle, int toward_
                       : static_cast<int64_t>(u->x_loc) - obstacle->x_loc - obstacle->width - xlspace;
 }
 
+// The row sides of manhattan.h for the passes that move nodes only through
+// its moving routines, while tracking changes.
+struct row_sides_scope {
+  plexa_row_sides sides;
+  explicit row_sides_scope(plexa_context *ctx) {
+    if (track_changes)
+      plexa_row_sides_begin(&sides, ctx);
+  }
+  ~row_sides_scope() { plexa_row_sides_end(&sides); }
+  // room_toward from the sides of the nodes at coord_nodes indexes u and
+  // obstacle.
+  int64_t room(int u, int obstacle, int toward_right, int xlspace) const {
+    return toward_right ? static_cast<int64_t>(sides.left[obstacle]) - sides.left[u] - xlspace
+                        : static_cast<int64_t>(sides.left[u]) - sides.right[obstacle] - xlspace;
+  }
+  row_sides_scope(const row_sides_scope &) = delete;
+  row_sides_scope &operator=(const row_sides_scope &) = delete;
+};
+
+void straighten_edges(plexa_context *ctx) {
+  row_sides_scope sides(ctx);
+  plexa_straighten_edges(ctx);
+}
+
 } // namespace
 
 void plexa_edge_finish_track_changes(int on) { track_changes = on ? 1 : 0; }
@@ -990,17 +1111,21 @@ int plexa_straighten_bends(plexa_context *ctx) {
   int moved = 0;
   int64_t previous = INT64_MAX;
   straighten_plan plan(ctx);
+  row_sides_scope sides(ctx);
   const int xlspace = ctx->top_graph->xlspace;
   for (;;) {
     int64_t sum = 0;
     if (plan.ok) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
-        const int ahead = plan.find_from(k + 1);
-        if (ahead < plan.count) {
-          // The next visit's edges are loaded while this one runs.
-          __builtin_prefetch(plan.edges[2 * ahead]);
-          __builtin_prefetch(plan.edges[2 * ahead + 1]);
-          __builtin_prefetch(plan.dummies[ahead]);
+        // What the visits after this one read is loaded while it runs: the
+        // next dummy's adjacency cells, the one after it and its edges.
+        const int next = plan.find_from(k + 1);
+        if (next < plan.count) {
+          __builtin_prefetch(plan.dummies[next]->pred);
+          __builtin_prefetch(plan.dummies[next]->succ);
+          const int later = plan.find_from(next + 1);
+          if (later < plan.count)
+            plan.prefetch(later, ctx->coord_nodes);
         }
         plexa_node *n = plan.dummies[k];
         plexa_edge *e1 = plan.edges[2 * k], *e2 = plan.edges[2 * k + 1];
@@ -1013,13 +1138,14 @@ int plexa_straighten_bends(plexa_context *ctx) {
         if (dev == 0)
           continue;
         const int toward_right = dev < 0;
-        const int at = plan.obstacle_at(n, toward_right, ctx);
-        const plexa_node *obstacle = at < 0 ? nullptr : plexa_level_row(ctx, n->depth)[at];
+        const int at = plan.obstacle_at(k, toward_right);
+        const plexa_node *obstacle = at < 0 ? nullptr : ctx->coord_nodes[at];
         const int distance = plexa_clamp_int(size);
         if (obstacle) {
-          plan.watch(k, ctx->levels[n->depth].work_a + at);
+          plan.watch(k, at);
           // No room: the move would answer 0 before changing anything.
-          const int64_t room = room_toward(n, obstacle, toward_right, xlspace);
+          const int64_t room = sides.sides.active ? sides.room(plan.around[3 * k], at, toward_right, xlspace)
+                                                  : room_toward(n, obstacle, toward_right, xlspace);
           if ((distance < room ? distance : room) < 1)
             continue;
         }
@@ -1570,12 +1696,12 @@ int plexa_finish_edges(plexa_context *ctx) {
   plexa_place_edge_ends(ctx);
   if (g->manhattan) {
     plexa_separate_ports(ctx);
-    plexa_straighten_edges(ctx);
+    straighten_edges(ctx);
     if (!plexa_space_edge_channels(1, ctx))
       return 0;
     plexa_place_uturn_dummies(ctx);
   } else {
-    plexa_straighten_edges(ctx);
+    straighten_edges(ctx);
     if (!g->equidistant_y) {
       if (!plexa_space_edge_channels(0, ctx))
         return 0;
@@ -1583,7 +1709,7 @@ int plexa_finish_edges(plexa_context *ctx) {
     }
     if (g->priority_phase) {
       plexa_separate_ports(ctx);
-      plexa_straighten_edges(ctx);
+      straighten_edges(ctx);
     } else {
       plexa_straighten_bends(ctx);
     }
@@ -1595,7 +1721,7 @@ int plexa_finish_edges(plexa_context *ctx) {
         break;
       if (g->priority_phase) {
         plexa_separate_ports(ctx);
-        plexa_straighten_edges(ctx);
+        straighten_edges(ctx);
         break;
       }
       if (!plexa_straighten_bends(ctx))

@@ -517,28 +517,70 @@ int list_length(const plexa_adjacency_edge *c) {
   return n;
 }
 
+void note_degrees(plexa_node *n, plexa_context *ctx) {
+  n->out_degree = list_length(n->succ);
+  n->in_degree = list_length(n->pred);
+  if (n->out_degree > ctx->max_out_degree)
+    ctx->max_out_degree = n->out_degree;
+  if (n->in_degree > ctx->max_in_degree)
+    ctx->max_in_degree = n->in_degree;
+}
+
 int prepare_crossings(plexa_context *ctx) {
   ctx->max_in_degree = ctx->max_out_degree = 0;
+  // Only a node with a near-edge connection can lead a chain (and so have
+  // its lists merged), and only a chain's merge marks nodes. So the first
+  // walk of a level counts the degrees of the nodes without a connection and
+  // notes every node; the second takes the noted nodes and reads again only
+  // those with a connection, and every node once a merge has happened on the
+  // level. A node not read again is a leader, as it would be when read.
+  plexa_vnode_tp_t *nodes = plexa_vnode_tp_new(1024);
+  plexa_vector_char_t *chained = plexa_vector_char_new(1024);
+  auto failed = [&]() {
+    plexa_vnode_tp_delete(nodes);
+    plexa_vector_char_delete(chained);
+    return 0;
+  };
+  if (!nodes || !chained)
+    return failed();
   for (int level = 0; level <= ctx->last_level; level++) {
     plexa_depth_entry *entry = &ctx->levels[level];
-    for (plexa_node_list *c = entry->order; c; c = c->next)
-      c->node->marked = 0;
+    plexa_vnode_tp_clear_noshrink(nodes);
+    plexa_vector_char_clear_noshrink(chained);
     for (plexa_node_list *c = entry->order; c; c = c->next) {
       plexa_node *n = c->node;
+      n->marked = 0;
+      const char has_connection = n->connection ? 1 : 0;
+      if (!has_connection)
+        note_degrees(n, ctx);
+      if (plexa_vnode_tp_append(nodes, n) != VAKTA_OK ||
+          plexa_vector_char_append(chained, has_connection) != VAKTA_OK)
+        return failed();
+    }
+    const int count = plexa_vnode_tp_size(nodes);
+    plexa_node **v = plexa_vnode_tp_table(nodes);
+    const char *with_connection = plexa_vector_char_table(chained);
+    bool merged = false;
+    for (int i = 0; i < count; i++) {
+      plexa_node *n = v[i];
+      if (!with_connection[i] && !merged) {
+        if (!plexa_cell_push(n, &entry->leaders, ctx))
+          return failed();
+        continue;
+      }
       bool candidate = !points_into(n);
-      if (candidate && points_out_of(n) && !n->marked &&
-          !plexa_connection_chain_foreach(n, plexa_merge_chain_edges, ctx))
-        return 0;
+      if (candidate && points_out_of(n) && !n->marked) {
+        merged = true;
+        if (!plexa_connection_chain_foreach(n, plexa_merge_chain_edges, ctx))
+          return failed();
+      }
       if (candidate && !n->marked && !plexa_cell_push(n, &entry->leaders, ctx))
-        return 0;
-      n->out_degree = list_length(n->succ);
-      n->in_degree = list_length(n->pred);
-      if (n->out_degree > ctx->max_out_degree)
-        ctx->max_out_degree = n->out_degree;
-      if (n->in_degree > ctx->max_in_degree)
-        ctx->max_in_degree = n->in_degree;
+        return failed();
+      note_degrees(n, ctx);
     }
   }
+  plexa_vnode_tp_delete(nodes);
+  plexa_vector_char_delete(chained);
   return 1;
 }
 

@@ -189,19 +189,29 @@ void join_children(plexa_bend_index *index, int node) {
   }
 }
 
-int row_is_ordered(plexa_node **row, int count) {
+// 1 when the row is in position order with non-decreasing sides; takes the
+// sides into the index as it goes.
+int row_is_ordered(plexa_bend_index *index, plexa_node **row, int count) {
   for (int i = 0; i < count; i++) {
     if (row[i]->position != i)
       return 0;
-    if (i > 0 && (row[i]->x_loc < row[i - 1]->x_loc ||
-                  static_cast<int64_t>(row[i]->x_loc) + row[i]->width <
-                      static_cast<int64_t>(row[i - 1]->x_loc) + row[i - 1]->width))
+    index->left[i] = row[i]->x_loc;
+    index->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
+    if (i > 0 && (index->left[i] < index->left[i - 1] || index->right[i] < index->right[i - 1]))
       return 0;
   }
   return 1;
 }
 
 __int128 floor_div(__int128 n, __int128 d) {
+  if (n >= INT64_MIN && n <= INT64_MAX && d >= INT64_MIN && d <= INT64_MAX && !(n == INT64_MIN && d == -1)) {
+    // The same quotient in 64 bits, where both fit (coordinates mostly do).
+    const int64_t n64 = static_cast<int64_t>(n), d64 = static_cast<int64_t>(d);
+    int64_t q = n64 / d64;
+    if ((n64 % d64 != 0) && ((n64 < 0) != (d64 < 0)))
+      q--;
+    return q;
+  }
   __int128 q = n / d;
   if ((n % d != 0) && ((n < 0) != (d < 0)))
     q--;
@@ -274,7 +284,21 @@ int plexa_bend_index_build(plexa_bend_index *index, int level, int upper, plexa_
   index->count = plexa_level_count(ctx, level);
   index->leaves = 0;
   plexa_node **row = plexa_level_row(ctx, level);
-  if (index->count < plexa_bend_index_min_width || !row_is_ordered(row, index->count))
+  if (index->count < plexa_bend_index_min_width)
+    return 1;
+  if (index->count > index->row_capacity) {
+    const size_t n = static_cast<size_t>(index->count);
+    auto *left = static_cast<int *>(std::realloc(index->left, n * sizeof(int)));
+    if (left)
+      index->left = left;
+    auto *right = static_cast<int64_t *>(std::realloc(index->right, n * sizeof(int64_t)));
+    if (right)
+      index->right = right;
+    if (!left || !right)
+      return 0;
+    index->row_capacity = index->count;
+  }
+  if (!row_is_ordered(index, row, index->count))
     return 1;
   int leaves = 1;
   while (leaves < index->count)
@@ -327,7 +351,7 @@ int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, p
     hi = index->count;
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (q.row[mid]->x_loc >= q.lim.x2)
+      if (index->left[mid] >= q.lim.x2)
         hi = mid;
       else
         lo = mid + 1;
@@ -339,7 +363,7 @@ int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, p
     hi = s->position;
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (static_cast<int64_t>(q.row[mid]->x_loc) + q.row[mid]->width > q.lim.x2)
+      if (index->right[mid] > q.lim.x2)
         hi = mid;
       else
         lo = mid + 1;
@@ -353,5 +377,7 @@ int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, p
 
 void plexa_bend_index_free(plexa_bend_index *index) {
   std::free(index->box);
+  std::free(index->left);
+  std::free(index->right);
   *index = plexa_bend_index{};
 }

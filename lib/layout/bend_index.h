@@ -15,8 +15,9 @@
 // plexa_bend_index_update after they change.
 //
 // The index needs the level's nodes in position order with their left and
-// right sides non-decreasing (as coordinate assignment leaves them); for any
-// other row, and for short rows, the query is the plain walk.
+// right sides non-decreasing (as coordinate assignment leaves them), and no
+// node of the level moving sideways while it is used; for any other row,
+// and for short rows, the query is the plain walk.
 #include <cstdint>
 
 struct plexa_context;
@@ -30,6 +31,9 @@ struct plexa_bend_index {
   int leaves = 0;    // leaves of the tree, a power of two >= count (0: plain walk)
   int64_t *box = nullptr; // per tree node and walking direction: cmin, cmax, ymin, ymax
   int capacity = 0;  // tree nodes allocated
+  int *left = nullptr;      // by position: the node's x as built
+  int64_t *right = nullptr; // by position: its x + width
+  int row_capacity = 0;     // positions allocated in left and right
 };
 
 // The bend limit by walking the level's nodes from the edge's end toward the

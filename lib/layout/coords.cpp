@@ -284,26 +284,67 @@ struct shift_memory {
     }
     xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    ys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    hs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    node_kind = static_cast<unsigned char *>(std::malloc(total + 1));
+    level_of = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    x_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
-    if (!xs || !ws || !flags_cleared)
+    if (!xs || !ws || !ys || !hs || !node_kind || !level_of || !x_pending || !flags_cleared)
       return;
+    for (int l = 0; l < plexa_level_total(ctx); l++)
+      for (int i = 0; i < plexa_level_count(ctx, l); i++)
+        level_of[ctx->levels[l].work_a + i] = l;
     for (int f = 0; f < total; f++) {
-      xs[f] = ctx->coord_nodes[f]->x_loc;
-      ws[f] = ctx->coord_nodes[f]->width;
+      const plexa_node *n = ctx->coord_nodes[f];
+      node_kind[f] = static_cast<unsigned char>((plexa_is_dummy(n) ? K_DUMMY : 0) | (anchors_the_line(n) ? K_ANCHOR : 0) |
+                                           (plexa_has_near_neighbors(n) ? K_NEAR : 0) |
+                                           (n->connection ? K_CONNECTION : 0));
     }
+    take_places();
     fast = 1;
   }
 
-  // Every level node's x, by coord_nodes index, as the moves report it, and
-  // its width (sizes do not change in the rounds).
+  // Copies every level node's x, y, width and height into the flat arrays.
+  void take_places() {
+    for (int f = 0; f < total; f++) {
+      const plexa_node *n = ctx->coord_nodes[f];
+      xs[f] = n->x_loc;
+      ys[f] = n->y_loc;
+      ws[f] = n->width;
+      hs[f] = n->height;
+    }
+  }
+
+  // Every level node's x, by coord_nodes index, as the moves report it, its
+  // y (changed only by normalising), and its width and height (sizes do not
+  // change in the rounds); its kind: a dummy node, an end of the lines the
+  // rubberband keeps dummy nodes beside (real or anchor), with near-edge
+  // neighbours, with a near-edge connection record.
   int *xs = nullptr;
   int *ws = nullptr;
+  int *ys = nullptr;
+  int *hs = nullptr;
+  enum { K_DUMMY = 1, K_ANCHOR = 2, K_NEAR = 4, K_CONNECTION = 8 };
+  unsigned char *node_kind = nullptr;
+  int *level_of = nullptr; // the node's level
+  // While the rounds move nodes, their x is kept here only: a bit per node
+  // whose record's x_loc is behind xs (pending 1 when any is), written by
+  // write_back before anything reads or moves the records themselves and
+  // when the rounds end.
+  uint64_t *x_pending = nullptr;
+  int pending = 0;
   // Per level: 1 once a pendulum step outside the priority phase has
   // cleared its nodes' work flags (nothing sets them again in the rounds).
   char *flags_cleared = nullptr;
   int64_t x_of(int f) const { return xs[f]; }
 
   ~shift_memory() {
+    std::free(ys);
+    std::free(hs);
+    std::free(node_kind);
+    std::free(level_of);
+    std::free(x_pending);
     std::free(ws);
     std::free(flags_cleared);
     std::free(xs);
@@ -323,6 +364,8 @@ struct shift_memory {
     std::free(prev_anchor);
     std::free(next_anchor);
     std::free(level_sum);
+    std::free(plan_entry_from);
+    std::free(plan_cells);
     std::free(component_first);
     std::free(component_nodes);
     std::free(moved_at);
@@ -360,6 +403,21 @@ struct shift_memory {
     return 1;
   }
 
+  // The same with the coord_nodes indexes of the nodes beside (-1 none).
+  int still_valid_flat(int kind, int f, int left, int right) const {
+    const int64_t since = at[kind][f];
+    if (since == 0 || moved_at[f] > since)
+      return 0;
+    for (int i = first[f]; i < first[f + 1]; i++)
+      if (moved_at[around[i]] > since)
+        return 0;
+    if (left >= 0 && moved_at[left] > since)
+      return 0;
+    if (right >= 0 && moved_at[right] > since)
+      return 0;
+    return 1;
+  }
+
   // The nodes of every component, by coord_nodes index, as the first
   // separation in the rounds walked them: components do not change while the
   // rounds run (a later separation walks exactly these nodes again).
@@ -367,6 +425,68 @@ struct shift_memory {
   int *component_nodes = nullptr;
   int component_count = 0, component_used = 0;
   int components = 0; // 0 not yet, 1 recording, 2 known, -1 given up
+
+  // The separation's cursors, read from the record (see
+  // plexa_coord_settled_components); plan_ready 1 when made, -1 none.
+  int *plan_entry_from = nullptr;
+  int *plan_cells = nullptr; // level, before, after: three blocks of plan_entries
+  int plan_entries = 0;
+  int plan_ready = 0;
+  plexa_coord_component_plan plan{};
+
+  // Replays the cursors of a separation over the recorded components: a
+  // level's cursor passes the nodes marked so far, i.e. those of the
+  // components up to the current one; the last component does not advance.
+  void make_plan() {
+    plan_ready = -1;
+    if (!fast || components != 2 || plexa_vcomponent_size(ctx->components) != component_count)
+      return;
+    const int levels = plexa_level_total(ctx);
+    int64_t entries = 0;
+    for (int k = 0; k < component_count; k++) {
+      const plexa_component c = plexa_vcomponent_get(ctx->components, k);
+      if (c.first_level < 0 || c.last_level >= levels || c.first_level > c.last_level)
+        return;
+      entries += c.last_level - c.first_level + 1;
+    }
+    if (entries > INT_MAX / 3)
+      return;
+    int *owner = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    int *cursor = static_cast<int *>(std::calloc(levels + 1, sizeof(int)));
+    plan_entry_from = static_cast<int *>(std::malloc((component_count + 1) * sizeof(int)));
+    plan_cells = static_cast<int *>(std::malloc((3 * entries + 1) * sizeof(int)));
+    if (!owner || !cursor || !plan_entry_from || !plan_cells) {
+      std::free(owner);
+      std::free(cursor);
+      return;
+    }
+    for (int f = 0; f < total; f++)
+      owner[f] = INT_MAX; // in no component: never marked
+    for (int k = 0; k < component_count; k++)
+      for (int i = component_first[k]; i < component_first[k + 1]; i++)
+        owner[component_nodes[i]] = k;
+    plan_entries = static_cast<int>(entries);
+    int *level = plan_cells, *before = plan_cells + plan_entries, *after = plan_cells + 2 * plan_entries;
+    int e = 0;
+    for (int k = 0; k < component_count; k++) {
+      plan_entry_from[k] = e;
+      const plexa_component c = plexa_vcomponent_get(ctx->components, k);
+      for (int l = c.first_level; l <= c.last_level; l++, e++) {
+        const int base = ctx->levels[l].work_a, n = plexa_level_count(ctx, l);
+        level[e] = l;
+        before[e] = cursor[l];
+        if (k + 1 < component_count)
+          while (cursor[l] < n && owner[base + cursor[l]] <= k)
+            cursor[l]++;
+        after[e] = cursor[l];
+      }
+    }
+    plan_entry_from[component_count] = e;
+    std::free(owner);
+    std::free(cursor);
+    plan = {component_count, plan_entry_from, level, before, after, component_first, component_nodes, xs, ws};
+    plan_ready = 1;
+  }
 
   // Who depends on a node: the nodes whose `around` holds it (so whose
   // shifts and deviation terms change when it moves).
@@ -521,11 +641,38 @@ struct shift_memory {
   // the rubberband is kept beside.
   static int anchors_the_line(const plexa_node *m) { return !plexa_is_dummy(m) || m->anchor_dummy; }
 
-  void moved(const plexa_node *n) {
-    const int f = plexa_level_flat(ctx, n);
-    moved_at[f] = ++clock;
+  void moved(const plexa_node *n) { moved(n, plexa_level_flat(ctx, n)); }
+  // f: the node's coord_nodes index.
+  void moved(const plexa_node *n, int f) {
     if (fast)
-      xs[f] = n->x_loc;
+      moved_to(f, n->x_loc);
+    else
+      note_move(f, n->depth, anchors_the_line(n));
+  }
+  // A move to x, in the flat arrays (fast): the node's x_loc follows at the
+  // next write_back.
+  void moved_to(int f, int x) {
+    xs[f] = x;
+    set_bit(x_pending, f);
+    pending = 1;
+    note_move(f, level_of[f], node_kind[f] & K_ANCHOR);
+  }
+  // Writes the x of every node moved since the last write into its record.
+  void write_back() {
+    if (!pending)
+      return;
+    for (int w = 0; w < words(); w++)
+      for (uint64_t bits = x_pending[w]; bits; bits &= bits - 1) {
+        const int f = w * 64 + __builtin_ctzll(bits);
+        ctx->coord_nodes[f]->x_loc = xs[f];
+      }
+    for (int w = 0; w < words(); w++)
+      x_pending[w] = 0;
+    pending = 0;
+  }
+  // f moved; level its level, line_end 1 for a real or anchor node.
+  void note_move(int f, int level, int line_end) {
+    moved_at[f] = ++clock;
     if (dependents_known <= 0)
       return;
     for (int k = 0; k < SUMS; k++)
@@ -536,14 +683,14 @@ struct shift_memory {
       }
     if (!rubber)
       return;
-    const int base = ctx->levels[n->depth].work_a, end = base + plexa_level_count(ctx, n->depth);
+    const int base = ctx->levels[level].work_a, end = base + plexa_level_count(ctx, level);
     for (int i = dep_first[f]; i < dep_first[f + 1]; i++)
       set_bit(rub_dirty, deps[i]);
     // Itself and its neighbours (their room changed); for a real or anchor
     // node also the dummy nodes that lie beside it up to the next such
     // nodes (it is their NL or NR).
     int from = f - 1, to = f + 2;
-    if (anchors_the_line(n)) {
+    if (line_end) {
       const int left = prev_anchor[f] < 0 ? base : prev_anchor[f] + 1;
       const int right = next_anchor[f] < 0 ? end : next_anchor[f];
       if (left < from)
@@ -556,7 +703,7 @@ struct shift_memory {
     if (to > end)
       to = end;
     set_range(rub_dirty, from, to);
-    if (n->depth == rubber_level) {
+    if (level == rubber_level) {
       if (f > base)
         set_bit(rub_pending, f - 1);
       if (f + 1 < end)
@@ -567,10 +714,7 @@ struct shift_memory {
   void all_moved() {
     ++clock;
     if (fast)
-      for (int f = 0; f < total; f++) {
-        xs[f] = ctx->coord_nodes[f]->x_loc;
-        ws[f] = ctx->coord_nodes[f]->width;
-      }
+      take_places();
     for (int k = 0; k < KINDS; k++)
       for (int f = 0; f < total; f++)
         at[k][f] = 0;
@@ -606,6 +750,46 @@ int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const 
   return v;
 }
 
+// plexa_near_edge_dx from the flat arrays: a and b coord_nodes indexes.
+int64_t flat_near_dx(const shift_memory *m, int a, int b, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int xs = (m->node_kind[a] | m->node_kind[b]) & shift_memory::K_DUMMY ? g->xlspace : g->xspace;
+  const int64_t xa = m->xs[a], xb = m->xs[b];
+  if (xa <= xb)
+    return xb - (xa + m->ws[a] + xs);
+  return xb + m->ws[b] + xs - xa;
+}
+
+// Calls visit(neighbour index, near edge) for the near-edge neighbours of the
+// node f (left, then right) that are joined by an edge; their indexes are
+// the node's near-edge cells.
+template <typename Visit> void flat_near_neighbours(const shift_memory *m, const plexa_node *n, int f, Visit visit) {
+  const plexa_connection *c = n->connection;
+  if (!c)
+    return;
+  int i = m->near_from[f];
+  if (c->left_node) {
+    const int left = m->around[i++];
+    if (c->left_edge)
+      visit(left, c->left_edge);
+  }
+  if (c->right_node && c->right_edge)
+    visit(m->around[i], c->right_edge);
+}
+
+// add_near_terms from the flat arrays.
+void flat_near_terms(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx, int64_t *value,
+                     int64_t *weight) {
+  const int64_t nearfactor = ctx->top_graph->nearfactor;
+  if (nearfactor == 0)
+    return;
+  flat_near_neighbours(m, n, f, [&](int other, const plexa_edge *e) {
+    const int64_t w = nearfactor * e->priority;
+    *value += w * flat_near_dx(m, f, other, ctx);
+    *weight += w;
+  });
+}
+
 // plexa_down_shift and plexa_up_shift from the cells: the same terms.
 int64_t cell_down_shift(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx) {
   int64_t value = 0, weight = 0;
@@ -619,7 +803,7 @@ int64_t cell_down_shift(const shift_memory *m, const plexa_node *n, int f, const
     }
   }
   if (m->near_from[f] < m->first[f + 1])
-    add_near_terms(n, ctx, &value, &weight);
+    flat_near_terms(m, n, f, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -635,7 +819,7 @@ int64_t cell_up_shift(const shift_memory *m, const plexa_node *n, int f, const p
     }
   }
   if (m->near_from[f] < m->first[f + 1])
-    add_near_terms(n, ctx, &value, &weight);
+    flat_near_terms(m, n, f, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -667,7 +851,11 @@ struct remembering {
   shift_memory memory;
   shift_memory *outer;
   explicit remembering(plexa_context *ctx) : memory(ctx), outer(active_memory) { active_memory = &memory; }
-  ~remembering() { active_memory = outer; }
+  ~remembering() {
+    if (memory.fast)
+      memory.write_back();
+    active_memory = outer;
+  }
   remembering(const remembering &) = delete;
   remembering &operator=(const remembering &) = delete;
 };
@@ -677,6 +865,16 @@ struct remembering {
 void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx) {
   if (shift_memory *m = memory_of(ctx))
     m->moved(n);
+}
+
+void plexa_coord_write_back(const plexa_context *ctx) {
+  if (shift_memory *m = memory_of(ctx); m && m->fast)
+    m->write_back();
+}
+
+void plexa_coord_move_to(const plexa_context *ctx, int f, int x) {
+  if (shift_memory *m = memory_of(ctx); m && m->fast)
+    m->moved_to(f, x);
 }
 
 int plexa_coord_component_nodes(const plexa_context *ctx, int component, const int **nodes, int *count) {
@@ -719,6 +917,15 @@ void plexa_coord_component_node(const plexa_node *n, const plexa_context *ctx) {
     return;
   }
   m->component_nodes[m->component_used++] = f;
+}
+
+const plexa_coord_component_plan *plexa_coord_settled_components(const plexa_context *ctx) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || m->components != 2)
+    return nullptr;
+  if (m->plan_ready == 0)
+    m->make_plan();
+  return m->plan_ready > 0 ? &m->plan : nullptr;
 }
 
 void plexa_coord_components_end(const plexa_context *ctx, int complete) {
@@ -850,6 +1057,8 @@ void plexa_initial_positions(plexa_context *ctx) {
 
 void plexa_normalize_positions(plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
+  if (shift_memory *memory = memory_of(ctx); memory && memory->fast)
+    memory->write_back();
   const int levels = plexa_level_total(ctx);
   int64_t m = INT64_MAX;
   for (int l = 0; l < levels; l++)
@@ -951,13 +1160,70 @@ int shift_node_right(plexa_node **row, int i, int count, int shift, plexa_contex
   return 1;
 }
 
+// The same two moves while the rounds run, from their flat arrays (m->fast):
+// f is the node's coord_nodes index, [base, end) its level's.
+int flat_spacing(const shift_memory *m, int a, int b, const plexa_graph_attrib *g) {
+  return (m->node_kind[a] | m->node_kind[b]) & shift_memory::K_DUMMY ? g->xlspace : g->xspace;
+}
+
+int flat_raster(const shift_memory *m, int f, const plexa_graph_attrib *g) {
+  return plexa_raster_value(m->node_kind[f] & shift_memory::K_DUMMY ? g->xlraster : g->xraster);
+}
+
+int flat_shift_left(shift_memory *m, int f, int base, int shift, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int x0 = m->xs[f];
+  int64_t target = static_cast<int64_t>(x0) + shift;
+  if (f > base) {
+    const int64_t bound = static_cast<int64_t>(m->xs[f - 1]) + m->ws[f - 1] + flat_spacing(m, f - 1, f, g);
+    if (target < bound)
+      target = bound;
+  }
+  if (target >= x0)
+    return 0;
+  const int half = m->ws[f] / 2;
+  const int x = plexa_clamp_int(plexa_round_up(half + target, flat_raster(m, f, g)) - half);
+  if (x == x0)
+    return 0;
+  m->moved_to(f, x);
+  return 1;
+}
+
+int flat_shift_right(shift_memory *m, int f, int end, int shift, plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int x0 = m->xs[f];
+  int64_t target = static_cast<int64_t>(x0) + shift;
+  if (f + 1 < end) {
+    const int64_t bound = static_cast<int64_t>(m->xs[f + 1]) - flat_spacing(m, f, f + 1, g) - m->ws[f];
+    if (target > bound)
+      target = bound;
+  }
+  if (target <= x0)
+    return 0;
+  const int half = m->ws[f] / 2;
+  const int x = plexa_clamp_int(plexa_round_down(half + target, flat_raster(m, f, g)) - half);
+  if (x == x0)
+    return 0;
+  m->moved_to(f, x);
+  return 1;
+}
+
 } // namespace
 
 int plexa_apply_shifts_left(int level, plexa_context *ctx) {
   plexa_node **row = plexa_level_row(ctx, level);
   const int base = ctx->levels[level].work_a;
+  const int count = plexa_level_count(ctx, level);
   int moved = 0;
-  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+  if (shift_memory *m = memory_of(ctx); m && m->fast) {
+    for (int f = base; f < base + count; f++) {
+      const int shift = shift_at(ctx, f);
+      if (shift < 0 && flat_shift_left(m, f, base, shift, ctx))
+        moved = 1;
+    }
+    return moved;
+  }
+  for (int i = 0; i < count; i++) {
     const int shift = shift_at(ctx, base + i);
     if (shift < 0 && shift_node_left(row, i, shift, ctx))
       moved = 1;
@@ -970,6 +1236,14 @@ int plexa_apply_shifts_right(int level, plexa_context *ctx) {
   const int base = ctx->levels[level].work_a;
   const int count = plexa_level_count(ctx, level);
   int moved = 0;
+  if (shift_memory *m = memory_of(ctx); m && m->fast) {
+    for (int f = base + count - 1; f >= base; f--) {
+      const int shift = shift_at(ctx, f);
+      if (shift > 0 && flat_shift_right(m, f, base + count, shift, ctx))
+        moved = 1;
+    }
+    return moved;
+  }
   for (int i = count - 1; i >= 0; i--) {
     const int shift = shift_at(ctx, base + i);
     if (shift > 0 && shift_node_right(row, i, count, shift, ctx))
@@ -1242,9 +1516,19 @@ void plexa_balance_chain_ends(int level, plexa_context *ctx) {
   const int n = plexa_level_count(ctx, level);
   plexa_node **row = plexa_level_row(ctx, level);
   const int base = ctx->levels[level].work_a;
+  const shift_memory *m = memory_of(ctx);
+  const int flat = m && m->fast;
+  const plexa_graph_attrib *g = ctx->top_graph;
+  // The room between the nodes f and f + 1 of the level, from the flat arrays.
+  auto flat_room = [&](int f) {
+    return static_cast<int64_t>(m->xs[f + 1]) - (static_cast<int64_t>(m->xs[f]) + m->ws[f] + flat_spacing(m, f, f + 1, g));
+  };
   for (int round = 0; round < 5; round++) {
     for (int i = 0; i < n; i++) {
-      const int64_t s = chain_end_shift(row[i], room_left(ctx, row, i), room_right(ctx, row, i, n), ctx);
+      const int f = base + i;
+      const int64_t left = !flat ? room_left(ctx, row, i) : i == 0 ? INT_MAX : flat_room(f - 1);
+      const int64_t right = !flat ? room_right(ctx, row, i, n) : i + 1 >= n ? INT_MAX : flat_room(f);
+      const int64_t s = chain_end_shift(row[i], left, right, ctx);
       ctx->coord_shift[base + i] = plexa_clamp_int(s);
       ctx->coord_weight[base + i] = 1;
     }
@@ -1259,25 +1543,26 @@ namespace {
 int64_t node_deviation(const plexa_node *n, int f, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t down = 0, up = 0, near = 0;
-  int near_cells = 1;
   if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
     const int64_t x = m->x_of(f);
-    near_cells = m->near_from[f] < m->first[f + 1];
     for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
       down += m->cell_w[i] * (m->x_of(m->around[i]) - x + m->cell_c[i]);
     for (int i = m->first[f]; i < m->succ_from[f]; i++)
       up += m->cell_w[i] * (x - m->x_of(m->around[i]) + m->cell_c[i]);
+    if (m->near_from[f] < m->first[f + 1])
+      flat_near_neighbours(m, n, f,
+                           [&](int other, const plexa_edge *e) { near += e->priority * flat_near_dx(m, f, other, ctx); });
   } else {
     for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
       down += c->edge->priority * plexa_edge_port_dx(c->edge);
     for (const plexa_adjacency_edge *c = n->pred; c; c = c->next)
       up += c->edge->priority * plexa_edge_port_dx(c->edge);
-  }
-  if (const plexa_connection *c = near_cells ? n->connection : nullptr) {
-    if (c->left_node && c->left_edge)
-      near += c->left_edge->priority * plexa_near_edge_dx(n, c->left_node, ctx);
-    if (c->right_node && c->right_edge)
-      near += c->right_edge->priority * plexa_near_edge_dx(n, c->right_node, ctx);
+    if (const plexa_connection *c = n->connection) {
+      if (c->left_node && c->left_edge)
+        near += c->left_edge->priority * plexa_near_edge_dx(n, c->left_node, ctx);
+      if (c->right_node && c->right_edge)
+        near += c->right_edge->priority * plexa_near_edge_dx(n, c->right_node, ctx);
+    }
   }
   const int64_t d = g->downfactor * down - g->upfactor * up + g->nearfactor * near;
   return d < 0 ? -d : d;
@@ -1294,6 +1579,8 @@ template <typename Term>
 int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   shift_memory *m = memory_of(ctx);
   if (!m || !m->start_sum(k)) {
+    if (m && m->fast)
+      m->write_back(); // the terms read the node records
     int64_t total = 0;
     for (int l = 0; l < plexa_level_total(ctx); l++) {
       plexa_node **row = plexa_level_row(ctx, l);
@@ -1332,7 +1619,7 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
 // The terms from the cells (f >= 0), else from the edges.
 int64_t port_term(const plexa_node *n, int f, const plexa_context *ctx) {
   if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
-    const int64_t x = n->x_loc;
+    const int64_t x = m->x_of(f);
     int64_t d = 0;
     for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
       d += m->x_of(m->around[i]) - x + m->cell_c[i];
@@ -1402,14 +1689,29 @@ void add_rubber_near_terms(const plexa_node *n, const plexa_context *ctx, int64_
   }
 }
 
+// The same from the flat arrays (f the node's coord_nodes index).
+void flat_rubber_near_terms(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx,
+                            int64_t *value, int64_t *weight) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  flat_near_neighbours(m, n, f, [&](int other, const plexa_edge *e) {
+    const int64_t w = static_cast<int64_t>(g->nearfactor) * e->priority;
+    const int64_t x = m->xs[f], mx = m->xs[other];
+    const int64_t term = mx < x ? -(x - (mx + m->ws[other] + g->xspace)) : mx - (x + m->ws[f] + g->xspace);
+    *value += w * term;
+    *weight += w;
+  });
+}
+
 // The straight-line case: n between its one predecessor p and one
 // successor s; dx_in and dx_out are the port distances of its two edges.
 // *ok 0 when the drawing is degenerate (then the mean applies).
-int64_t rubber_line_shift(const plexa_node *n, const plexa_node *p, const plexa_node *s, int64_t dx_in,
-                          int64_t dx_out, int *ok) {
-  const int64_t cy = static_cast<int64_t>(n->y_loc) + n->height / 2;
-  const int64_t dy1 = cy - (static_cast<int64_t>(p->y_loc) + p->height / 2);
-  const int64_t dy2 = static_cast<int64_t>(s->y_loc) + s->height / 2 - cy;
+int64_t centre_y(int y, int height) { return static_cast<int64_t>(y) + height / 2; }
+
+// cn, cp, cs: the centre ys of n, p and s.
+int64_t rubber_line_shift(int64_t cn, int64_t cp, int64_t cs, int64_t dx_in, int64_t dx_out, int *ok) {
+  const int64_t cy = cn;
+  const int64_t dy1 = cy - cp;
+  const int64_t dy2 = cs - cy;
   // Levels lie strictly below each other, so dy1 + dy2 > 0; a degenerate
   // drawing falls back to the weighted mean.
   *ok = dy1 + dy2 != 0;
@@ -1419,14 +1721,15 @@ int64_t rubber_line_shift(const plexa_node *n, const plexa_node *p, const plexa_
 // plexa_rubber_shift from the cells: the same terms.
 int64_t cell_rubber_shift(const shift_memory *m, const plexa_node *n, int f, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
-  const int64_t x = n->x_loc;
+  const int64_t x = m->x_of(f);
   const int in_from = m->first[f], out_from = m->succ_from[f], out_to = m->near_from[f];
-  if (!plexa_has_near_neighbors(n) && out_from - in_from == 1 && out_to - out_from == 1 &&
+  if (!(m->node_kind[f] & shift_memory::K_NEAR) && out_from - in_from == 1 && out_to - out_from == 1 &&
       m->cell_w[in_from] == m->cell_w[out_from] && g->downfactor == g->upfactor) {
     int ok;
-    const int64_t v = rubber_line_shift(n, ctx->coord_nodes[m->around[in_from]], ctx->coord_nodes[m->around[out_from]],
-                                        x - m->x_of(m->around[in_from]) + m->cell_c[in_from],
-                                        m->x_of(m->around[out_from]) - x + m->cell_c[out_from], &ok);
+    const int p = m->around[in_from], s = m->around[out_from];
+    const int64_t v = rubber_line_shift(centre_y(m->ys[f], m->hs[f]), centre_y(m->ys[p], m->hs[p]),
+                                        centre_y(m->ys[s], m->hs[s]), x - m->x_of(p) + m->cell_c[in_from],
+                                        m->x_of(s) - x + m->cell_c[out_from], &ok);
     if (ok)
       return v;
   }
@@ -1441,7 +1744,8 @@ int64_t cell_rubber_shift(const shift_memory *m, const plexa_node *n, int f, con
     value -= w * (x - m->x_of(m->around[i]) + m->cell_c[i]);
     weight += w;
   }
-  add_rubber_near_terms(n, ctx, &value, &weight);
+  if (m->node_kind[f] & shift_memory::K_CONNECTION)
+    flat_rubber_near_terms(m, n, f, ctx, &value, &weight);
   return mean(value, weight);
 }
 
@@ -1454,7 +1758,9 @@ int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
       in->edge->priority == out->edge->priority && g->downfactor == g->upfactor) {
     const plexa_edge *e1 = in->edge, *e2 = out->edge;
     int ok;
-    const int64_t v = rubber_line_shift(n, e1->start, e2->end, plexa_in_port_x(e1) - plexa_out_port_x(e1),
+    const int64_t v = rubber_line_shift(centre_y(n->y_loc, n->height), centre_y(e1->start->y_loc, e1->start->height),
+                                        centre_y(e2->end->y_loc, e2->end->height),
+                                        plexa_in_port_x(e1) - plexa_out_port_x(e1),
                                         plexa_in_port_x(e2) - plexa_out_port_x(e2), &ok);
     if (ok)
       return v;
@@ -1476,44 +1782,37 @@ int64_t plexa_rubber_shift(const plexa_node *n, const plexa_context *ctx) {
 
 namespace {
 
+// A node's place: x, y, width, height.
+struct place {
+  int64_t x, y, w, h;
+};
+
+place place_of(const plexa_node *n) { return {n->x_loc, n->y_loc, n->width, n->height}; }
+
 // The shift that puts n on the line from the end e through the corner
 // (cx, cy); 0 (and *ok 0) when the line is level with e.
-int64_t line_limit(const plexa_node *n, const plexa_node *e, int64_t cx, int64_t cy, int *ok) {
-  const int64_t ey = e->y_loc, ex = e->x_loc, ny = n->y_loc;
+int64_t line_limit(const place &n, const place &e, int64_t cx, int64_t cy, int *ok) {
+  const int64_t ey = e.y, ex = e.x, ny = n.y;
   if (cy == ey) {
     *ok = 0;
     return 0;
   }
   *ok = 1;
-  return ((cy - ny) * ex - cx * (ey - ny)) / (cy - ey) - n->x_loc;
+  return ((cy - ny) * ex - cx * (ey - ny)) / (cy - ey) - n.x;
 }
 
-} // namespace
-
-namespace {
-
-// The dummy node's shift b limited by the lines from its ends past NL and NR.
-int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl, const plexa_node *nr) {
-  if (!n->pred || !n->succ)
-    return b;
-  const plexa_node *p = n->pred->edge->start;
-  const plexa_node *s = n->succ->edge->end;
-  const int64_t nx = n->x_loc;
+// The dummy node's shift b limited by the lines from its ends p and s past
+// its neighbours nl and nr (either may be missing).
+int64_t dummy_limit(int64_t b, const place &n, const place &p, const place &s, const place *nl, const place *nr) {
+  const int64_t nx = n.x;
   int ok = 1;
   // Corners of the neighbours: top-right and bottom-right of the left one,
   // bottom-left and top-left of the right one.
-  auto tr = [&](const plexa_node *e) {
-    return line_limit(n, e, static_cast<int64_t>(nl->x_loc) + nl->width, nl->y_loc, &ok);
-  };
-  auto br = [&](const plexa_node *e) {
-    return line_limit(n, e, static_cast<int64_t>(nl->x_loc) + nl->width,
-                      static_cast<int64_t>(nl->y_loc) + nl->height, &ok);
-  };
-  auto bl = [&](const plexa_node *e) {
-    return line_limit(n, e, nr->x_loc, static_cast<int64_t>(nr->y_loc) + nr->height, &ok);
-  };
-  auto tl = [&](const plexa_node *e) { return line_limit(n, e, nr->x_loc, nr->y_loc, &ok); };
-  const int64_t px = p->x_loc, sx = s->x_loc;
+  auto tr = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y, &ok); };
+  auto br = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y + nl->h, &ok); };
+  auto bl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y + nr->h, &ok); };
+  auto tl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y, &ok); };
+  const int64_t px = p.x, sx = s.x;
 
   if (px <= nx && sx <= nx) {
     if (!nl || b >= 0)
@@ -1593,6 +1892,27 @@ int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl,
   return b;
 }
 
+int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl, const plexa_node *nr) {
+  if (!n->pred || !n->succ)
+    return b;
+  const place left = nl ? place_of(nl) : place{}, right = nr ? place_of(nr) : place{};
+  return dummy_limit(b, place_of(n), place_of(n->pred->edge->start), place_of(n->succ->edge->end), nl ? &left : nullptr,
+                     nr ? &right : nullptr);
+}
+
+// The same from the flat arrays of the rounds: f the dummy node's
+// coord_nodes index, nl and nr its neighbours' (-1 none). Its first
+// predecessor and successor cells hold the ends of its first edges.
+place flat_place(const shift_memory *m, int f) { return {m->xs[f], m->ys[f], m->ws[f], m->hs[f]}; }
+
+int64_t flat_dummy_limit(int64_t b, const shift_memory *m, int f, int nl, int nr) {
+  if (m->first[f] == m->succ_from[f] || m->succ_from[f] == m->near_from[f])
+    return b;
+  const place left = nl >= 0 ? flat_place(m, nl) : place{}, right = nr >= 0 ? flat_place(m, nr) : place{};
+  return dummy_limit(b, flat_place(m, f), flat_place(m, m->around[m->first[f]]),
+                     flat_place(m, m->around[m->succ_from[f]]), nl >= 0 ? &left : nullptr, nr >= 0 ? &right : nullptr);
+}
+
 } // namespace
 
 int64_t plexa_rubber_shift_dummy(const plexa_node *n, const plexa_node *nl, const plexa_node *nr,
@@ -1620,7 +1940,20 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
     shift_memory::set_bit(m->rub_pending, f);
     plexa_node *node = ctx->coord_nodes[f];
     int64_t s;
-    if (shift_memory::anchors_the_line(node)) {
+    if (m->fast) {
+      // From the flat arrays: the node record is not read.
+      const int line_end = m->node_kind[f] & shift_memory::K_ANCHOR;
+      const int nl = line_end ? -1 : m->prev_anchor[f], nr = line_end ? -1 : m->next_anchor[f];
+      if (m->still_valid_flat(shift_memory::RUBBER, f, nl, nr)) {
+        s = m->value[shift_memory::RUBBER][f];
+      } else {
+        s = cell_rubber_shift(m, node, f, ctx);
+        if (!line_end)
+          s = flat_dummy_limit(s, m, f, nl, nr);
+        m->value[shift_memory::RUBBER][f] = s;
+        m->at[shift_memory::RUBBER][f] = m->clock;
+      }
+    } else if (shift_memory::anchors_the_line(node)) {
       s = remembered(shift_memory::RUBBER, node, nullptr, nullptr, ctx, [&] {
         return m->fast ? cell_rubber_shift(m, node, f, ctx) : plexa_rubber_shift(node, ctx);
       });
@@ -1641,7 +1974,9 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
     int moved = 0;
     for (int f = shift_memory::next_bit(m->rub_pending, base, end); f < end;
          f = shift_memory::next_bit(m->rub_pending, f + 1, end))
-      if (m->rub_shift[f] < 0 && shift_node_left(row, f - base, m->rub_shift[f], ctx))
+      if (m->rub_shift[f] < 0 &&
+          (m->fast ? flat_shift_left(m, f, base, m->rub_shift[f], ctx)
+                   : shift_node_left(row, f - base, m->rub_shift[f], ctx)))
         moved = 1;
     return moved;
   };
@@ -1649,7 +1984,9 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
     int moved = 0;
     for (int f = shift_memory::prev_bit(m->rub_pending, end - 1, base); f >= base;
          f = shift_memory::prev_bit(m->rub_pending, f - 1, base))
-      if (m->rub_shift[f] > 0 && shift_node_right(row, f - base, n, m->rub_shift[f], ctx))
+      if (m->rub_shift[f] > 0 &&
+          (m->fast ? flat_shift_right(m, f, end, m->rub_shift[f], ctx)
+                   : shift_node_right(row, f - base, n, m->rub_shift[f], ctx)))
         moved = 1;
     return moved;
   };
@@ -1673,6 +2010,8 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
 int plexa_rubberband_level(int level, plexa_context *ctx) {
   if (shift_memory *m = memory_of(ctx); m && m->rubber)
     return rubberband_level_worklist(level, ctx, m);
+  else if (m && m->fast)
+    m->write_back(); // the shifts below read the node records
   const int n = plexa_level_count(ctx, level);
   if (n == 0)
     return 0;

@@ -135,6 +135,13 @@ int plexa_rubberband_level(int level, plexa_context *ctx);
 // Tells the pendulum and rubberband rounds that a level node's x changed
 // (every step that moves level nodes while they run calls it).
 void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx);
+// While those rounds run, the x of the nodes they move is kept in their own
+// arrays and written into the node records when they end: a step that reads
+// or moves the records while they run writes them first with
+// plexa_coord_write_back, or moves a node with plexa_coord_move_to (f its
+// coord_nodes index). Without the rounds, both do nothing.
+void plexa_coord_write_back(const plexa_context *ctx);
+void plexa_coord_move_to(const plexa_context *ctx, int f, int x);
 
 // While those rounds run, the component separation records the nodes each
 // component's walk reaches (begin, start of every component, every node,
@@ -146,6 +153,24 @@ void plexa_coord_component_start(const plexa_context *ctx, int component);
 void plexa_coord_component_node(const plexa_node *n, const plexa_context *ctx);
 void plexa_coord_components_end(const plexa_context *ctx, int complete);
 int plexa_coord_component_nodes(const plexa_context *ctx, int component, const int **nodes, int *count);
+
+// Once that record is complete, what a later separation in the rounds reads,
+// taken from the record: per component its entries [entry_from[k],
+// entry_from[k + 1]), one per level of its range, with the level and the
+// level positions of the separation's cursor before the component and after
+// it passed the component's marked nodes (the marks of the components up to
+// it), its nodes [member_from[k], member_from[k + 1]) in members (coord_nodes
+// indexes), and every level node's x and width by coord_nodes index. The
+// node marks stay as the recording separation left them: components marked,
+// all else clear, as every later separation would leave them (nothing in the
+// rounds changes marks). NULL when there is no such record.
+struct plexa_coord_component_plan {
+  int count;
+  const int *entry_from, *level, *before, *after;
+  const int *member_from, *members;
+  const int *xs, *ws;
+};
+const plexa_coord_component_plan *plexa_coord_settled_components(const plexa_context *ctx);
 
 // Applies the shifts held in coord_shift / coord_weight to the nodes of a
 // level: leftward moves (nodes left to right) or rightward moves (nodes right

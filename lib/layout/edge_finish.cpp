@@ -78,7 +78,10 @@ void plexa_fit_ports_to_shape(plexa_node *n, int x, int y, int w, int h) {
       ey = static_cast<int64_t>(y) + h / 2 - oval_offset(dx);
     else {
       const int64_t t = pointed_d(dx) * h / w;
-      ey = kind == PLEXA_SHAPE_RHOMB ? y + t : y + 2 * t;
+      // At the left corner of an odd width d is half a unit more than the
+      // distance from the tip, and a triangle's 2t reaches past its base by
+      // about h / w: the corner on the base is the outline there.
+      ey = kind == PLEXA_SHAPE_RHOMB ? y + t : y + std::min<int64_t>(2 * t, h);
     }
     e->end_y_loc = e->bend_bot_y_loc = plexa_clamp_int(ey);
   }
@@ -103,6 +106,26 @@ void plexa_place_node_ports(plexa_node *n, int set_x, int set_y, plexa_context *
   const int plain = n->dummy_node && !n->anchor_dummy;
   const int64_t x = n->x_loc, y = n->y_loc;
   const int w = plain ? 0 : n->width, h = plain ? 0 : n->height;
+  if (plain && !n->connection) {
+    // A bend point without extent: every port, side ports and rastered
+    // ones alike, is the point itself (a slot strictly inside a width of 0
+    // does not exist), and there is no outline to fit.
+    for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+      plexa_edge *e = c->edge;
+      if (set_x)
+        e->start_x_loc = e->bend_top_x_loc = n->x_loc;
+      if (set_y)
+        e->start_y_loc = e->bend_top_y_loc = n->y_loc;
+    }
+    for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+      plexa_edge *e = c->edge;
+      if (set_x)
+        e->end_x_loc = e->bend_bot_x_loc = n->x_loc;
+      if (set_y)
+        e->end_y_loc = e->bend_bot_y_loc = n->y_loc;
+    }
+    return;
+  }
   const int kind = kind_of(n);
   const int inset =
       kind == PLEXA_SHAPE_TRIANGLE || kind == PLEXA_SHAPE_TRAPEZE || kind == PLEXA_SHAPE_UPTRAPEZE ? w / 4 : 0;
@@ -292,6 +315,8 @@ struct gap_side {
   int64_t *visited = nullptr; // by position: clock at the node's last visit, -1 none
   int *range = nullptr;       // by position: first and last position of the ranges of its two outermost edges
   int sorted = 0;             // positions run left to right (both sides): ranges by binary search
+  int *left = nullptr;        // by position: the node's x (no x changes while the rounds run)
+  int64_t *right = nullptr;   // by position: its x + width
 
   void clear(int n) {
     count = n;
@@ -348,7 +373,9 @@ struct gap_plan {
       g.tree = static_cast<int64_t *>(std::malloc(2 * static_cast<size_t>(leaves) * sizeof(int64_t)));
       g.visited = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
       g.range = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
-      if (!g.stamp || !g.tree || !g.visited || !g.range)
+      g.left = static_cast<int *>(std::malloc(n * sizeof(int)));
+      g.right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+      if (!g.stamp || !g.tree || !g.visited || !g.range || !g.left || !g.right)
         ok = 0;
     }
   }
@@ -358,6 +385,8 @@ struct gap_plan {
       std::free(g.tree);
       std::free(g.visited);
       std::free(g.range);
+      std::free(g.left);
+      std::free(g.right);
     }
   }
   gap_plan(const gap_plan &) = delete;
@@ -370,22 +399,25 @@ struct gap_indexes {
   gap_plan *plan = nullptr;
 };
 
-// 1 when the row's nodes run left to right: left and right sides both
-// non-decreasing by position.
-int row_sorted(plexa_node *const *row, int n) {
-  for (int i = 1; i < n; i++)
-    if (row[i]->x_loc < row[i - 1]->x_loc ||
-        static_cast<int64_t>(row[i]->x_loc) + row[i]->width <
-            static_cast<int64_t>(row[i - 1]->x_loc) + row[i - 1]->width)
-      return 0;
-  return 1;
+// Takes the sides of the row's nodes into g; 1 when they run left to right:
+// left and right sides both non-decreasing by position.
+int row_sorted(plexa_node *const *row, int n, gap_side *g) {
+  int sorted = 1;
+  for (int i = 0; i < n; i++) {
+    g->left[i] = row[i]->x_loc;
+    g->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
+    if (i > 0 && (g->left[i] < g->left[i - 1] || g->right[i] < g->right[i - 1]))
+      sorted = 0;
+  }
+  return sorted;
 }
 
 // The positions of the row that the bend walk of e may look at (the walk
 // starts beside `from`, toward x2, and stops at the first node other than an
-// anchor that begins at or beyond x2); lo > hi for none.
-void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *from, int64_t x1,
-                int64_t x2, int *lo, int *hi) {
+// anchor that begins at or beyond x2); lo > hi for none. The row's sides are
+// those of g.
+void walk_range(const gap_side *g, int n, int sorted, const plexa_node *from, int64_t x1, int64_t x2, int *lo,
+                int *hi) {
   const int p = from->position;
   if (x1 == x2) {
     *lo = 1;
@@ -404,7 +436,7 @@ void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *fro
     int a = p + 1, b = n;
     while (a < b) {
       const int mid = a + (b - a) / 2;
-      if (row[mid]->x_loc >= x2)
+      if (g->left[mid] >= x2)
         b = mid;
       else
         a = mid + 1;
@@ -417,7 +449,7 @@ void walk_range(plexa_node *const *row, int n, int sorted, const plexa_node *fro
     int a = 0, b = p; // first position in [0, p) whose right side lies beyond x2
     while (a < b) {
       const int mid = a + (b - a) / 2;
-      if (static_cast<int64_t>(row[mid]->x_loc) + row[mid]->width > x2)
+      if (g->right[mid] > x2)
         b = mid;
       else
         a = mid + 1;
@@ -442,7 +474,7 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
     }
     const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
     const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
-    walk_range(row, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
+    walk_range(g, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
   }
 }
 
@@ -504,8 +536,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   if (plan) {
     plan->side[0].clear(nu);
     plan->side[1].clear(nl);
-    plan->side[0].sorted = row_sorted(upper, nu);
-    plan->side[1].sorted = row_sorted(lower, nl);
+    plan->side[0].sorted = row_sorted(upper, nu, &plan->side[0]);
+    plan->side[1].sorted = row_sorted(lower, nl, &plan->side[1]);
   }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
     if (!indexed) {
@@ -768,7 +800,7 @@ namespace {
 // last_level in level order (whether a node is one depends on its edges'
 // kinds and on its bends lying on its point, which moves keep), and for
 // every position of those levels the next obstacle to the right and to the
-// left (-1 for none).
+// left (its coord_nodes index, -1 for none).
 //
 // A round visits every plain dummy, adds its deviation to the round's sum
 // and moves it toward the line through its neighbouring bends as far as the
@@ -790,7 +822,7 @@ struct straighten_plan {
   plexa_node **dummies = nullptr;
   plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
   int count = 0;
-  int *right = nullptr, *left = nullptr; // by coord_nodes index
+  int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
   int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
   int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
   int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
@@ -837,10 +869,16 @@ struct straighten_plan {
       dummy_at[i] = -1;
       watch_head[i] = -1;
     }
+    int width = 0;
+    for (int l = 1; l <= ctx->last_level; l++)
+      width = std::max(width, plexa_level_count(ctx, l));
+    unsigned char *stops = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(width > 0 ? width : 1)));
+    if (!stops)
+      return;
     for (int l = 1; l <= ctx->last_level; l++) {
       plexa_node **row = plexa_level_row(ctx, l);
       const int n = plexa_level_count(ctx, l), base = ctx->levels[l].work_a;
-      for (int i = 0; i < n; i++)
+      for (int i = 0; i < n; i++) {
         if (plexa_is_plain_dummy(row[i])) {
           around[3 * count] = base + i;
           around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
@@ -849,20 +887,27 @@ struct straighten_plan {
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
           dummies[count++] = row[i];
+          // A node with an edge is an obstacle (its first neighbour is the
+          // end of its successor edge at the latest).
+          stops[i] = row[i]->succ->edge->end ? 1 : static_cast<unsigned char>(is_obstacle(row[i]));
+        } else {
+          stops[i] = static_cast<unsigned char>(is_obstacle(row[i]));
         }
+      }
       int next = -1;
       for (int i = n - 1; i >= 0; i--) {
         right[base + i] = next;
-        if (is_obstacle(row[i]))
-          next = i;
+        if (stops[i])
+          next = base + i;
       }
       next = -1;
       for (int i = 0; i < n; i++) {
         left[base + i] = next;
-        if (is_obstacle(row[i]))
-          next = i;
+        if (stops[i])
+          next = base + i;
       }
     }
+    std::free(stops);
     for (int k = 0; k < count; k++) {
       depend_start[around[3 * k + 1] + 1]++;
       depend_start[around[3 * k + 2] + 1]++;
@@ -909,12 +954,26 @@ struct straighten_plan {
            plexa_node_first_neighbor(k);
   }
 
-  // The obstacle's position in its row, -1 for none.
-  int obstacle_at(const plexa_node *n, int toward_right, plexa_context *ctx) const {
-    return (toward_right ? right : left)[plexa_level_flat(ctx, n)];
-  }
+  // The coord_nodes index of dummy k's obstacle, -1 for none.
+  int obstacle_at(int k, int toward_right) const { return (toward_right ? right : left)[around[3 * k]]; }
 
   void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
+
+  // Asks for the parts of dummy k, its edges and its obstacles that a visit
+  // reads.
+  void prefetch(int k, plexa_node *const *nodes) const {
+    for (int at : {right[around[3 * k]], left[around[3 * k]]})
+      if (at >= 0)
+        __builtin_prefetch(&nodes[at]->x_loc);
+    const plexa_node *n = dummies[k];
+    __builtin_prefetch(&n->node_attributes);
+    __builtin_prefetch(&n->x_loc);
+    __builtin_prefetch(&n->depth);
+    __builtin_prefetch(&n->pred);
+    __builtin_prefetch(&n->connection);
+    __builtin_prefetch(edges[2 * k]);
+    __builtin_prefetch(edges[2 * k + 1]);
+  }
 
   // The first marked dummy at or after k; count for none.
   int find_from(int k) const {
@@ -979,6 +1038,30 @@ int64_t room_toward(const plexa_node *u, const plexa_node *obstacle, int toward_
                       : static_cast<int64_t>(u->x_loc) - obstacle->x_loc - obstacle->width - xlspace;
 }
 
+// The row sides of manhattan.h for the passes that move nodes only through
+// its moving routines, while tracking changes.
+struct row_sides_scope {
+  plexa_row_sides sides;
+  explicit row_sides_scope(plexa_context *ctx) {
+    if (track_changes)
+      plexa_row_sides_begin(&sides, ctx);
+  }
+  ~row_sides_scope() { plexa_row_sides_end(&sides); }
+  // room_toward from the sides of the nodes at coord_nodes indexes u and
+  // obstacle.
+  int64_t room(int u, int obstacle, int toward_right, int xlspace) const {
+    return toward_right ? static_cast<int64_t>(sides.left[obstacle]) - sides.left[u] - xlspace
+                        : static_cast<int64_t>(sides.left[u]) - sides.right[obstacle] - xlspace;
+  }
+  row_sides_scope(const row_sides_scope &) = delete;
+  row_sides_scope &operator=(const row_sides_scope &) = delete;
+};
+
+void straighten_edges(plexa_context *ctx) {
+  row_sides_scope sides(ctx);
+  plexa_straighten_edges(ctx);
+}
+
 } // namespace
 
 void plexa_edge_finish_track_changes(int on) { track_changes = on ? 1 : 0; }
@@ -987,17 +1070,21 @@ int plexa_straighten_bends(plexa_context *ctx) {
   int moved = 0;
   int64_t previous = INT64_MAX;
   straighten_plan plan(ctx);
+  row_sides_scope sides(ctx);
   const int xlspace = ctx->top_graph->xlspace;
   for (;;) {
     int64_t sum = 0;
     if (plan.ok) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
-        const int ahead = plan.find_from(k + 1);
-        if (ahead < plan.count) {
-          // The next visit's edges are loaded while this one runs.
-          __builtin_prefetch(plan.edges[2 * ahead]);
-          __builtin_prefetch(plan.edges[2 * ahead + 1]);
-          __builtin_prefetch(plan.dummies[ahead]);
+        // What the visits after this one read is loaded while it runs: the
+        // next dummy's adjacency cells, the one after it and its edges.
+        const int next = plan.find_from(k + 1);
+        if (next < plan.count) {
+          __builtin_prefetch(plan.dummies[next]->pred);
+          __builtin_prefetch(plan.dummies[next]->succ);
+          const int later = plan.find_from(next + 1);
+          if (later < plan.count)
+            plan.prefetch(later, ctx->coord_nodes);
         }
         plexa_node *n = plan.dummies[k];
         plexa_edge *e1 = plan.edges[2 * k], *e2 = plan.edges[2 * k + 1];
@@ -1010,13 +1097,14 @@ int plexa_straighten_bends(plexa_context *ctx) {
         if (dev == 0)
           continue;
         const int toward_right = dev < 0;
-        const int at = plan.obstacle_at(n, toward_right, ctx);
-        const plexa_node *obstacle = at < 0 ? nullptr : plexa_level_row(ctx, n->depth)[at];
+        const int at = plan.obstacle_at(k, toward_right);
+        const plexa_node *obstacle = at < 0 ? nullptr : ctx->coord_nodes[at];
         const int distance = plexa_clamp_int(size);
         if (obstacle) {
-          plan.watch(k, ctx->levels[n->depth].work_a + at);
+          plan.watch(k, at);
           // No room: the move would answer 0 before changing anything.
-          const int64_t room = room_toward(n, obstacle, toward_right, xlspace);
+          const int64_t room = sides.sides.active ? sides.room(plan.around[3 * k], at, toward_right, xlspace)
+                                                  : room_toward(n, obstacle, toward_right, xlspace);
           if ((distance < room ? distance : room) < 1)
             continue;
         }
@@ -1143,23 +1231,125 @@ namespace {
 
 int middle_vertical(const plexa_edge *e) { return e->bend_top_x_loc == e->bend_bot_x_loc; }
 
-// A dummy where two edges arrive from above (into) or leave downward (from).
-void join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_context *ctx) {
-  const int y1 = e1->bend_bot_y_loc, y2 = e2->bend_bot_y_loc;
-  auto meet = [&](int y) { d->y_loc = e1->end_y_loc = e2->end_y_loc = y; };
-  if (middle_vertical(e1)) {
-    meet(y2);
-    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
-  } else if (!middle_vertical(e2)) {
-    meet(y1 > y2 ? y1 : y2);
-    // One edge comes straight down, the other runs along its channel to it.
-    plexa_edge *vertical = e2, *horizontal = e1;
-    int y = y2;
-    if (plexa_horizontal_collides(d->depth - 1, e1, e2, y2, ctx)) {
-      vertical = e1;
-      horizontal = e2;
-      y = y1;
+int x_direction(int from_x, int to_x) { return (to_x > from_x) - (to_x < from_x); }
+
+// A vertical piece of an edge in a level gap: its x, its extent from..to
+// (top to bottom), the node it leaves (first leg) or enters (last leg), and
+// which way its edge runs across.
+struct gap_leg {
+  int x;
+  int64_t from, to;
+  const plexa_node *node;
+  int first;
+  int direction;
+};
+
+// The first and the last leg of an edge, those of some length; the count.
+int legs_of(const plexa_edge *e, gap_leg legs[2]) {
+  if (e->is_invisible == PLEXA_EDGE_NOT_DRAWN)
+    return 0;
+  const int direction = x_direction(e->start_x_loc, e->end_x_loc);
+  int k = 0;
+  if (e->bend_top_y_loc > e->start_y_loc)
+    legs[k++] = {e->start_x_loc, e->start_y_loc, e->bend_top_y_loc, e->start, 1, direction};
+  if (e->end_y_loc > e->bend_bot_y_loc)
+    legs[k++] = {e->end_x_loc, e->bend_bot_y_loc, e->end_y_loc, e->end, 0, direction};
+  return k;
+}
+
+// 1 when two legs lie on each other over some length. Legs at one node share
+// a port there; an edge going right from a port x above one going left into
+// x is the port conflict the port separation deals with.
+int legs_coincide(const gap_leg &a, const gap_leg &b) {
+  if (a.x != b.x || a.node == b.node)
+    return 0;
+  const gap_leg &up = a.first ? a : b, &down = a.first ? b : a;
+  if (up.first && !down.first && up.direction > 0 && down.direction < 0)
+    return 0;
+  return std::min(a.to, b.to) > std::max(a.from, b.from);
+}
+
+// 1 when a leg of e1 or e2 lies on a leg of another edge of the gap below
+// `level`, or the two on each other.
+int legs_lie_on_others(int level, const plexa_edge *e1, const plexa_edge *e2, plexa_context *ctx) {
+  gap_leg own[4];
+  const int n1 = legs_of(e1, own);
+  const int n = n1 + legs_of(e2, own + n1);
+  for (int i = 0; i < n1; i++)
+    for (int j = n1; j < n; j++)
+      if (legs_coincide(own[i], own[j]))
+        return 1;
+  if (n == 0 || level < 0 || level >= plexa_level_total(ctx))
+    return 0;
+  plexa_node **row = plexa_level_row(ctx, level);
+  for (int i = 0; i < plexa_level_count(ctx, level); i++)
+    for (const plexa_adjacency_edge *c = row[i]->succ; c; c = c->next) {
+      if (c->edge == e1 || c->edge == e2)
+        continue;
+      gap_leg other[2];
+      const int m = legs_of(c->edge, other);
+      for (int j = 0; j < m; j++)
+        for (int k = 0; k < n; k++)
+          if (legs_coincide(own[k], other[j]))
+            return 1;
     }
+  return 0;
+}
+
+struct edge_points {
+  int sx, sy, tx, ty, bx, by, ex, ey;
+};
+
+edge_points points_of(const plexa_edge *e) {
+  return {e->start_x_loc,    e->start_y_loc,    e->bend_top_x_loc, e->bend_top_y_loc,
+          e->bend_bot_x_loc, e->bend_bot_y_loc, e->end_x_loc,      e->end_y_loc};
+}
+
+void set_points(plexa_edge *e, const edge_points &p) {
+  e->start_x_loc = p.sx;
+  e->start_y_loc = p.sy;
+  e->bend_top_x_loc = p.tx;
+  e->bend_top_y_loc = p.ty;
+  e->bend_bot_x_loc = p.bx;
+  e->bend_bot_y_loc = p.by;
+  e->end_x_loc = p.ex;
+  e->end_y_loc = p.ey;
+}
+
+// 1 for a dummy where two halves of an edge meet from above (it has two
+// incoming edges and no outgoing one), 2 from below, else 0.
+int turn_kind(const plexa_node *d) {
+  if (!d->dummy_node || d->anchor_dummy || plexa_has_near_neighbors(d) || d->depth < 0)
+    return 0;
+  const plexa_adjacency_edge *in = d->pred, *out = d->succ;
+  if (!out && in && in->next && !in->next->next)
+    return 1;
+  if (!in && out && out->next && !out->next->next)
+    return 2;
+  return 0;
+}
+
+// A U-turn of two halves that both run across: its dummy, the halves, the
+// gap they cross, the way taken (1: e1 across at e2's height, 2: e2 across
+// at e1's, 0: both stay on their channels) and the places the channels gave
+// them.
+struct uturn {
+  plexa_node *d;
+  plexa_edge *e1, *e2;
+  int level, from_above, way;
+  int shared; // a half that is also a half of another turn
+  int dx, dy;
+  edge_points p1, p2;
+};
+
+// One edge comes straight to the turn, the other runs along its channel to
+// it. From above the halves end at the turn, from below they start there.
+void take_way(uturn &t, int way) {
+  t.way = way;
+  plexa_edge *vertical = way == 1 ? t.e2 : t.e1, *horizontal = way == 1 ? t.e1 : t.e2;
+  plexa_node *d = t.d;
+  if (t.from_above) {
+    const int y = way == 1 ? t.p2.by : t.p1.by;
     d->x_loc = vertical->bend_top_x_loc;
     d->y_loc = y;
     vertical->bend_bot_x_loc = vertical->end_x_loc = vertical->start_x_loc;
@@ -1168,30 +1358,7 @@ void join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_contex
     horizontal->bend_bot_x_loc = horizontal->end_x_loc = d->x_loc;
     horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->end_y_loc = y;
   } else {
-    // e2 comes straight down: it ends at e1's height, and so do its bends
-    // (as e1's do in the first case), so that it does not run past the
-    // meeting point.
-    meet(y1);
-    e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;
-  }
-  d->root = nullptr;
-}
-
-void join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_context *ctx) {
-  const int y1 = e1->bend_top_y_loc, y2 = e2->bend_top_y_loc;
-  auto meet = [&](int y) { d->y_loc = e1->start_y_loc = e2->start_y_loc = y; };
-  if (middle_vertical(e1)) {
-    meet(y2);
-    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
-  } else if (!middle_vertical(e2)) {
-    meet(y1 < y2 ? y1 : y2);
-    plexa_edge *vertical = e2, *horizontal = e1;
-    int y = y2;
-    if (plexa_horizontal_collides(d->depth, e1, e2, y2, ctx)) {
-      vertical = e1;
-      horizontal = e2;
-      y = y1;
-    }
+    const int y = way == 1 ? t.p2.ty : t.p1.ty;
     d->x_loc = vertical->bend_bot_x_loc;
     d->y_loc = y;
     vertical->bend_top_x_loc = vertical->start_x_loc = vertical->end_x_loc;
@@ -1199,25 +1366,119 @@ void join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, plexa_contex
     vertical->bend_top_y_loc = vertical->bend_bot_y_loc = vertical->start_y_loc = y;
     horizontal->bend_top_x_loc = horizontal->start_x_loc = d->x_loc;
     horizontal->bend_top_y_loc = horizontal->bend_bot_y_loc = horizontal->start_y_loc = y;
+  }
+}
+
+void keep_channels(uturn &t) {
+  t.way = 0;
+  t.d->x_loc = t.dx;
+  t.d->y_loc = t.dy;
+  set_points(t.e1, t.p1);
+  set_points(t.e2, t.p2);
+}
+
+// A dummy where two edges arrive from above (into) or leave downward (from).
+// The turn of two halves that both run across is taken the first way unless
+// e1's piece at e2's height collides with another edge's, else the second
+// way; it is noted in *turn for the check of its legs.
+int join_from_above(plexa_node *d, plexa_edge *e1, plexa_edge *e2, uturn *turn, plexa_context *ctx) {
+  const int y1 = e1->bend_bot_y_loc, y2 = e2->bend_bot_y_loc;
+  auto meet = [&](int y) { d->y_loc = e1->end_y_loc = e2->end_y_loc = y; };
+  int turned = 0;
+  if (middle_vertical(e1)) {
+    meet(y2);
+    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
+  } else if (!middle_vertical(e2)) {
+    meet(y1 > y2 ? y1 : y2);
+    const int shared = turn_kind(e1->start) || turn_kind(e2->start);
+    *turn = {d, e1, e2, d->depth - 1, 1, 0, shared, d->x_loc, d->y_loc, points_of(e1), points_of(e2)};
+    take_way(*turn, plexa_horizontal_collides(d->depth - 1, e1, e2, y2, ctx) ? 2 : 1);
+    turned = 1;
+  } else {
+    // e2 comes straight down: it ends at e1's height, and so do its bends
+    // (as e1's do in the first case), so that it does not run past the
+    // meeting point.
+    meet(y1);
+    e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;
+  }
+  d->root = nullptr;
+  return turned;
+}
+
+int join_from_below(plexa_node *d, plexa_edge *e1, plexa_edge *e2, uturn *turn, plexa_context *ctx) {
+  const int y1 = e1->bend_top_y_loc, y2 = e2->bend_top_y_loc;
+  auto meet = [&](int y) { d->y_loc = e1->start_y_loc = e2->start_y_loc = y; };
+  int turned = 0;
+  if (middle_vertical(e1)) {
+    meet(y2);
+    e1->bend_top_y_loc = e1->bend_bot_y_loc = y2;
+  } else if (!middle_vertical(e2)) {
+    meet(y1 < y2 ? y1 : y2);
+    const int shared = turn_kind(e1->end) || turn_kind(e2->end);
+    *turn = {d, e1, e2, d->depth, 0, 0, shared, d->x_loc, d->y_loc, points_of(e1), points_of(e2)};
+    take_way(*turn, plexa_horizontal_collides(d->depth, e1, e2, y2, ctx) ? 2 : 1);
+    turned = 1;
   } else {
     meet(y1);
     e2->bend_top_y_loc = e2->bend_bot_y_loc = y1;
   }
   d->root = nullptr;
+  return turned;
+}
+
+// A turn runs one half across at the other's height; when that height lies
+// below the half's own channel (above it from below), the half's leg grows
+// and can run down (up) a leg of another edge at that x. Such a turn goes
+// the other way when that is clear, else its halves stay on their channels.
+// Turns are looked at when all are placed, since a later turn moves the
+// legs an earlier one would be judged by; going back restores legs, so the
+// look repeats until no turn changes (each changes at most twice). A turn
+// that shares a half with another one stays as placed.
+void separate_turn_legs(uturn *turns, int count, plexa_context *ctx) {
+  for (int changed = 1; changed;) {
+    changed = 0;
+    for (int i = 0; i < count; i++) {
+      uturn &t = turns[i];
+      if (t.way == 0 || t.shared || !legs_lie_on_others(t.level, t.e1, t.e2, ctx))
+        continue;
+      changed = 1;
+      const int first = t.way == 1;
+      keep_channels(t);
+      if (!first || plexa_horizontal_collides(t.level, t.e2, t.e1, t.from_above ? t.p1.by : t.p1.ty, ctx))
+        continue;
+      take_way(t, 2);
+      if (legs_lie_on_others(t.level, t.e1, t.e2, ctx))
+        keep_channels(t);
+    }
+  }
 }
 
 } // namespace
 
 void plexa_place_uturn_dummies(plexa_context *ctx) {
+  uturn *turns = nullptr;
+  int count = 0, capacity = 0;
   for (plexa_node *d = ctx->dummy_nodes; d; d = d->next) {
-    if (!d->dummy_node || d->anchor_dummy || plexa_has_near_neighbors(d) || d->depth < 0)
+    const int kind = turn_kind(d);
+    if (!kind)
       continue;
-    const plexa_adjacency_edge *in = d->pred, *out = d->succ;
-    if (!out && in && in->next && !in->next->next)
-      join_from_above(d, in->edge, in->next->edge, ctx);
-    else if (!in && out && out->next && !out->next->next)
-      join_from_below(d, out->edge, out->next->edge, ctx);
+    if (count == capacity) {
+      const int grown = capacity ? 2 * capacity : 16;
+      auto *more = static_cast<uturn *>(std::realloc(turns, sizeof(uturn) * grown));
+      if (more) {
+        turns = more;
+        capacity = grown;
+      }
+    }
+    // Out of memory: the turn is placed and not looked at again.
+    uturn scratch{};
+    uturn *slot = count < capacity ? &turns[count] : &scratch;
+    if (kind == 1 ? join_from_above(d, d->pred->edge, d->pred->next->edge, slot, ctx)
+                  : join_from_below(d, d->succ->edge, d->succ->next->edge, slot, ctx))
+      count += slot != &scratch;
   }
+  separate_turn_legs(turns, count, ctx);
+  std::free(turns);
 }
 
 // ---------------------------------------------------------------------------
@@ -1394,12 +1655,12 @@ int plexa_finish_edges(plexa_context *ctx) {
   plexa_place_edge_ends(ctx);
   if (g->manhattan) {
     plexa_separate_ports(ctx);
-    plexa_straighten_edges(ctx);
+    straighten_edges(ctx);
     if (!plexa_space_edge_channels(1, ctx))
       return 0;
     plexa_place_uturn_dummies(ctx);
   } else {
-    plexa_straighten_edges(ctx);
+    straighten_edges(ctx);
     if (!g->equidistant_y) {
       if (!plexa_space_edge_channels(0, ctx))
         return 0;
@@ -1407,7 +1668,7 @@ int plexa_finish_edges(plexa_context *ctx) {
     }
     if (g->priority_phase) {
       plexa_separate_ports(ctx);
-      plexa_straighten_edges(ctx);
+      straighten_edges(ctx);
     } else {
       plexa_straighten_bends(ctx);
     }
@@ -1419,7 +1680,7 @@ int plexa_finish_edges(plexa_context *ctx) {
         break;
       if (g->priority_phase) {
         plexa_separate_ports(ctx);
-        plexa_straighten_edges(ctx);
+        straighten_edges(ctx);
         break;
       }
       if (!plexa_straighten_bends(ctx))

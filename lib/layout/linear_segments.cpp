@@ -776,11 +776,61 @@ int shift_chain(const plexa_component &c, int dx, plexa_context *ctx) {
 
 } // namespace
 
+namespace {
+
+// The separation while the coordinate rounds run, from their record of the
+// components: the same cursor positions, lefts, borders and moves as the
+// walk below, without marking (the marks are already as it leaves them),
+// on the rounds' own x positions.
+void separate_from_plan(const plexa_coord_component_plan &p, int64_t border, int64_t d, int xraster,
+                        plexa_context *ctx) {
+  for (int k = 0; k < p.count; k++) {
+    int64_t left = INT64_MAX;
+    for (int e = p.entry_from[k]; e < p.entry_from[k + 1]; e++) {
+      const int l = p.level[e];
+      if (p.before[e] < plexa_level_count(ctx, l)) {
+        const int x = p.xs[ctx->levels[l].work_a + p.before[e]];
+        if (x < left)
+          left = x;
+      }
+    }
+    int64_t t = left == INT64_MAX ? 0 : plexa_round_down(left - border - d, xraster);
+    if (t > 0)
+      t = 0;
+    if (const int dx = plexa_clamp_int(t); dx != 0)
+      for (int i = p.member_from[k]; i < p.member_from[k + 1]; i++) {
+        const int f = p.members[i];
+        plexa_coord_move_to(ctx, f, plexa_clamp_int(static_cast<int64_t>(p.xs[f]) - dx));
+      }
+    if (k + 1 < p.count) {
+      int64_t b = INT64_MIN;
+      for (int e = p.entry_from[k]; e < p.entry_from[k + 1]; e++) {
+        if (p.after[e] == 0)
+          continue;
+        const int last = ctx->levels[p.level[e]].work_a + p.after[e] - 1;
+        const int64_t right = static_cast<int64_t>(p.xs[last]) + p.ws[last];
+        if (right > b)
+          b = right;
+      }
+      if (b != INT64_MIN)
+        border = b;
+    }
+  }
+}
+
+} // namespace
+
 int plexa_separate_components(plexa_context *ctx) {
   if (ctx->has_clustered_subgraphs)
     return 1;
   const plexa_graph_attrib *g = ctx->top_graph;
   const int xraster = plexa_raster_value(g->xraster);
+  if (const plexa_coord_component_plan *p = plexa_coord_settled_components(ctx);
+      p && p->count == plexa_vcomponent_size(ctx->components)) {
+    separate_from_plan(*p, g->xbase, component_space(g) + 10LL * xraster, xraster, ctx);
+    return 1;
+  }
+  plexa_coord_write_back(ctx);
   plexa_mark_all_nodes(ctx, 0);
   level_ints scratch;
   if (!scratch.ok(ctx))

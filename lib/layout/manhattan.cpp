@@ -13,6 +13,27 @@
 
 namespace {
 
+thread_local plexa_row_sides *active_sides = nullptr;
+
+const plexa_row_sides *sides_of(const plexa_context *ctx) {
+  const plexa_row_sides *s = active_sides;
+  return s && s->ctx == ctx ? s : nullptr;
+}
+
+// A level node's x changed: its sides follow (a node outside the level index
+// is in no row the tests search).
+void sides_moved(const plexa_node *u, const plexa_context *ctx) {
+  const plexa_row_sides *s = sides_of(ctx);
+  if (!s || u->depth < 0 || u->depth >= plexa_level_total(ctx) || u->position < 0 ||
+      u->position >= plexa_level_count(ctx, u->depth))
+    return;
+  const int i = plexa_level_flat(ctx, u);
+  if (ctx->coord_nodes[i] != u)
+    return;
+  s->left[i] = u->x_loc;
+  s->right[i] = static_cast<int64_t>(u->x_loc) + u->width;
+}
+
 // Calls visit(node) for the nodes of a level whose box may hold the x (the
 // nodes of a level stand left to right without overlapping). Answers 1 as
 // soon as visit does.
@@ -20,6 +41,22 @@ template <typename Visit> int nodes_at_x(plexa_context *ctx, int level, int64_t 
   plexa_node **row = plexa_level_row(ctx, level);
   const int n = plexa_level_count(ctx, level);
   int lo = 0, hi = n;
+  if (const plexa_row_sides *s = sides_of(ctx)) {
+    const int base = ctx->levels[level].work_a;
+    const int *left = s->left + base;
+    const int64_t *right = s->right + base;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (right[mid] < x)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    for (int i = lo; i < n && left[i] <= x; i++)
+      if (visit(row[i]))
+        return 1;
+    return 0;
+  }
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     if (static_cast<int64_t>(row[mid]->x_loc) + row[mid]->width < x)
@@ -34,6 +71,46 @@ template <typename Visit> int nodes_at_x(plexa_context *ctx, int level, int64_t 
 }
 
 } // namespace
+
+int plexa_row_sides_begin(plexa_row_sides *sides, plexa_context *ctx) {
+  *sides = plexa_row_sides{};
+  const int levels = plexa_level_total(ctx);
+  if (levels < 1)
+    return 0;
+  const int all = ctx->levels[levels - 1].work_a + plexa_level_count(ctx, levels - 1);
+  for (int l = 0; l < levels; l++) {
+    plexa_node **row = plexa_level_row(ctx, l);
+    for (int i = 0; i < plexa_level_count(ctx, l); i++)
+      if (row[i]->depth != l || row[i]->position != i)
+        return 0;
+  }
+  const size_t n = static_cast<size_t>(all > 0 ? all : 1);
+  sides->left = static_cast<int *>(std::malloc(n * sizeof(int)));
+  sides->right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+  if (!sides->left || !sides->right) {
+    plexa_row_sides_end(sides);
+    return 0;
+  }
+  for (int i = 0; i < all; i++) {
+    const plexa_node *k = ctx->coord_nodes[i];
+    sides->left[i] = k->x_loc;
+    sides->right[i] = static_cast<int64_t>(k->x_loc) + k->width;
+  }
+  sides->ctx = ctx;
+  sides->count = all;
+  sides->outer = active_sides;
+  sides->active = 1;
+  active_sides = sides;
+  return 1;
+}
+
+void plexa_row_sides_end(plexa_row_sides *sides) {
+  if (sides->active)
+    active_sides = sides->outer;
+  std::free(sides->left);
+  std::free(sides->right);
+  *sides = plexa_row_sides{};
+}
 
 int plexa_port_conflict(const plexa_edge *e, int level, int side, plexa_context *ctx) {
   if (side == 1) {
@@ -104,12 +181,14 @@ const plexa_edge *list_neighbour(const plexa_adjacency_edge *list, const plexa_e
   return nullptr;
 }
 
-int node_conflicts(const plexa_node *u, plexa_context *ctx) {
+// 1 when an edge of u has a port conflict at u. `clear` (or NULL) is an
+// edge of u already found free of one with its points as they are.
+int node_conflicts(const plexa_node *u, const plexa_edge *clear, plexa_context *ctx) {
   for (const plexa_adjacency_edge *c = u->succ; c; c = c->next)
-    if (plexa_port_conflict(c->edge, u->depth, 1, ctx))
+    if (c->edge != clear && plexa_port_conflict(c->edge, u->depth, 1, ctx))
       return 1;
   for (const plexa_adjacency_edge *c = u->pred; c; c = c->next)
-    if (plexa_port_conflict(c->edge, u->depth, 0, ctx))
+    if (c->edge != clear && plexa_port_conflict(c->edge, u->depth, 0, ctx))
       return 1;
   return 0;
 }
@@ -181,6 +260,7 @@ int move_end(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int r
     *end_x = static_cast<int>(x0);
     return 0;
   }
+  const int tested_x = *end_x;
   if (at_start)
     e->bend_top_x_loc = *end_x;
   else
@@ -188,9 +268,17 @@ int move_end(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int r
   if (node_moves) {
     const int old_x = u->x_loc;
     u->x_loc = plexa_clamp_int(u->x_loc + sign * dist);
+    sides_moved(u, ctx);
     plexa_place_node_ports(u, 1, 0, ctx);
-    if (node_conflicts(u, ctx)) {
+    // When e is u's only edge on its side and its end stayed where it was
+    // tested, its test would answer as above: the ports moved are u's own,
+    // and no other edge at the neighbouring level is one of them.
+    const plexa_adjacency_edge *own = at_start ? u->succ : u->pred;
+    const plexa_edge *clear =
+        own && own->edge == e && !own->next && e->start != e->end && *end_x == tested_x ? e : nullptr;
+    if (node_conflicts(u, clear, ctx)) {
       u->x_loc = old_x;
+      sides_moved(u, ctx);
       plexa_place_node_ports(u, 1, 0, ctx);
       return 0;
     }

@@ -16,9 +16,30 @@
 // an edge's `bend_top_y_loc` holds its channel number (below 1: none). Needs
 // the level index of coords.h and the two cell arrays of edge finishing.
 
+#include <cstdint>
+
 struct plexa_context;
 struct plexa_node;
 struct plexa_edge;
+
+// The sides of every level node by coord_nodes index (the level index of
+// coords.h), kept while a pass moves level nodes sideways only through the
+// moving routines below (which update them): the port-conflict tests then
+// search a neighbouring row in these arrays instead of loading its nodes.
+struct plexa_row_sides {
+  const plexa_context *ctx = nullptr;
+  int count = 0;
+  int *left = nullptr;      // x_loc
+  int64_t *right = nullptr; // x_loc + width
+  plexa_row_sides *outer = nullptr;
+  int active = 0;
+};
+// Takes the sides of the level nodes and makes them the calling thread's for
+// ctx until plexa_row_sides_end. 0 when out of memory or when a node of the
+// level index does not stand at its own depth and position (the tests then
+// read the nodes, as without the arrays).
+int plexa_row_sides_begin(plexa_row_sides *sides, plexa_context *ctx);
+void plexa_row_sides_end(plexa_row_sides *sides);
 
 // Channel allocation for every gap; heights: also set the segment heights.
 // 1, or 0 when a channel cell cannot be taken or given back.

@@ -98,6 +98,29 @@ TEST(EdgeEnds, TheMiddleOfAnOddWidthIsTheTip) {
   }
 }
 
+// An end at the left corner of a triangle lies on its base, however narrow
+// and tall the triangle (of width 3 and height 40 it ended 12 below the
+// node); a corner of an even width and a rhomb's side corner keep their y.
+TEST(EdgeEnds, TheCornerOfANarrowTriangleIsOnItsBase) {
+  struct row {
+    int kind, w, h, y;
+  } rows[] = {
+      {PLEXA_SHAPE_TRIANGLE, 3, 40, 40}, {PLEXA_SHAPE_TRIANGLE, 3, 3, 3},
+      {PLEXA_SHAPE_TRIANGLE, 5, 7, 7},   {PLEXA_SHAPE_TRIANGLE, 4, 40, 40},
+      {PLEXA_SHAPE_RHOMB, 4, 40, 20},
+  };
+  for (const row &r : rows) {
+    level_graph lg(2);
+    plexa_node *top = lg.node(0, 10, 10), *n = lg.node(1, r.w, r.h, r.kind);
+    plexa_edge *in = lg.edge(top, n);
+    lg.finish();
+    in->end_x_loc = 100;
+    plexa_fit_ports_to_shape(n, 100, 200, r.w, r.h);
+    EXPECT_EQ(in->end_y_loc, 200 + r.y) << r.kind << " " << r.w << "x" << r.h;
+    EXPECT_EQ(in->bend_bot_y_loc, 200 + r.y) << r.kind << " " << r.w << "x" << r.h;
+  }
+}
+
 // A node of width or height 0 keeps its ends where they are (no division by
 // its width, no NaN from an oval).
 TEST(EdgeEnds, ShapesWithoutExtentAreNotFitted) {
@@ -262,6 +285,133 @@ TEST(DirectionCodes, NearEdgesAndSlantedRuns) {
   EXPECT_EQ(down->orientation[0], PLEXA_DIR_UP);
   EXPECT_EQ(slant->orientation[1], PLEXA_DIR_DOWN_RIGHT);
   EXPECT_EQ(slant->orientation[0], PLEXA_DIR_UP_LEFT);
+}
+
+struct points {
+  int sx, sy, tx, ty, bx, by, ex, ey; // start, upper bend, lower bend, end
+  bool operator==(const points &) const = default;
+};
+
+void set_points(plexa_edge *e, const points &p) {
+  e->start_x_loc = p.sx;
+  e->start_y_loc = p.sy;
+  e->bend_top_x_loc = p.tx;
+  e->bend_top_y_loc = p.ty;
+  e->bend_bot_x_loc = p.bx;
+  e->bend_bot_y_loc = p.by;
+  e->end_x_loc = p.ex;
+  e->end_y_loc = p.ey;
+}
+
+points points_of(const plexa_edge *e) {
+  return {e->start_x_loc,    e->start_y_loc,    e->bend_top_x_loc, e->bend_top_y_loc,
+          e->bend_bot_x_loc, e->bend_bot_y_loc, e->end_x_loc,      e->end_y_loc};
+}
+
+std::ostream &operator<<(std::ostream &out, const points &p) {
+  return out << p.sx << "," << p.sy << " " << p.tx << "," << p.ty << " " << p.bx << "," << p.by << " " << p.ex
+             << "," << p.ey;
+}
+
+// Two halves a -> d and c -> d meet at a dummy below (levels at y 0..20 and
+// 60). Across at c's channel (50), a's first leg would run down from its
+// own channel (30) over the last leg of b -> n, which enters n at a's x
+// from its channel at 40: the turn goes the other way, c across at 30 to
+// a. When that way's piece collides with another edge's at 30 (k -> m), the
+// halves stay on their channels.
+TEST(UTurns, AFirstLegIsNotLengthenedOntoAnotherEdgesLastLeg) {
+  for (int blocked : {0, 1}) {
+    level_graph lg(2);
+    plexa_node *b = lg.node(0, 10, 20), *a = lg.node(0, 20, 20), *k = lg.node(0, 10, 20);
+    plexa_node *c = lg.node(0, 20, 20);
+    plexa_node *n = lg.node(1, 20, 20), *d = lg.dummy(1), *m = lg.node(1, 20, 20);
+    plexa_edge *e1 = lg.edge(a, d), *f = lg.edge(b, n), *g = lg.edge(k, m), *e2 = lg.edge(c, d);
+    lg.finish();
+    ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+    place(b, 0, 0);
+    place(a, 20, 0);
+    place(k, 65, 0);
+    place(c, 80, 0);
+    place(n, 20, 60);
+    place(d, 60, 50);
+    place(m, 100, 60);
+    set_points(e1, {30, 20, 30, 30, 60, 30, 60, 50});
+    set_points(e2, {90, 20, 90, 50, 60, 50, 60, 50});
+    set_points(f, {5, 20, 5, 40, 30, 40, 30, 60});
+    // k -> m runs across at 30 from 70 (between d and c) or at 35 (clear).
+    set_points(g, {70, 20, 70, blocked ? 30 : 35, 110, blocked ? 30 : 35, 110, 60});
+    const points before_f = points_of(f);
+    plexa_place_uturn_dummies(lg.ctx);
+    if (blocked) {
+      EXPECT_EQ(points_of(e1), (points{30, 20, 30, 30, 60, 30, 60, 50}));
+      EXPECT_EQ(points_of(e2), (points{90, 20, 90, 50, 60, 50, 60, 50}));
+      EXPECT_EQ(d->x_loc, 60);
+      EXPECT_EQ(d->y_loc, 50);
+    } else {
+      EXPECT_EQ(points_of(e1), (points{30, 20, 30, 30, 30, 30, 30, 30}));
+      EXPECT_EQ(points_of(e2), (points{90, 20, 90, 30, 30, 30, 30, 30}));
+      EXPECT_EQ(d->x_loc, 30);
+      EXPECT_EQ(d->y_loc, 30);
+    }
+    EXPECT_EQ(points_of(f), before_f);
+  }
+}
+
+// The mirror: two halves leave a dummy above (levels at y 0..20 and 60).
+// Across at e2's channel (30), e1's last leg would run up from its own
+// channel (50) over the first leg of b -> p, which leaves b at e1's end x
+// down to its channel at 40: e2 runs across at 50 from e1 instead.
+TEST(UTurns, ALastLegIsNotLengthenedOntoAnotherEdgesFirstLeg) {
+  level_graph lg(2);
+  plexa_node *b = lg.node(0, 20, 20), *d = lg.dummy(0);
+  plexa_node *p = lg.node(1, 10, 20), *n1 = lg.node(1, 20, 20), *n2 = lg.node(1, 20, 20);
+  plexa_edge *f = lg.edge(b, p), *e1 = lg.edge(d, n1), *e2 = lg.edge(d, n2);
+  lg.finish();
+  ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+  place(b, 20, 0);
+  place(d, 60, 30);
+  place(p, 0, 60);
+  place(n1, 20, 60);
+  place(n2, 80, 60);
+  set_points(e1, {60, 30, 60, 50, 30, 50, 30, 60});
+  set_points(e2, {60, 30, 60, 30, 90, 30, 90, 60});
+  set_points(f, {30, 20, 30, 40, 5, 40, 5, 60});
+  plexa_place_uturn_dummies(lg.ctx);
+  EXPECT_EQ(points_of(e1), (points{30, 50, 30, 50, 30, 50, 30, 60}));
+  EXPECT_EQ(points_of(e2), (points{30, 50, 30, 50, 90, 50, 90, 60}));
+  EXPECT_EQ(d->x_loc, 30);
+  EXPECT_EQ(d->y_loc, 50);
+  EXPECT_EQ(points_of(f), (points{30, 20, 30, 40, 5, 40, 5, 60}));
+}
+
+// A turn is judged by the legs the other turns leave: a1 across at a2's
+// height (40) lengthens its first leg at x 100 over b1's last leg into the
+// dummy of the next turn (35..45), but that turn then runs b1 across at 45
+// to b2, and nothing lies on a1's leg any more: both turns stay as placed.
+TEST(UTurns, ATurnIsJudgedByTheLegsOfTheTurnsPlacedAfterIt) {
+  level_graph lg(2);
+  plexa_node *q = lg.node(0, 20, 20), *p = lg.node(0, 20, 20), *r = lg.node(0, 20, 20);
+  plexa_node *s = lg.node(0, 20, 20), *da = lg.dummy(1), *db = lg.dummy(1);
+  plexa_edge *a1 = lg.edge(p, da), *a2 = lg.edge(q, da), *b1 = lg.edge(r, db), *b2 = lg.edge(s, db);
+  lg.finish();
+  ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+  place(q, 10, 0);
+  place(p, 90, 0);
+  place(r, 130, 0);
+  place(s, 170, 0);
+  place(da, 60, 40);
+  place(db, 100, 45);
+  set_points(a1, {100, 20, 100, 30, 60, 30, 60, 40});
+  set_points(a2, {20, 20, 20, 40, 60, 40, 60, 40});
+  set_points(b1, {140, 20, 140, 35, 100, 35, 100, 45});
+  set_points(b2, {180, 20, 180, 45, 100, 45, 100, 45});
+  plexa_place_uturn_dummies(lg.ctx);
+  EXPECT_EQ(points_of(a1), (points{100, 20, 100, 40, 20, 40, 20, 40}));
+  EXPECT_EQ(points_of(a2), (points{20, 20, 20, 40, 20, 40, 20, 40}));
+  EXPECT_EQ(points_of(b1), (points{140, 20, 140, 45, 180, 45, 180, 45}));
+  EXPECT_EQ(points_of(b2), (points{180, 20, 180, 45, 180, 45, 180, 45}));
+  EXPECT_EQ(da->x_loc, 20);
+  EXPECT_EQ(db->x_loc, 180);
 }
 
 TEST(GraphSize, EmptyGraphMeasuresTheBorders) {

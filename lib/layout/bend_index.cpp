@@ -333,12 +333,25 @@ void plexa_bend_index_update(plexa_bend_index *index, const plexa_node *n, plexa
     join_children(index, node);
 }
 
-int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, plexa_context *ctx) {
+namespace {
+
+// The limit; with a bound (bounded), the one beyond it or the bound.
+int query_limit(const plexa_bend_index *index, const plexa_edge *e, int bounded, int bound, plexa_context *ctx) {
   const plexa_node *s = walk_node(e, index->upper);
-  if (index->leaves == 0 || s->depth != index->level)
-    return plexa_bend_walk(e, index->upper, ctx);
+  if (index->leaves == 0 || s->depth != index->level) {
+    const int walked = plexa_bend_walk(e, index->upper, ctx);
+    if (!bounded)
+      return walked;
+    return index->upper ? (walked > bound ? walked : bound) : (walked < bound ? walked : bound);
+  }
   query q{index, e, plexa_level_row(ctx, index->level), 0, ctx->top_graph->xlspace, 0, 0,
           limit_of(e, index->upper)};
+  if (bounded) {
+    // The bound stands for a point found already: what cannot pass it is
+    // left out, and the answer is the bound unless a point passes it.
+    q.lim.best = bound;
+    q.lim.any = 1;
+  }
   if (q.lim.x1 == q.lim.x2)
     return answer_of(q.lim);
   q.right = q.lim.x2 > q.lim.x1;
@@ -373,6 +386,17 @@ int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, p
   }
   q.visit(1, 0, index->leaves);
   return answer_of(q.lim);
+}
+
+} // namespace
+
+int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, plexa_context *ctx) {
+  return query_limit(index, e, 0, 0, ctx);
+}
+
+int plexa_bend_index_query_beyond(const plexa_bend_index *index, const plexa_edge *e, int bound,
+                                  plexa_context *ctx) {
+  return query_limit(index, e, 1, bound, ctx);
 }
 
 void plexa_bend_index_free(plexa_bend_index *index) {

@@ -55,4 +55,10 @@ void plexa_bend_index_update(plexa_bend_index *index, const plexa_node *n, plexa
 // plexa_lowest_upper_bend (upper index) or plexa_highest_lower_bend (lower
 // index) of an edge leaving (entering) the index's level.
 int plexa_bend_index_query(const plexa_bend_index *index, const plexa_edge *e, plexa_context *ctx);
+// The same limit where it lies beyond `bound` (below it for an upper index,
+// whose largest value wins; above it for a lower one), else bound itself:
+// the larger of bound and the limit for an upper index, the smaller for a
+// lower one. Leaves out the obstacles that cannot pass bound.
+int plexa_bend_index_query_beyond(const plexa_bend_index *index, const plexa_edge *e, int bound,
+                                  plexa_context *ctx);
 void plexa_bend_index_free(plexa_bend_index *index);

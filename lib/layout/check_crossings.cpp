@@ -290,6 +290,13 @@ int Checker::check_components() {
     int previous = -1;
     for (const plexa_node_list *c = ctx_->levels[level].order; c; c = c->next) {
       const plexa_node *node = c->node;
+      // The neighbour exchange moves a node without edges right past the
+      // nodes with edges until a node with a near edge or a horizontal order
+      // stops it, which may be inside another part: such a node is a part of
+      // its own and splits none.
+      if (!node->pred && !node->succ && !node->connection) {
+        continue;
+      }
       const int comp = sets.find(id_of(node));
       if (comp != previous && last_seen[comp] == level) {
         return fail("crossings: the component of node %s is split in level %d", title_of(node),

@@ -1085,6 +1085,35 @@ void plexa_normalize_positions(plexa_context *ctx) {
 
 namespace {
 
+// raster * ceil(v / raster) at either sign (plexa_round_up truncates the
+// quotient toward zero, which for a negative v is one raster too far).
+int64_t ceil_to_raster(int64_t v, int raster) {
+  return static_cast<int64_t>(raster) * (v / raster + (v % raster > 0));
+}
+
+} // namespace
+
+int plexa_restore_spacing(plexa_context *ctx) {
+  int moved = 0;
+  for (int l = 0; l < plexa_level_total(ctx); l++) {
+    const plexa_node *prev = nullptr;
+    for (plexa_node_list *c = ctx->levels[l].order; c; prev = c->node, c = c->next) {
+      plexa_node *n = c->node;
+      if (!prev)
+        continue;
+      const int64_t need = static_cast<int64_t>(prev->x_loc) + prev->width + plexa_node_spacing(prev, n, ctx);
+      if (n->x_loc >= need)
+        continue;
+      const int half = n->width / 2;
+      n->x_loc = plexa_clamp_int(ceil_to_raster(need + half, plexa_node_raster(n, ctx)) - half);
+      moved++;
+    }
+  }
+  return moved;
+}
+
+namespace {
+
 void centre_levels(plexa_context *ctx) {
   const int xraster = plexa_raster_value(ctx->top_graph->xraster);
   for (int l = 0; l < plexa_level_total(ctx); l++) {
@@ -2195,6 +2224,7 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     return 0;
   if (segments)
     plexa_snap_segments(ctx);
+  plexa_restore_spacing(ctx);
   plexa_number_ports(1, ctx);
   return 1;
 }

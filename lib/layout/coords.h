@@ -121,6 +121,14 @@ void plexa_place_bent_near_nodes(plexa_node *n);
 int plexa_coord_prepare(plexa_context *ctx);
 void plexa_initial_positions(plexa_context *ctx);
 void plexa_normalize_positions(plexa_context *ctx);
+// The last step: a node that stands closer to its left neighbour than their
+// spacing moves right to the nearest place on its raster that keeps it, level
+// by level from the left, so that later nodes follow. The rounding of the
+// pendulum and rubberband moves can leave such a pair: it truncates toward
+// zero, which rounds a negative place the other way, and a centre that was
+// off its raster can round back past where the node stood. Answers the
+// number of nodes moved (0 for every layout that keeps the spacing).
+int plexa_restore_spacing(plexa_context *ctx);
 // One pendulum round; 1 when a node moved.
 int plexa_pendulum_round(int dir, plexa_context *ctx);
 void plexa_balance_chain_ends(int level, plexa_context *ctx);

@@ -558,12 +558,33 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       }
       int y_top = INT_MIN;
       const plexa_edge *outer[2] = {n->succ_left, n->succ_right};
-      for (const plexa_edge *e : outer)
-        if (e) {
-          const int y = plexa_bend_index_query(&index->upper, e, ctx);
-          if (y > y_top)
-            y_top = y;
+      if (track_changes) {
+        // Only an edge whose bend lies above its other caps can be lowered,
+        // and only to a limit beyond the highest such bend: limits up to it
+        // change nothing, and none is asked for when no edge can move.
+        int bound = INT_MAX, any = 0;
+        for (const plexa_adjacency_edge *c = n->succ; c; c = c->next) {
+          const plexa_edge *e = c->edge;
+          if (e->bend_top_y_loc < std::min(e->bend_bot_y_loc, box_next_top)) {
+            bound = std::min(bound, e->bend_top_y_loc);
+            any = 1;
+          }
         }
+        if (any)
+          for (const plexa_edge *e : outer)
+            if (e) {
+              const int y = plexa_bend_index_query_beyond(&index->upper, e, std::max(bound, y_top), ctx);
+              if (y > y_top)
+                y_top = y;
+            }
+      } else {
+        for (const plexa_edge *e : outer)
+          if (e) {
+            const int y = plexa_bend_index_query(&index->upper, e, ctx);
+            if (y > y_top)
+              y_top = y;
+          }
+      }
       int lowered = 0;
       for (plexa_adjacency_edge *c = n->succ; c; c = c->next) {
         plexa_edge *e = c->edge;
@@ -594,12 +615,32 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       }
       int y_bot = INT_MAX;
       const plexa_edge *outer[2] = {n->pred_left, n->pred_right};
-      for (const plexa_edge *e : outer)
-        if (e) {
-          const int y = plexa_bend_index_query(&index->lower, e, ctx);
-          if (y < y_bot)
-            y_bot = y;
+      if (track_changes) {
+        // As above: only a bend below its other caps can be raised, and
+        // only by a limit beyond the lowest such bend.
+        int bound = INT_MIN, any = 0;
+        for (const plexa_adjacency_edge *c = n->pred; c; c = c->next) {
+          const plexa_edge *e = c->edge;
+          if (e->bend_bot_y_loc > std::max(e->bend_top_y_loc, box_bottom)) {
+            bound = std::max(bound, e->bend_bot_y_loc);
+            any = 1;
+          }
         }
+        if (any)
+          for (const plexa_edge *e : outer)
+            if (e) {
+              const int y = plexa_bend_index_query_beyond(&index->lower, e, std::min(bound, y_bot), ctx);
+              if (y < y_bot)
+                y_bot = y;
+            }
+      } else {
+        for (const plexa_edge *e : outer)
+          if (e) {
+            const int y = plexa_bend_index_query(&index->lower, e, ctx);
+            if (y < y_bot)
+              y_bot = y;
+          }
+      }
       int raised = 0;
       for (plexa_adjacency_edge *c = n->pred; c; c = c->next) {
         plexa_edge *e = c->edge;

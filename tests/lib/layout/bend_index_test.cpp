@@ -3,6 +3,7 @@
 // anchor nodes with edges in every direction, before and after bends change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -96,6 +97,36 @@ TEST(BendIndex, AnswersAsTheWalkOnWideRows) {
           plexa_bend_index_update(&lower, e->end, g.lg.ctx);
         }
       expect_same_limits(g, &upper, &lower, "after updates");
+      plexa_bend_index_free(&upper);
+      plexa_bend_index_free(&lower);
+    }
+}
+
+// Bounded, the index answers the walk's limit where it passes the bound and
+// the bound elsewhere, on either side of every limit, indexed or walked.
+TEST(BendIndex, ABoundedQueryAnswersTheLimitBeyondTheBound) {
+  for (uint64_t seed : {11u, 12u})
+    for (int width : {10, 150}) {
+      wide_gap g(seed, width);
+      ASSERT_TRUE(plexa_level_index_build(g.lg.ctx));
+      plexa_bend_index upper, lower;
+      ASSERT_TRUE(plexa_bend_index_build(&upper, 0, 1, g.lg.ctx));
+      ASSERT_TRUE(plexa_bend_index_build(&lower, 1, 0, g.lg.ctx));
+      EXPECT_EQ(upper.leaves > 0, width >= plexa_bend_index_min_width);
+      random_source r{seed};
+      for (const plexa_edge *e : g.edges) {
+        const int up = plexa_bend_walk(e, 1, g.lg.ctx), down = plexa_bend_walk(e, 0, g.lg.ctx);
+        for (int64_t d : {-1000, -1, 0, 1, 1000})
+          for (int walked : {up, down}) {
+            const int bound = plexa_clamp_int(static_cast<int64_t>(walked) + d + r.below(3) - 1);
+            EXPECT_EQ(plexa_bend_index_query_beyond(&upper, e, bound, g.lg.ctx), std::max(up, bound));
+            EXPECT_EQ(plexa_bend_index_query_beyond(&lower, e, bound, g.lg.ctx), std::min(down, bound));
+          }
+        for (int bound : {INT_MIN, INT_MAX}) {
+          EXPECT_EQ(plexa_bend_index_query_beyond(&upper, e, bound, g.lg.ctx), std::max(up, bound));
+          EXPECT_EQ(plexa_bend_index_query_beyond(&lower, e, bound, g.lg.ctx), std::min(down, bound));
+        }
+      }
       plexa_bend_index_free(&upper);
       plexa_bend_index_free(&lower);
     }

@@ -191,6 +191,45 @@ TEST(Pendulum, RoundsAlignAChainAndKeepTheSpacing) {
   EXPECT_EQ(coords_violation(lg.ctx), "");
 }
 
+// The last step of the phase moves a node that stands closer to its left
+// neighbour than their spacing right, onto its raster, and the nodes after
+// it follow; a level that keeps the spacing stays as it is.
+TEST(AssignCoordinates, NodesTooCloseToTheirLeftNeighbourMoveRight) {
+  struct row {
+    const char *what;
+    int a, b, c;  // x of the three nodes of the level
+    int b_dummy;  // b is a dummy node (width 0, xlspace to both)
+    int want_b, want_c, moved;
+  };
+  const row rows[] = {
+      {"too close, centre onto xraster", 0, 30, 1000, 0, 46, 1000, 1},
+      // at -196 already on xlraster: exactly there, not one raster further
+      {"a dummy at a negative place", -226, -200, 1000, 1, -196, 1000, 1},
+      {"the next node follows", 0, 30, 70, 0, 46, 86, 2},
+      {"spacing kept, off raster: untouched", 0, 40, 85, 0, 40, 85, 0},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    level_graph lg(1);
+    lg.g->xspace = 20;
+    lg.g->xlspace = 10;
+    lg.g->xraster = 8;
+    lg.g->xlraster = 4;
+    plexa_node *a = lg.node(0, 20, 20);
+    plexa_node *b = r.b_dummy ? lg.dummy(0) : lg.node(0, 20, 20);
+    plexa_node *c = lg.node(0, 20, 20);
+    lg.finish();
+    ASSERT_TRUE(plexa_coord_prepare(lg.ctx));
+    a->x_loc = r.a;
+    b->x_loc = r.b;
+    c->x_loc = r.c;
+    EXPECT_EQ(plexa_restore_spacing(lg.ctx), r.moved);
+    EXPECT_EQ(a->x_loc, r.a);
+    EXPECT_EQ(b->x_loc, r.want_b);
+    EXPECT_EQ(c->x_loc, r.want_c);
+  }
+}
+
 // Without pendulum and rubberband rounds the levels stay as the start
 // placement centred them; with them an edge to the second node of a level
 // is pulled straight.

@@ -259,6 +259,55 @@ TEST(ReduceCrossings, KeepsComponentsTogetherInScanOrder) {
   EXPECT_EQ(g.order(2), (Order{"pe", "qe"}));
 }
 
+// A node without edges moves right past nodes with edges until a node with a
+// near edge or a horizontal order above 0 stops it, here inside the other
+// part; the check accepts that, since such a node is a part of its own.
+TEST(ReduceCrossings, ANodeWithoutEdgesStopsInsideAPartThatHoldsIt) {
+  for (const bool near : {true, false}) {
+    SCOPED_TRACE(near ? "stopped by a near edge" : "stopped by a horizontal order");
+    Graph g(2);
+    g.node(0, "lone");
+    plexa_node *a = g.node(0, "a"), *v = g.node(0, "v");
+    plexa_node *c = g.node(1, "c"), *d = g.node(1, "d");
+    for (plexa_node *from : {a, v}) {
+      g.edge(from, c); // one crossing stays, so the refinements run
+      g.edge(from, d);
+    }
+    if (near) {
+      g.near(v, g.node(0, "w"));
+    } else {
+      v->horizontal_order = 1;
+    }
+    run_phase(g);
+    EXPECT_EQ(g.order(0), near ? (Order{"a", "lone", "v", "w"}) : (Order{"a", "lone", "v"}));
+  }
+}
+
+// The component check itself: a node with edges of another part between two
+// nodes of one part is still a split.
+TEST(CrossingCheck, ANodeWithEdgesInsideAnotherPartIsASplit) {
+  Graph g(3);
+  plexa_node *p = g.node(0, "p");
+  plexa_node *c1 = g.node(1, "c1"), *c2 = g.node(1, "c2"), *q = g.node(1, "q");
+  plexa_node *r = g.node(2, "r");
+  g.edge(p, c1);
+  g.edge(p, c2);
+  g.edge(q, r);
+  run_phase(g);
+  ASSERT_EQ(g.order(1), (Order{"c1", "c2", "q"}));
+  // q between c1 and c2: no crossing changes, only the parts' order.
+  plexa_depth_entry *level = &g.ctx->levels[1];
+  level->order->next->node = q;
+  level->order->next->next->node = c2;
+  q->position = 1;
+  c2->position = 2;
+  level->leaders->node = c2;
+  level->leaders->next->node = q;
+  char violation[256];
+  EXPECT_EQ(plexa_check_crossings(g.ctx, violation, sizeof violation), 0);
+  EXPECT_STREQ(violation, "crossings: the component of node c2 is split in level 1");
+}
+
 TEST(ReduceCrossings, HorizontalOrdersWinOverCrossings) {
   Graph g(2);
   plexa_node *a = g.node(0, "a"), *b = g.node(0, "b"), *c = g.node(0, "c");

@@ -3,6 +3,7 @@
 #include "layout/coords.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "gdl/node_size.h"
 #include "layout/linear_segments.h"
@@ -289,8 +290,16 @@ struct shift_memory {
     node_kind = static_cast<unsigned char *>(std::malloc(total + 1));
     level_of = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     x_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
+    int widest = 0;
+    for (int l = 0; l < plexa_level_total(ctx); l++)
+      if (plexa_level_count(ctx, l) > widest)
+        widest = plexa_level_count(ctx, l);
+    block_sums = static_cast<int64_t *>(std::malloc((widest + 1) * sizeof(int64_t)));
+    block_starts = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
+    block_kept = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
     flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
-    if (!xs || !ws || !ys || !hs || !node_kind || !level_of || !x_pending || !flags_cleared)
+    if (!xs || !ws || !ys || !hs || !node_kind || !level_of || !x_pending || !flags_cleared || !block_sums ||
+        !block_starts || !block_kept)
       return;
     for (int l = 0; l < plexa_level_total(ctx); l++)
       for (int i = 0; i < plexa_level_count(ctx, l); i++)
@@ -334,6 +343,11 @@ struct shift_memory {
   // when the rounds end.
   uint64_t *x_pending = nullptr;
   int pending = 0;
+  // Scratch of the pendulum's block forming, one entry per position of the
+  // widest level (+ 1): prefix sums of the shifts, and the block starts.
+  int64_t *block_sums = nullptr;
+  int *block_starts = nullptr;
+  int *block_kept = nullptr;
   // Per level: 1 once a pendulum step outside the priority phase has
   // cleared its nodes' work flags (nothing sets them again in the rounds).
   char *flags_cleared = nullptr;
@@ -345,6 +359,9 @@ struct shift_memory {
     std::free(node_kind);
     std::free(level_of);
     std::free(x_pending);
+    std::free(block_sums);
+    std::free(block_starts);
+    std::free(block_kept);
     std::free(ws);
     std::free(flags_cleared);
     std::free(xs);
@@ -1335,6 +1352,56 @@ int block_end(const int *mark, int from, int n) {
   return to;
 }
 
+// The merging below outside the priority phase, on a list of the blocks:
+// a block's value is the mean of its shifts (from prefix sums), a pass
+// joins a block to the run left of it on the same rule, and the passes
+// repeat until one joins nothing; then every position takes its block's
+// value with weight 1.
+void merge_block_list(int *shift, int *mark, int n, shift_memory *m) {
+  int64_t *sums = m->block_sums;
+  int *starts = m->block_starts, *kept = m->block_kept;
+  int count = 0;
+  sums[0] = 0;
+  for (int i = 0; i < n; i++) {
+    sums[i + 1] = sums[i] + shift[i];
+    if (mark[i] & BLOCK_START)
+      starts[count++] = i;
+  }
+  starts[count] = n;
+  auto value_of = [&](int from, int to) { return (sums[to] - sums[from]) / (to - from); };
+  for (;;) {
+    int merged = 0, left = 0;
+    int64_t sum = 0, blocks = 0, value = 0;
+    for (int b = 0; b < count; b++) {
+      const int from = starts[b];
+      const int64_t r = value_of(from, starts[b + 1]);
+      if (from > 0 && !(mark[from] & BLOCK_GAP) && r <= value) {
+        sum += r;
+        blocks++;
+        value = sum / blocks;
+        merged = 1;
+      } else {
+        sum = value = r;
+        blocks = 1;
+        kept[left++] = from;
+      }
+    }
+    if (!merged)
+      break;
+    kept[left] = n;
+    std::swap(starts, kept);
+    count = left;
+  }
+  for (int b = 0; b < count; b++) {
+    const int from = starts[b], to = starts[b + 1];
+    const int value = plexa_clamp_int(value_of(from, to));
+    for (int i = from; i < to; i++) {
+      shift[i] = value;
+      mark[i] = 1;
+    }
+  }
+}
+
 // Forms the blocks of one level from the desired shifts in coord_shift
 // (and work flags in coord_weight) and gives every node its block's shift.
 void form_blocks(int level, int priority, plexa_context *ctx) {
@@ -1394,6 +1461,10 @@ void form_blocks(int level, int priority, plexa_context *ctx) {
           mark[i + 1] |= BLOCK_FORCED | BLOCK_START;
       }
 
+  if (shift_memory *m = memory_of(ctx); !priority && m && m->fast) {
+    merge_block_list(shift, mark, n, m);
+    return;
+  }
   // Merge neighbour blocks whose shifts would run into each other, until no
   // pair merges.
   for (;;) {

@@ -204,14 +204,6 @@ int row_is_ordered(plexa_bend_index *index, plexa_node **row, int count) {
 }
 
 __int128 floor_div(__int128 n, __int128 d) {
-  if (n >= INT64_MIN && n <= INT64_MAX && d >= INT64_MIN && d <= INT64_MAX && !(n == INT64_MIN && d == -1)) {
-    // The same quotient in 64 bits, where both fit (coordinates mostly do).
-    const int64_t n64 = static_cast<int64_t>(n), d64 = static_cast<int64_t>(d);
-    int64_t q = n64 / d64;
-    if ((n64 % d64 != 0) && ((n64 < 0) != (d64 < 0)))
-      q--;
-    return q;
-  }
   __int128 q = n / d;
   if ((n % d != 0) && ((n < 0) != (d < 0)))
     q--;

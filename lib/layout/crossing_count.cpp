@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gdl/context.h"
+#include "layout/cross_tree.h"
 
 namespace {
 
@@ -15,6 +16,15 @@ int tree_leaves_for(int width) {
     p <<= 1;
   }
   return p;
+}
+
+// Counters for a level of `width` nodes: at least 2P - 1, P the smallest
+// power of two >= width, and at least what the eight-way tree takes.
+int tree_ints_for(int width) {
+  const int w = width < 1 ? 1 : width;
+  const int binary = 2 * tree_leaves_for(w) - 1;
+  const int eight_way = static_cast<int>(plexa_cross_tree::bytes_for(w) / sizeof(int));
+  return binary > eight_way ? binary : eight_way;
 }
 
 // Numbers the nodes of one level 0, 1, ... and points each node's cursor at
@@ -75,8 +85,7 @@ void sort_adjacency(plexa_node_list *upper, plexa_node_list *lower, int upper_le
 } // namespace
 
 int plexa_cross_tree_reserve(plexa_context *ctx, int width) {
-  const int leaves = tree_leaves_for(width < 1 ? 1 : width);
-  const int needed = 2 * leaves - 1;
+  const int needed = tree_ints_for(width);
   if (ctx->cross_tree && ctx->cross_tree_size >= needed) {
     return 1;
   }
@@ -104,81 +113,61 @@ int64_t plexa_count_table_crossings(plexa_depth_entry *table, int level, int64_t
     sort_adjacency(upper, lower, level);
     return 0;
   }
-  const int leaves = tree_leaves_for(n);
-  if (!ctx->cross_tree || ctx->cross_tree_size < 2 * leaves - 1) {
+  if (!ctx->cross_tree || ctx->cross_tree_size < tree_ints_for(n)) {
     if (!plexa_cross_tree_reserve(ctx, n)) {
       sort_adjacency(upper, lower, level);
       return -1;
     }
   }
-  int *tree = ctx->cross_tree;
-  const int first_leaf = leaves - 1;
-  int depth = 0;
-  while ((1 << depth) < leaves) {
-    depth++;
-  }
-  // Only the counters the walks below reach are cleared: per tree level,
-  // those over the used leaves and the right sibling of the last.
-  for (int lo = first_leaf, hi = first_leaf + n - 1, end = 2 * leaves - 2; lo > 0;
-       lo = (lo - 1) / 2, hi = (hi - 1) / 2, end = (end - 1) / 2) {
-    const int last = hi + 1 < end ? hi + 1 : end;
-    memset(tree + lo, 0, sizeof(int) * static_cast<size_t>(last - lo + 1));
-  }
   const int tree_level = scan_lower ? level : level + 1;
 
-  // Each end walks from its leaf to the root: at a left child it adds the
-  // ends in the right sibling's subtree (all further right), at a right
-  // child it counts itself there; only right children hold counts. A
-  // node's ends come in ascending order, so none of them counts another.
-  int64_t crossings = 0;
-  auto count_end = [&](const plexa_edge *e) {
-    if (skip_invisible && e->line_style == PLEXA_LINE_INVISIBLE) {
-      return;
-    }
-    const plexa_node *other = scan_lower ? e->start : e->end;
-    if (other->depth != tree_level ||
-        static_cast<unsigned>(other->position) >= static_cast<unsigned>(n)) {
-      return;
-    }
-    unsigned i = static_cast<unsigned>(first_leaf + other->position);
-    unsigned right = 0; // fewer than 2^31 ends below any counter
-    for (int d = 0; d < depth; d++) {
-      const unsigned left = i & 1u;
-      right += static_cast<unsigned>(tree[((i - 1u) ^ 1u) + 1u]) & (0u - left);
-      tree[i] += static_cast<int>(left ^ 1u);
-      i = (i - 1u) >> 1;
-    }
-    crossings += right;
-  };
-  sort_predecessors(upper, level);
-  if (scan_lower) {
-    // The lower level's predecessor lists are sorted now; the pass that
-    // sorts the successor lists from them reads the same edges, so the
-    // count goes along (and stops counting where a bound is passed).
-    bool counting = true;
-    for (plexa_node_list *c = lower; c; c = c->next) {
-      for (plexa_adjacency_edge *a = c->node->pred; a; a = a->next) {
-        sort_successor_edge(a, level);
-        if (counting) {
-          count_end(a->edge);
+  // Each end is inserted into the accumulator tree (cross_tree.h), which
+  // answers the ends inserted before it further right. A node's ends come
+  // in ascending order, so none of them counts another. The number of ends
+  // is not known before the scan, so the counters are 32 bits wide.
+  return plexa_cross_tree::run(ctx->cross_tree, n, INT64_MAX, [&](auto &walk) -> int64_t {
+    int64_t crossings = 0;
+    auto count_end = [&](const plexa_edge *e) {
+      if (skip_invisible && e->line_style == PLEXA_LINE_INVISIBLE) {
+        return;
+      }
+      const plexa_node *other = scan_lower ? e->start : e->end;
+      if (other->depth != tree_level ||
+          static_cast<unsigned>(other->position) >= static_cast<unsigned>(n)) {
+        return;
+      }
+      crossings += walk.insert(static_cast<unsigned>(other->position));
+    };
+    sort_predecessors(upper, level);
+    if (scan_lower) {
+      // The lower level's predecessor lists are sorted now; the pass that
+      // sorts the successor lists from them reads the same edges, so the
+      // count goes along (and stops counting where a bound is passed).
+      bool counting = true;
+      for (plexa_node_list *c = lower; c; c = c->next) {
+        for (plexa_adjacency_edge *a = c->node->pred; a; a = a->next) {
+          sort_successor_edge(a, level);
+          if (counting) {
+            count_end(a->edge);
+          }
+        }
+        if (counting && bound >= 0 && crossings > bound) {
+          counting = false;
         }
       }
-      if (counting && bound >= 0 && crossings > bound) {
-        counting = false;
+      return crossings;
+    }
+    sort_successors(lower, level);
+    for (plexa_node_list *c = upper; c; c = c->next) {
+      for (plexa_adjacency_edge *a = c->node->succ; a; a = a->next) {
+        count_end(a->edge);
+      }
+      if (bound >= 0 && crossings > bound) {
+        return crossings;
       }
     }
     return crossings;
-  }
-  sort_successors(lower, level);
-  for (plexa_node_list *c = upper; c; c = c->next) {
-    for (plexa_adjacency_edge *a = c->node->succ; a; a = a->next) {
-      count_end(a->edge);
-    }
-    if (bound >= 0 && crossings > bound) {
-      return crossings;
-    }
-  }
-  return crossings;
+  });
 }
 
 int64_t plexa_count_crossings(int level, plexa_context *ctx) {

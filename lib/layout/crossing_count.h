@@ -43,7 +43,8 @@ int plexa_count_all_crossings(plexa_context *ctx);
 int64_t plexa_count_table_crossings(plexa_depth_entry *table, int level, int64_t bound,
                                     int skip_invisible, plexa_context *ctx);
 
-// Makes `cross_tree` hold the counters of a level of `width` nodes
-// (2P - 1 counters, P the smallest power of two >= width). 1, or 0 when out
-// of memory (the old tree stays).
+// Makes `cross_tree` hold the counters of a level of `width` nodes (at least
+// 2P - 1 counters, P the smallest power of two >= width, and as many as the
+// eight-way tree of cross_tree.h takes). 1, or 0 when out of memory (the old
+// tree stays).
 int plexa_cross_tree_reserve(plexa_context *ctx, int width);

@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include "gdl/context.h"
+#include "layout/cross_tree.h"
 #include "layout/crossing_count.h"
 #include "layout/crossings.h"
 
@@ -65,12 +66,20 @@ struct Space {
   int *a = nullptr, *b = nullptr, *old = nullptr; // level-wide scratch
   struct Item *items = nullptr, *item_buffer = nullptr; // level-wide sort keys
   Weight *weights = nullptr, *weight_buffer = nullptr;  // the same for one component
-  unsigned *radix = nullptr;                            // 4 level-wide arrays
+  unsigned *radix = nullptr;                            // 4 level-wide: bucket counters
   int one_component = 0; // of the level last weighed: one component
   int zero_free = 0;     // and no weight of 0.0
   int *ints = nullptr;                            // degree- or level-wide scratch
+  int *zeros = nullptr;                           // level-wide + 1
   int *tree = nullptr; // the counts' accumulator tree, 2P counters for the widest level
   int *seq = nullptr;  // the ends of one level's edges, in scan order
+  // The positions of a level's ends on one side, each node's ascending, at
+  // the offsets of its edges in the side's arrays (less the level's first);
+  // gathered with the weights, read by the counts of the step.
+  int *ends = nullptr;
+  // direct[l]: the pair l / l + 1 has no invisible edge and every edge
+  // between them is in both arrays, so a count may scan either level.
+  unsigned char *direct = nullptr;
   int crossing_weight = 0;
   int fast_phase2 = 0;
   size_t widest = 1, scratch = 1, level_edges = 1; // sizes of the scratch arrays
@@ -85,21 +94,15 @@ template <class T> int take(T **out, size_t count) {
   return *out != nullptr;
 }
 
-size_t tree_leaves_for(int width) {
-  size_t p = 1;
-  while (p < static_cast<size_t>(width)) {
-    p <<= 1;
-  }
-  return p;
-}
-
 // The scratch arrays of one lane (steps and counts of one level at a time).
 int take_scratch(Space &s) {
   const size_t w = s.widest;
   if (!take(&s.a, w) || !take(&s.b, w) || !take(&s.old, w) || !take(&s.ints, s.scratch) ||
       !take(&s.items, w) || !take(&s.item_buffer, w) ||
-      !take(&s.tree, 2 * tree_leaves_for(static_cast<int>(w)) + 1) || !take(&s.weights, w) ||
-      !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) || !take(&s.seq, s.level_edges)) {
+      !take(&s.tree, plexa_cross_tree::bytes_for(static_cast<int>(w)) / sizeof(int)) ||
+      !take(&s.weights, w) ||
+      !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) || !take(&s.seq, s.level_edges) ||
+      !take(&s.ends, s.level_edges) || !take(&s.zeros, w + 1)) {
     return 0;
   }
   return 1;
@@ -107,11 +110,11 @@ int take_scratch(Space &s) {
 
 void release_scratch(Space &s) {
   void *blocks[] = {s.a,       s.b,           s.old,         s.ints,  s.items, s.item_buffer,
-                    s.tree,    s.weights,     s.weight_buffer, s.radix, s.seq};
+                    s.tree,    s.weights,     s.weight_buffer, s.radix, s.seq, s.ends, s.zeros};
   for (void *p : blocks) {
     free(p);
   }
-  s.a = s.b = s.old = s.ints = s.tree = s.seq = nullptr;
+  s.a = s.b = s.old = s.ints = s.tree = s.seq = s.ends = s.zeros = nullptr;
   s.items = s.item_buffer = nullptr;
   s.weights = s.weight_buffer = nullptr;
   s.radix = nullptr;
@@ -126,7 +129,8 @@ void release(Space &s) {
   void *blocks[] = {s.start,     s.order,      s.best,       s.pos,          s.node,
                     s.comp,      s.horizontal, s.weight,     s.down_start,   s.down_to,
                     s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
-                    s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.stale};
+                    s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.stale,
+                    s.direct};
   for (void *p : blocks) {
     free(p);
   }
@@ -139,6 +143,52 @@ int adjacency_length(const plexa_adjacency_edge *a) {
     n++;
   }
   return n;
+}
+
+// Marks the pairs whose count may scan either level: no invisible edge, and
+// the edges in the lower level's up arrays are those in the upper level's
+// down arrays (as pairs of ids, with their multiplicities). 1, or 0 when
+// memory ran out.
+int mark_direct_pairs(Space &s) {
+  int64_t *keys = nullptr, *other_keys = nullptr;
+  if (!take(&keys, s.level_edges) || !take(&other_keys, s.level_edges)) {
+    free(keys);
+    return 0;
+  }
+  for (int l = 0; l < s.levels; l++) {
+    s.direct[l] = 0;
+    if (l + 1 >= s.levels) {
+      continue;
+    }
+    const int down_first = s.down_start[s.start[l]], down_last = s.down_start[s.start[l + 1]];
+    const int up_first = s.up_start[s.start[l + 1]], up_last = s.up_start[s.start[l + 2]];
+    if (down_last - down_first != up_last - up_first) {
+      continue;
+    }
+    int hidden = 0, m = 0;
+    for (int v = s.start[l]; v < s.start[l + 1]; v++) {
+      for (int e = s.down_start[v]; e < s.down_start[v + 1]; e++, m++) {
+        keys[m] = (int64_t{v} << 32) | s.down_to[e];
+        hidden |= s.down_hidden[e];
+      }
+    }
+    m = 0;
+    for (int v = s.start[l + 1]; v < s.start[l + 2]; v++) {
+      for (int e = s.up_start[v]; e < s.up_start[v + 1]; e++, m++) {
+        other_keys[m] = (int64_t{s.up_from[e]} << 32) | v;
+        hidden |= s.up_hidden[e];
+      }
+    }
+    if (hidden) {
+      continue;
+    }
+    std::sort(keys, keys + m);
+    std::sort(other_keys, other_keys + m);
+    s.direct[l] = std::equal(keys, keys + m, other_keys) ? 1 : 0;
+  }
+  free(keys);
+  free(other_keys);
+  return 1;
 }
 
 // Builds the copy from the work table; `levels` must hold the same orders.
@@ -184,7 +234,7 @@ int build(Space &s, plexa_context *ctx) {
       !take(&s.up_from, static_cast<size_t>(up_edges)) ||
       !take(&s.up_anchor, static_cast<size_t>(up_edges)) ||
       !take(&s.up_hidden, static_cast<size_t>(up_edges)) || !take(&s.has_order, ul) ||
-      !take(&s.cr, ul) || !take(&s.stale, ul) || !take(&s.best_cr, ul) ||
+      !take(&s.cr, ul) || !take(&s.stale, ul) || !take(&s.best_cr, ul) || !take(&s.direct, ul) ||
       !take_scratch(s)) {
     release(s);
     return 0;
@@ -248,6 +298,10 @@ int build(Space &s, plexa_context *ctx) {
   for (int i = 0; i < n; i++) {
     s.node[i]->position = s.pos[i];
   }
+  if (!mark_direct_pairs(s)) {
+    release(s);
+    return 0;
+  }
   start_side(s);
   return 1;
 }
@@ -310,15 +364,65 @@ inline void order_two(int *v, int i, int j) {
   v[j] = x < y ? y : x;
 }
 
-// The accumulator is a complete binary tree over the positions of the
-// narrower level, leaves at tree[P + p]. The ends of the scanned level's
-// edges are gathered first, in scan order, each node's ends ascending, so
-// that the crossings are the inversions of that sequence (equal ends and
-// ends of one node never count); each end then adds, walking from its leaf
-// to the root, the ends already inserted in the right sibling subtrees and
-// counts itself in the right children it passes. Every walk has the same
-// length, so the loops run without mispredicted exits. Same counts as the
-// tree of crossing_count.cpp.
+// Sorting networks for 4 to 8 ints (checked on every 0/1 input): pairs
+// (i, j) put in order one after the other, without a branch.
+constexpr unsigned char kNet4[][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
+constexpr unsigned char kNet5[][2] = {{0, 1}, {3, 4}, {2, 4}, {2, 3}, {0, 3},
+                                      {0, 2}, {1, 4}, {1, 3}, {1, 2}};
+constexpr unsigned char kNet6[][2] = {{1, 2}, {4, 5}, {0, 2}, {3, 5}, {0, 1}, {3, 4},
+                                      {2, 5}, {0, 3}, {1, 4}, {2, 4}, {1, 3}, {2, 3}};
+constexpr unsigned char kNet7[][2] = {{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4, 6},
+                                      {0, 1}, {4, 5}, {2, 6}, {0, 4}, {1, 5}, {0, 3},
+                                      {2, 5}, {1, 3}, {2, 4}, {2, 3}};
+constexpr unsigned char kNet8[][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
+                                      {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
+                                      {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+
+template <size_t N> inline void run_network(int *v, const unsigned char (&net)[N][2]) {
+  for (size_t i = 0; i < N; i++) {
+    order_two(v, net[i][0], net[i][1]);
+  }
+}
+
+// Sorts the few ends of one node.
+inline void sort_block(int *v, int k) {
+  switch (k) {
+  case 0:
+  case 1:
+    return;
+  case 2:
+    order_two(v, 0, 1);
+    return;
+  case 3:
+    order_two(v, 0, 1);
+    order_two(v, 1, 2);
+    order_two(v, 0, 1);
+    return;
+  case 4:
+    run_network(v, kNet4);
+    return;
+  case 5:
+    run_network(v, kNet5);
+    return;
+  case 6:
+    run_network(v, kNet6);
+    return;
+  case 7:
+    run_network(v, kNet7);
+    return;
+  case 8:
+    run_network(v, kNet8);
+    return;
+  default:
+    sort_ints(v, k);
+  }
+}
+
+// The accumulator tree (cross_tree.h) spans the positions of the narrower
+// level. The ends of the scanned level's edges are gathered first, in scan
+// order, each node's ends ascending, so that the crossings are the
+// inversions of that sequence (equal ends and ends of one node never
+// count). Same counts as crossing_count.cpp.
 int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   const int k1 = s.size(level), k2 = s.size(level + 1);
   const int scan_lower = k2 > k1;
@@ -343,42 +447,48 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
         seq[m++] = pos[other[e]];
       }
     }
-    const int ends = m - from;
-    if (ends == 2) {
-      order_two(seq + from, 0, 1);
-    } else if (ends == 3) {
-      order_two(seq + from, 0, 1);
-      order_two(seq + from, 1, 2);
-      order_two(seq + from, 0, 1);
-    } else if (ends > 3) {
-      sort_ints(seq + from, ends);
-    }
-  }
-  int depth = 0;
-  while ((1 << depth) < n) {
-    depth++;
-  }
-  const int leaves = 1 << depth;
-  int *tree = s.tree; // tree[1 .. 2 * leaves - 1]
-  for (int lo = leaves, hi = leaves + n - 1; lo > 1; lo >>= 1, hi >>= 1) {
-    memset(tree + lo, 0, sizeof(int) * static_cast<size_t>(hi - lo + 2));
+    sort_block(seq + from, m - from);
   }
   const int64_t limit = bound >= 0 ? bound : INT64_MAX;
-  int64_t crossings = 0;
-  for (int j = 0; j < m; j++) {
-    unsigned i = static_cast<unsigned>(leaves + seq[j]);
-    unsigned right_ends = 0; // fewer than 2^31 edges (build checks)
-    for (int d = 0; d < depth; d++, i >>= 1) {
-      const unsigned odd = i & 1u;
-      right_ends += static_cast<unsigned>(tree[i ^ 1u]) & (odd - 1u);
-      tree[i] += static_cast<int>(odd);
+  return plexa_cross_tree::run(s.tree, n, m, [&](auto &walk) -> int64_t {
+    int64_t crossings = 0;
+    for (int j = 0; j < m; j++) {
+      crossings += walk.insert(static_cast<unsigned>(seq[j]));
+      if (crossings > limit) {
+        return crossings;
+      }
     }
-    crossings += right_ends;
-    if (crossings > limit) {
-      return crossings;
-    }
+    return crossings;
+  });
+}
+
+// The crossings between the level `ids` belongs to (in the order `ids`)
+// and its neighbour on the side the last weighing read (`fixed`, of
+// fixed_width nodes), from the ends that weighing gathered; `first` are
+// that side's edge offsets, `base` the level's first one and `edges` the
+// level's number of them. A direct pair only: there the count is the same
+// whichever level is scanned. Stops as soon as the count exceeds bound
+// (bound < 0: no bound).
+int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_width,
+                       const int *first, int base, int edges, int64_t bound) {
+  if (fixed_width == 0 || edges == 0) {
+    return 0;
   }
-  return crossings;
+  const int *ends = s.ends;
+  const int64_t limit = bound >= 0 ? bound : INT64_MAX;
+  return plexa_cross_tree::run(s.tree, fixed_width, edges, [&](auto &walk) -> int64_t {
+    int64_t crossings = 0;
+    for (int k = 0; k < width; k++) {
+      const int v = ids[k];
+      for (int e = first[v] - base, end = first[v + 1] - base; e < end; e++) {
+        crossings += walk.insert(static_cast<unsigned>(ends[e]));
+      }
+      if (crossings > limit) {
+        return crossings;
+      }
+    }
+    return crossings;
+  });
 }
 
 // Counts a pair whose count was left for later.
@@ -401,76 +511,19 @@ int64_t total(Space &s) {
 // ---------------------------------------------------------------------------
 // Weights.
 
-float barycentre(const Space &s, int v, int from_pred) {
-  const int first = from_pred ? s.up_start[v] : s.down_start[v];
-  const int last = from_pred ? s.up_start[v + 1] : s.down_start[v + 1];
-  if (first == last) {
-    return 0.0f;
-  }
-  const int *other = from_pred ? s.up_from : s.down_to;
-  const int *anchor = from_pred ? s.up_anchor : s.down_anchor;
-  float sum = 0.0f;
-  for (int e = first; e < last; e++) {
-    sum = static_cast<float>(sum + (512.0 * (s.pos[other[e]] + 1) - anchor[e]));
-  }
-  return static_cast<float>(sum / ((last - first) * 512.0));
-}
-
-float median(Space &s, int v, int from_pred) {
-  const int first = from_pred ? s.up_start[v] : s.down_start[v];
-  const int last = from_pred ? s.up_start[v + 1] : s.down_start[v + 1];
-  const int k = last - first;
-  const int *other = from_pred ? s.up_from : s.down_to;
-  if (k == 0) {
-    return static_cast<float>(s.pos[v]);
-  }
-  if (k == 1) {
-    const float a = static_cast<float>((from_pred ? s.up_anchor : s.down_anchor)[first]) / 512.0f;
-    const float p = static_cast<float>(s.pos[other[first]] + 1);
-    return from_pred ? p + a : p - a;
-  }
-  if (k == 2) {
-    return static_cast<float>(s.pos[other[first]] + 1 + s.pos[other[first + 1]] + 1) * 0.5f;
-  }
-  int *p = s.ints;
-  for (int e = first; e < last; e++) {
-    p[e - first] = s.pos[other[e]] + 1;
-  }
-  sort_ints(p, k);
+// The median of k >= 3 neighbour positions p (0-based, ascending).
+float median_of_sorted(const int *p, int k) {
   if (k & 1) {
-    return static_cast<float>(p[k / 2]);
+    return static_cast<float>(p[k / 2] + 1);
   }
   const int m = k / 2;
-  const float lo = static_cast<float>(p[m - 1]), hi = static_cast<float>(p[m]);
-  const float left = lo - static_cast<float>(p[0]);
-  const float right = static_cast<float>(p[k - 1]) - hi;
+  const float lo = static_cast<float>(p[m - 1] + 1), hi = static_cast<float>(p[m] + 1);
+  const float left = lo - static_cast<float>(p[0] + 1);
+  const float right = static_cast<float>(p[k - 1] + 1) - hi;
   if (left + right == 0.0f) {
     return (lo + hi) / 2.0f;
   }
   return (lo * right + hi * left) / (left + right);
-}
-
-void set_weights(Space &s, const int *ids, int n, int from_pred) {
-  for (int i = 0; i < n; i++) {
-    const int v = ids[i];
-    switch (s.crossing_weight) {
-    case 1:
-      s.weight[v] = median(s, v, from_pred);
-      break;
-    case 2:
-      s.weight[v] =
-          static_cast<float>(static_cast<double>(barycentre(s, v, from_pred)) +
-                             static_cast<double>(median(s, v, from_pred)) / 10000.0);
-      break;
-    case 3:
-      s.weight[v] =
-          static_cast<float>(static_cast<double>(median(s, v, from_pred)) +
-                             static_cast<double>(barycentre(s, v, from_pred)) / 10000.0);
-      break;
-    default:
-      s.weight[v] = barycentre(s, v, from_pred);
-    }
-  }
 }
 
 // The weight order of plexa_compare_weight: component first; a weight of
@@ -486,16 +539,81 @@ inline int compare_items(const Item *x, const Item *y) {
 }
 
 // Weights of a level's ids into the sort keys; answers 1 when the keys are
-// in order already.
-int weigh_level(Space &s, const int *ids, int n, int from_pred) {
-  set_weights(s, ids, n, from_pred);
-  int ordered = 1, one_component = 1, zero_free = 1;
-  const int comp0 = n > 0 ? s.comp[ids[0]] : 0;
+// in order already. The positions of each node's ends on the side read are
+// gathered into s.ends (each node's ascending) for the counts of the step.
+//
+// Barycentre: without anchors every term 512 * (p + 1) is a multiple of 512,
+// so while the sum of the p + 1 stays below 2^24 every partial sum in single
+// precision is exact, and the quotient is that of the integer sum: the same
+// value as the sum term by term, whatever the order. With anchors the terms
+// are summed in the order of the edges.
+int weigh_level(Space &s, int level, int from_pred) {
+  const int *ids = s.level_ids(level);
+  const int n = s.size(level);
+  const int *first = from_pred ? s.up_start : s.down_start;
+  const int *other = from_pred ? s.up_from : s.down_to;
+  const int *anchor = from_pred ? s.up_anchor : s.down_anchor;
+  const int *pos = s.pos;
+  const int mode = s.crossing_weight >= 1 && s.crossing_weight <= 3 ? s.crossing_weight : 0;
+  const int base = first[s.start[level]];
+  int one_component = 1, zero_free = 1;
+  const int comp0 = n > 0 ? s.comp[s.start[level]] : 0;
+  // The weights in the order of the ids, which is that of the arrays.
+  for (int v = s.start[level], end = s.start[level + 1]; v < end; v++) {
+    const int f = first[v], k = first[v + 1] - f;
+    int *block = s.ends + (f - base);
+    int64_t sum = 0;
+    int anchored = 0;
+    for (int j = 0; j < k; j++) {
+      const int p = pos[other[f + j]];
+      block[j] = p;
+      sum += p;
+      anchored |= anchor[f + j];
+    }
+    float bary = 0.0f;
+    if (mode != 1 && k > 0) {
+      if (!anchored && sum + k < (int64_t{1} << 24)) {
+        bary = static_cast<float>(static_cast<double>(sum + k) / k);
+      } else {
+        float chain = 0.0f;
+        for (int j = 0; j < k; j++) {
+          chain = static_cast<float>(chain + (512.0 * (block[j] + 1) - anchor[f + j]));
+        }
+        bary = static_cast<float>(chain / (k * 512.0));
+      }
+    }
+    sort_block(block, k);
+    float w = bary;
+    if (mode != 0) {
+      float med;
+      if (k == 0) {
+        med = static_cast<float>(pos[v]);
+      } else if (k == 1) {
+        const float a = static_cast<float>(anchor[f]) / 512.0f;
+        const float p = static_cast<float>(block[0] + 1);
+        med = from_pred ? p + a : p - a;
+      } else if (k == 2) {
+        med = static_cast<float>(block[0] + 1 + block[1] + 1) * 0.5f;
+      } else {
+        med = median_of_sorted(block, k);
+      }
+      if (mode == 1) {
+        w = med;
+      } else if (mode == 2) {
+        w = static_cast<float>(static_cast<double>(bary) + static_cast<double>(med) / 10000.0);
+      } else {
+        w = static_cast<float>(static_cast<double>(med) + static_cast<double>(bary) / 10000.0);
+      }
+    }
+    s.weight[v] = w;
+    one_component &= s.comp[v] == comp0;
+    zero_free &= w != 0.0f;
+  }
+  // The sort keys in the level's order.
+  int ordered = 1;
   for (int i = 0; i < n; i++) {
     const int v = ids[i];
     s.items[i] = Item{s.comp[v], s.weight[v], v};
-    one_component &= s.comp[v] == comp0;
-    zero_free &= s.weight[v] != 0.0f;
     if (i > 0 && ordered && compare_items(&s.items[i - 1], &s.items[i]) > 0) {
       ordered = 0;
     }
@@ -512,28 +630,24 @@ inline unsigned float_key(float f) {
   return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
 }
 
-// Stable sort of n weights without 0.0 in one component: there the weight
-// order is a strict weak order, so every stable sort gives what the merge
-// sort gives. Least significant digit first, Bits bits a pass (fewer
-// buckets for a short level); a pass whose digit is the same for every key
-// is left out.
-template <int Bits> void radix_sort_weights(Space &s, int *ids, int n) {
+// Stable sort of n keys by their value, least significant digit first,
+// Bits bits a pass (fewer buckets for a short level), through buf; a pass
+// whose digit is the same for every key is left out.
+template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
   constexpr int kPasses = (32 + Bits - 1) / Bits, kBuckets = 1 << Bits;
-  unsigned *key = s.radix, *id = s.radix + n, *key2 = s.radix + 2 * n, *id2 = s.radix + 3 * n;
   unsigned counts[kPasses][kBuckets];
   memset(counts, 0, sizeof counts);
   for (int i = 0; i < n; i++) {
-    const unsigned k = float_key(s.items[i].weight);
-    key[i] = k;
-    id[i] = static_cast<unsigned>(s.items[i].id);
+    const unsigned k = a[i].key;
     for (int pass = 0; pass < kPasses; pass++) {
       counts[pass][(k >> (pass * Bits)) & (kBuckets - 1)]++;
     }
   }
+  Weight *from = a, *to = buf;
   for (int pass = 0; pass < kPasses; pass++) {
     unsigned *count = counts[pass];
     const int shift = pass * Bits;
-    if (count[(key[0] >> shift) & (kBuckets - 1)] == static_cast<unsigned>(n)) {
+    if (count[(from[0].key >> shift) & (kBuckets - 1)] == static_cast<unsigned>(n)) {
       continue; // one digit for all
     }
     unsigned sum = 0;
@@ -543,45 +657,145 @@ template <int Bits> void radix_sort_weights(Space &s, int *ids, int n) {
       sum += c;
     }
     for (int i = 0; i < n; i++) {
-      const unsigned at = count[(key[i] >> shift) & (kBuckets - 1)]++;
-      key2[at] = key[i];
-      id2[at] = id[i];
+      to[count[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
     }
-    unsigned *t = key;
-    key = key2;
-    key2 = t;
-    t = id;
-    id = id2;
-    id2 = t;
+    Weight *t = from;
+    from = to;
+    to = t;
   }
-  for (int i = 0; i < n; i++) {
-    ids[i] = static_cast<int>(id[i]);
+  if (from != a) {
+    memcpy(a, from, sizeof(Weight) * static_cast<size_t>(n));
   }
 }
 
-// Sorts the keys of the level last weighed into ids. The merge sort decides
-// where weights of 0.0 compare equal to their neighbours (no strict weak
-// order then, so its exact steps matter); a level of one component sorts
-// smaller keys the same way.
+// Stable sort of n keys by value through buf; counts holds 2n + 2
+// counters. The keys go into about 2n buckets by their bits above the
+// smallest key's (a greater bucket holds greater keys only), in their
+// order, and an insertion sort of the result puts each bucket in order: it
+// moves a key only past greater ones, which are all in its own bucket.
+// Where that takes many moves, the radix sort sorts the keys as the buckets
+// hold them (equal keys keep their order there, so the result is the same).
+void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
+  unsigned lo = a[0].key, hi = a[0].key;
+  for (int i = 1; i < n; i++) {
+    lo = a[i].key < lo ? a[i].key : lo;
+    hi = a[i].key > hi ? a[i].key : hi;
+  }
+  const unsigned range = hi - lo;
+  int shift = 0;
+  while ((range >> shift) >= 2u * static_cast<unsigned>(n)) {
+    shift++;
+  }
+  const unsigned buckets = (range >> shift) + 1;
+  memset(counts, 0, sizeof(unsigned) * buckets);
+  for (int i = 0; i < n; i++) {
+    counts[(a[i].key - lo) >> shift]++;
+  }
+  unsigned sum = 0;
+  for (unsigned b = 0; b < buckets; b++) {
+    const unsigned c = counts[b];
+    counts[b] = sum;
+    sum += c;
+  }
+  for (int i = 0; i < n; i++) {
+    buf[counts[(a[i].key - lo) >> shift]++] = a[i];
+  }
+  int64_t budget = 8 * static_cast<int64_t>(n);
+  for (int i = 0; i < n; i++) {
+    const Weight x = buf[i];
+    int j = i;
+    while (j > 0 && a[j - 1].key > x.key) {
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = x;
+    budget -= i - j;
+    if (budget < 0) {
+      memcpy(a, buf, sizeof(Weight) * static_cast<size_t>(n));
+      if (n < 4096) {
+        radix_sort_keys<8>(a, buf, n);
+      } else {
+        radix_sort_keys<11>(a, buf, n);
+      }
+      return;
+    }
+  }
+}
+
+// x goes after y exactly when neither weight is 0.0 and x's is greater (a
+// key above a nonzero key is not zero either): plexa_compare_weight within
+// one component.
+inline int weight_after(const Weight *x, const Weight *y) {
+  return static_cast<int>((x->key > y->key) & (y->key != 0u));
+}
+
+// The steps of the merge sort of plexa_sort_array (merge_buffered) on
+// a[lo..hi], keys of 0.0 being 0; zeros[i] counts the keys of 0.0 among the
+// first i of the array as it was handed over. Where a part of the array
+// holds no 0.0, the comparison is a strict weak order there, and the merge
+// sort's steps leave that part stably sorted, which a radix sort does
+// faster; the parts with a 0.0 take the merge sort's own steps.
+void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros,
+                     unsigned *counts) {
+  const int n = hi - lo + 1;
+  if (n >= 64 && zeros[hi + 1] == zeros[lo]) {
+    sort_keys(a + lo, buf + lo, n, counts);
+    return;
+  }
+  if (hi - lo < 8) {
+    plexa_sort_detail::insertion(a, lo, hi, weight_after);
+    return;
+  }
+  const int mid = lo + (hi - lo) / 2;
+  sort_with_zeros(a, buf, lo, mid, zeros, counts);
+  sort_with_zeros(a, buf, mid + 1, hi, zeros, counts);
+  if (weight_after(&a[mid], &a[mid + 1]) <= 0) {
+    return; // the two runs are in order already
+  }
+  int i = lo, j = mid + 1, k = lo;
+  while (i <= mid && j <= hi) {
+    const int right = weight_after(&a[i], &a[j]);
+    buf[k++] = a[right ? j : i];
+    j += right;
+    i += 1 - right;
+  }
+  while (i <= mid) {
+    buf[k++] = a[i++];
+  }
+  while (j <= hi) {
+    buf[k++] = a[j++];
+  }
+  memcpy(a + lo, buf + lo, sizeof(Weight) * static_cast<size_t>(n));
+}
+
+// Sorts the keys of the level last weighed into ids. In one component
+// without a weight of 0.0 the weight order is a strict weak order, so every
+// stable sort gives what the merge sort gives. The merge sort decides where
+// weights of 0.0 compare equal to their neighbours (no strict weak order
+// then, so its exact steps matter); a level of one component sorts smaller
+// keys the same way.
 void sort_items(Space &s, int *ids, int n) {
   if (s.zero_free && n >= 64) {
-    if (n < 4096) {
-      radix_sort_weights<8>(s, ids, n);
-    } else {
-      radix_sort_weights<11>(s, ids, n);
+    for (int i = 0; i < n; i++) {
+      s.weights[i] = Weight{float_key(s.items[i].weight), s.items[i].id};
+    }
+    sort_keys(s.weights, s.weight_buffer, n, s.radix);
+    for (int i = 0; i < n; i++) {
+      ids[i] = s.weights[i].id;
     }
     return;
   }
   if (s.one_component) {
+    int *zeros = s.zeros;
+    zeros[0] = 0;
     for (int i = 0; i < n; i++) {
       const float w = s.items[i].weight;
       s.weights[i] = Weight{w == 0.0f ? 0u : float_key(w), s.items[i].id};
+      zeros[i + 1] = zeros[i] + (w == 0.0f);
     }
-    // x after y exactly when neither weight is 0.0 and x's is greater (a
-    // key above a nonzero key is not zero either); the sort asks only that.
-    plexa_sort_array(s.weights, n, s.weight_buffer, [](const Weight *x, const Weight *y) {
-      return static_cast<int>((x->key > y->key) & (y->key != 0u));
-    });
+    if (n >= 2) {
+      sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros, s.radix);
+    }
     for (int i = 0; i < n; i++) {
       ids[i] = s.weights[i].id;
     }
@@ -632,47 +846,78 @@ void apply_horizontal_order(Space &s, int level) {
 // Level steps: `moved` is sorted against `fixed`; `pair` is the level pair
 // between them (its upper level). 1 changed, 0 not.
 
+// The count of `pair` with the moved level in the order `ids`, from the
+// ends its weighing gathered (a direct pair) or through the arrays.
+int64_t count_step(Space &s, int moved, int fixed, int pair, int down, const int *ids,
+                   int64_t bound, int skip_hidden) {
+  if (!s.direct[pair]) {
+    return count_pair(s, pair, bound, skip_hidden);
+  }
+  const int *first = down ? s.up_start : s.down_start;
+  const int base = first[s.start[moved]];
+  const int edges = first[s.start[moved + 1]] - base;
+  return count_gathered(s, ids, s.size(moved), s.size(fixed), first, base, edges, bound);
+}
+
 int reorder(Space &s, int moved, int fixed, int pair, int down) {
   const int width = s.size(moved);
   int *ids = s.level_ids(moved);
-  (void)fixed;
-  if (weigh_level(s, ids, width, down)) {
+  if (weigh_level(s, moved, down)) {
     return 0;
   }
+  // A direct pair's counts read the gathered ends, not the moved level's
+  // positions, so those are set only once the order is kept.
+  const int direct = s.direct[pair];
   sort_items(s, s.a, width);
   memcpy(s.old, ids, sizeof(int) * static_cast<size_t>(width));
   memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
-  set_positions(s, moved);
+  if (!direct) {
+    set_positions(s, moved);
+  }
   if (s.has_order[moved]) {
     apply_horizontal_order(s, moved);
   }
+  auto put_back = [&]() {
+    memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
+    if (!direct || s.has_order[moved]) {
+      set_positions(s, moved);
+    }
+  };
   int64_t c;
   if (!s.stale[pair]) {
     const int64_t stored = s.cr[pair];
-    c = count_pair(s, pair, stored < 0 ? 0 : stored, 1);
+    c = count_step(s, moved, fixed, pair, down, ids, stored < 0 ? 0 : stored, 1);
     if (c > stored) {
-      memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
-      set_positions(s, moved);
+      put_back();
       return 0;
     }
   } else {
     // The pair's count before the step was left for later: count the new
     // order first, then the old one only as far as it takes to reach that
     // count (the step is taken when the old count is at least as large).
-    c = count_pair(s, pair, -1, 1);
+    c = count_step(s, moved, fixed, pair, down, ids, -1, 1);
     if (c > 0) {
-      memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
-      memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
-      set_positions(s, moved);
-      const int64_t old = count_pair(s, pair, c - 1, 0);
+      int64_t old;
+      if (direct) {
+        old = count_step(s, moved, fixed, pair, down, s.old, c - 1, 0);
+      } else {
+        memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
+        memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
+        set_positions(s, moved);
+        old = count_pair(s, pair, c - 1, 0);
+        memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
+        set_positions(s, moved);
+      }
       if (old < c) {
+        put_back();
         s.cr[pair] = old; // counted to the end
         s.stale[pair] = 0;
         return 0;
       }
-      memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
-      set_positions(s, moved);
     }
+  }
+  if (direct) {
+    set_positions(s, moved);
   }
   const int64_t stored = s.cr[pair];
   s.cr[pair] = c;
@@ -779,6 +1024,7 @@ void start_side(Space &s) {
   d->lane = s;
   d->lane.side = nullptr;
   d->lane.a = d->lane.b = d->lane.old = d->lane.ints = d->lane.tree = d->lane.seq = nullptr;
+  d->lane.ends = d->lane.zeros = nullptr;
   d->lane.items = d->lane.item_buffer = nullptr;
   d->lane.weights = d->lane.weight_buffer = nullptr;
   d->lane.radix = nullptr;
@@ -879,7 +1125,7 @@ int rotate_level(Space &s, int level, int from_pred) {
   const int width = s.size(level);
   int *ids = s.level_ids(level);
   // An array whose neighbours are in order comes out of the sort unchanged.
-  if (weigh_level(s, ids, width, from_pred)) {
+  if (weigh_level(s, level, from_pred)) {
     memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
   } else {
     sort_items(s, s.a, width);
@@ -892,12 +1138,15 @@ int rotate_level(Space &s, int level, int from_pred) {
   if (s.has_order[level]) {
     apply_horizontal_order(s, level);
   }
+  // The pair on the side the weights came from can use the gathered ends.
   if (level > 0) {
-    s.cr[level - 1] = count_pair(s, level - 1, -1, 0);
+    s.cr[level - 1] = from_pred ? count_step(s, level, level - 1, level - 1, 1, ids, -1, 0)
+                                : count_pair(s, level - 1, -1, 0);
     s.stale[level - 1] = 0;
   }
   if (level <= s.ctx->last_level) {
-    s.cr[level] = count_pair(s, level, -1, 0);
+    s.cr[level] = from_pred ? count_pair(s, level, -1, 0)
+                            : count_step(s, level, level + 1, level, 0, ids, -1, 0);
     s.stale[level] = 0;
   }
   return 1;

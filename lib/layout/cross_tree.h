@@ -1,0 +1,156 @@
+#pragma once
+// The accumulator of the crossing counts as an eight-way tree.
+//
+// The ends of one level's edges are inserted in scan order; each insertion
+// answers how many ends inserted before it lie strictly further right, and
+// the sum of those answers is the number of crossings. A node of the tree
+// holds eight counters, one per child: counter k is the number of ends
+// inserted below the children right of child k (counter 7 stays 0). So an
+// end that passes through child k reads counter k and adds one to counters
+// 0 .. k - 1, which is one short vector addition. A width of 500 takes
+// three steps per end, 12,000 five (a binary tree takes 9 and 14).
+//
+// The levels of the tree lie one after the other and hold only the nodes
+// that ends below the width can reach, so the counters take little more
+// than one per leaf. Counters are 16 bits wide when fewer than 65,536 ends
+// are inserted (no counter can pass that), 32 bits otherwise.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace plexa_cross_tree {
+
+constexpr int kMaxDepth = 10; // 8^10 leaves: any int width
+
+// Levels of the tree for a level of `width` nodes (at least 1).
+inline int depth_for(int width) {
+  int depth = 1;
+  while (depth < kMaxDepth && (int64_t{1} << (3 * depth)) < width) {
+    depth++;
+  }
+  return depth;
+}
+
+// Nodes of tree level d (0 the root) that ends below width reach.
+inline size_t level_nodes(int width, int depth, int d) {
+  return (static_cast<size_t>(width - 1) >> (3 * (depth - d))) + 1;
+}
+
+// Bytes of counters a tree over `width` positions needs (32-bit counters,
+// so enough for either counter width).
+inline size_t bytes_for(int width) {
+  const int w = width < 1 ? 1 : width;
+  const int depth = depth_for(w);
+  size_t nodes = 0;
+  for (int d = 0; d < depth; d++) {
+    nodes += level_nodes(w, depth, d);
+  }
+  return nodes * 8 * sizeof(uint32_t);
+}
+
+template <class T> struct Masks {
+  T add[8][8]; // add[k][j] = 1 for j < k
+  constexpr Masks() : add() {
+    for (int k = 0; k < 8; k++) {
+      for (int j = 0; j < 8; j++) {
+        add[k][j] = j < k ? 1 : 0;
+      }
+    }
+  }
+};
+
+template <class T> inline constexpr Masks<T> kMasks{};
+
+// Adds mask row k to the eight counters of one node.
+inline void add_row(uint16_t *node, unsigned k) {
+  typedef uint16_t V __attribute__((vector_size(16)));
+  V v, m;
+  memcpy(&v, node, sizeof v);
+  memcpy(&m, kMasks<uint16_t>.add[k], sizeof m);
+  v += m;
+  memcpy(node, &v, sizeof v);
+}
+
+inline void add_row(uint32_t *node, unsigned k) {
+  typedef uint32_t V __attribute__((vector_size(16)));
+  V lo, hi, mlo, mhi;
+  memcpy(&lo, node, sizeof lo);
+  memcpy(&hi, node + 4, sizeof hi);
+  memcpy(&mlo, kMasks<uint32_t>.add[k], sizeof mlo);
+  memcpy(&mhi, kMasks<uint32_t>.add[k] + 4, sizeof mhi);
+  lo += mlo;
+  hi += mhi;
+  memcpy(node, &lo, sizeof lo);
+  memcpy(node + 4, &hi, sizeof hi);
+}
+
+// A cleared tree of Depth levels with counters of type T.
+template <int Depth, class T> struct Walk {
+  T *level[Depth];
+
+  // Inserts an end at position x (below the width) and answers the number
+  // of ends inserted before that lie further right.
+  inline unsigned insert(unsigned x) {
+    unsigned right = 0;
+#pragma GCC unroll 10
+    for (int d = 0; d < Depth; d++) {
+      const int shift = 3 * (Depth - 1 - d);
+      T *node = level[d] + 8 * (x >> (shift + 3));
+      const unsigned k = (x >> shift) & 7u;
+      right += node[k];
+      add_row(node, k);
+    }
+    return right;
+  }
+};
+
+template <int Depth, class T, class Body>
+int64_t run_at(void *memory, int width, Body &body) {
+  Walk<Depth, T> walk;
+  T *p = static_cast<T *>(memory);
+  for (int d = 0; d < Depth; d++) {
+    const size_t nodes = level_nodes(width, Depth, d);
+    walk.level[d] = p;
+    memset(p, 0, nodes * 8 * sizeof(T));
+    p += nodes * 8;
+  }
+  return body(walk);
+}
+
+template <class T, class Body> int64_t run_with(void *memory, int width, Body &body) {
+  switch (depth_for(width)) {
+  case 1:
+    return run_at<1, T>(memory, width, body);
+  case 2:
+    return run_at<2, T>(memory, width, body);
+  case 3:
+    return run_at<3, T>(memory, width, body);
+  case 4:
+    return run_at<4, T>(memory, width, body);
+  case 5:
+    return run_at<5, T>(memory, width, body);
+  case 6:
+    return run_at<6, T>(memory, width, body);
+  case 7:
+    return run_at<7, T>(memory, width, body);
+  case 8:
+    return run_at<8, T>(memory, width, body);
+  case 9:
+    return run_at<9, T>(memory, width, body);
+  default:
+    return run_at<10, T>(memory, width, body);
+  }
+}
+
+// Clears a tree over `width` (at least 1) positions in `memory` (bytes_for
+// bytes) and answers body(walk), where walk.insert(x) inserts one end;
+// `ends` is the most ends the body inserts.
+template <class Body> int64_t run(void *memory, int width, int64_t ends, Body body) {
+  if (ends < 65536) {
+    return run_with<uint16_t>(memory, width, body);
+  }
+  return run_with<uint32_t>(memory, width, body);
+}
+
+} // namespace plexa_cross_tree

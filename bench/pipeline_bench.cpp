@@ -34,6 +34,7 @@
 // source tree's examples/ folder; --dump_gdl=DIR writes the generated graphs
 // there as their cases run; --write_gdl=DIR writes every generated graph
 // there and runs nothing; --trace_stages writes the end of every stage to stderr;
+// --stop_at=STAGE ends every layout after that stage;
 // --search_lanes=1 keeps the crossing search on one thread (2, the default,
 // lets its phase 2 use a second one on large graphs). Cases of 10,000 nodes and more run one iteration. The library's
 // messages go to the recording services of the tests (messages counter).
@@ -178,6 +179,39 @@ double since(clock_type::time_point &last) {
 // --trace_stages: every stage's end is written to stderr as it happens, so
 // that a case stopped from outside shows how far it came.
 bool trace_stages = false;
+// --stop_at=STAGE (a stage name): the layout ends after that stage, so that
+// the time and heap of the early stages of a large case can be had alone.
+int stop_stage = PLEXA_STAGE_FULL;
+
+// The element pools that grow with the graph: elements handed out, those
+// live, and the megabytes of the blocks behind them.
+void trace_pools(plexa_context *ctx) {
+  const struct {
+    const char *name;
+    plexa_cluster *pool;
+  } pools[] = {{"nodes", ctx->node_pool},
+               {"layout nodes", ctx->layout_node_pool},
+               {"edges", ctx->edge_pool},
+               {"layout edges", ctx->layout_edge_pool},
+               {"adjacency cells", ctx->adjacency_pool},
+               {"level cells", ctx->level_cell_pool},
+               {"level work cells", ctx->level_work_pool},
+               {"connections", ctx->connection_pool},
+               {"layout node attributes", ctx->layout_node_attrib_pool},
+               {"segments", ctx->segment_pool},
+               {"coordinate cells", ctx->coord_cell_pool}};
+  for (const auto &p : pools) {
+    if (!p.pool)
+      continue;
+    const int handed = plexa_cluster_count(p.pool, 0);
+    const int live = plexa_cluster_count(p.pool, 1);
+    const int blocks = plexa_vector_charp_size(p.pool->blocks);
+    std::fprintf(stderr, "    %-24s %9d handed out, %9d live, %4d B each, %8.1f MB in blocks\n", p.name,
+                 handed, live, p.pool->element_size,
+                 static_cast<double>(blocks) * p.pool->block_size * p.pool->element_size /
+                     (1024.0 * 1024.0));
+  }
+}
 
 int after_stage(plexa_context *ctx, int stage, plexa_node *summary, void *data) {
   auto *w = static_cast<watch *>(data);
@@ -185,9 +219,12 @@ int after_stage(plexa_context *ctx, int stage, plexa_node *summary, void *data) 
   if (stage < 0 || stage >= stage_count)
     return 1;
   if (trace_stages) {
-    std::fprintf(stderr, "  stage %d (%s) of %s: %.3f s\n", stage,
-                 stage_names[stage],
-                 summary ? "a subgraph" : "the top graph", s);
+    std::fprintf(stderr, "  stage %d (%s) of %s: %.3f s, heap %.1f MB (peak %.1f MB)\n", stage,
+                 stage_names[stage], summary ? "a subgraph" : "the top graph", s,
+                 static_cast<double>(heap::held.load()) / (1024.0 * 1024.0),
+                 static_cast<double>(heap::peak.load()) / (1024.0 * 1024.0));
+    if (stage == PLEXA_STAGE_LEVELS || stage == PLEXA_STAGE_CROSSINGS)
+      trace_pools(ctx);
     w->last = clock_type::now();
   }
   // Starting a pass (resetting the layout nodes) is counted with folding.
@@ -243,7 +280,7 @@ void run_pipeline(benchmark::State &state, const std::string &name, const std::s
       state.SkipWithError(why.c_str());
       break;
     }
-    plexa_layout_observer observer{PLEXA_STAGE_FULL, after_stage, &w};
+    plexa_layout_observer observer{stop_stage, after_stage, &w};
     const int laid_out = plexa_layout_observed(ctx, &observer);
     w.seconds[PLEXA_STAGE_FULL] += since(w.last); // the end-of-layout hook
     const double total = std::chrono::duration<double>(clock_type::now() - start).count() - w.not_timed;
@@ -507,6 +544,16 @@ int main(int argc, char **argv) {
       return write_generated(value) ? 0 : 1;
     else if (std::strcmp(argv[i], "--trace_stages") == 0)
       trace_stages = true;
+    else if (take_option(argv[i], "--stop_at", &value)) {
+      stop_stage = -1;
+      for (int s = PLEXA_STAGE_FOLD; s < stage_count; s++)
+        if (value == stage_names[s])
+          stop_stage = s;
+      if (stop_stage < 0) {
+        std::fprintf(stderr, "bench_pipeline_bench: unknown stage %s\n", value.c_str());
+        return 2;
+      }
+    }
     else if (take_option(argv[i], "--search_lanes", &value))
       plexa_crossing_search_lanes(std::atoi(value.c_str()), 10000);
     else

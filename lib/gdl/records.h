@@ -307,6 +307,7 @@ struct plexa_node_attrib {
 // layout-time node (dummy, label, anchor, border node).
 struct plexa_node {
   int reference_number;
+  char l_seg_start; // here rather than beside linear_segment: fills the gap before the pointers
   plexa_node_attrib *node_attributes;
   plexa_html_attrib *html_attributes;
   int width, height; // -1 unset; may carry a size-rule tag in bits 28-31
@@ -355,13 +356,12 @@ struct plexa_node {
   plexa_adjacency_edge *tmp_adj;
   plexa_adjacency_edge *pred, *succ;
   plexa_adjacency_edge *save_pred, *save_succ;
-  char l_seg_start;
   plexa_edge *pred_left, *pred_right, *succ_left, *succ_right;
   plexa_connection *connection;
   const char *useractioncmd3;
   plexa_edge *edge_source_list;
-  int edge_source_list_length;
   plexa_edge *edge_target_list;
+  int edge_source_list_length;
   int edge_target_list_length;
   plexa_node *component_next;
   plexa_node *fullprio_next;

@@ -317,6 +317,13 @@ struct gap_side {
   int sorted = 0;             // positions run left to right (both sides): ranges by binary search
   int *left = nullptr;        // by position: the node's x (no x changes while the rounds run)
   int64_t *right = nullptr;   // by position: its x + width
+  unsigned char *has = nullptr; // by position: the node has edges into the gap (successors above, predecessors below)
+  // By position, from its first visit: where in `ends` the positions of the
+  // other ends of its edges start, and how many there are (-1 for an end
+  // outside the other level's row); ends_ok 0 when they could not be kept.
+  int *ends_from = nullptr, *ends_count = nullptr;
+  int *ends = nullptr;
+  int ends_used = 0, ends_capacity = 0, ends_ok = 1;
 
   void clear(int n) {
     count = n;
@@ -327,6 +334,8 @@ struct gap_side {
       stamp[i] = 0;
       visited[i] = -1;
     }
+    ends_used = 0;
+    ends_ok = 1;
     for (int i = 0; i < 2 * leaves; i++)
       tree[i] = 0;
   }
@@ -375,7 +384,11 @@ struct gap_plan {
       g.range = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
       g.left = static_cast<int *>(std::malloc(n * sizeof(int)));
       g.right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
-      if (!g.stamp || !g.tree || !g.visited || !g.range || !g.left || !g.right)
+      g.has = static_cast<unsigned char *>(std::malloc(n));
+      g.ends_from = static_cast<int *>(std::malloc(n * sizeof(int)));
+      g.ends_count = static_cast<int *>(std::malloc(n * sizeof(int)));
+      if (!g.stamp || !g.tree || !g.visited || !g.range || !g.left || !g.right || !g.has || !g.ends_from ||
+          !g.ends_count)
         ok = 0;
     }
   }
@@ -387,6 +400,10 @@ struct gap_plan {
       std::free(g.range);
       std::free(g.left);
       std::free(g.right);
+      std::free(g.has);
+      std::free(g.ends_from);
+      std::free(g.ends_count);
+      std::free(g.ends);
     }
   }
   gap_plan(const gap_plan &) = delete;
@@ -399,11 +416,13 @@ struct gap_indexes {
   gap_plan *plan = nullptr;
 };
 
-// Takes the sides of the row's nodes into g; 1 when they run left to right:
-// left and right sides both non-decreasing by position.
-int row_sorted(plexa_node *const *row, int n, gap_side *g) {
+// Takes the sides of the row's nodes into g, and whether they have edges
+// into the gap (upper: successors); 1 when they run left to right: left and
+// right sides both non-decreasing by position.
+int row_sorted(plexa_node *const *row, int n, int upper, gap_side *g) {
   int sorted = 1;
   for (int i = 0; i < n; i++) {
+    g->has[i] = (upper ? row[i]->succ : row[i]->pred) != nullptr;
     g->left[i] = row[i]->x_loc;
     g->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
     if (i > 0 && (g->left[i] < g->left[i - 1] || g->right[i] < g->right[i - 1]))
@@ -478,6 +497,37 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
   }
 }
 
+// Keeps the positions in the other level's row of the other ends of the
+// edges that must_visit looks at for the node at position i (at its first
+// visit; positions and levels do not change while the rounds run).
+void node_ends(gap_side *g, const gap_side &o, plexa_node *const *row, int i, int s, int other_level) {
+  if (!g->ends_ok)
+    return;
+  const plexa_node *n = row[i];
+  const plexa_edge *outer[2] = {s == 0 ? n->succ_left : n->pred_left, s == 0 ? n->succ_right : n->pred_right};
+  auto add = [&](const plexa_node *m) {
+    if (g->ends_used == g->ends_capacity) {
+      const int capacity = g->ends_capacity ? 2 * g->ends_capacity : 1024;
+      int *grown = static_cast<int *>(std::realloc(g->ends, static_cast<size_t>(capacity) * sizeof(int)));
+      if (!grown) {
+        g->ends_ok = 0;
+        return;
+      }
+      g->ends = grown;
+      g->ends_capacity = capacity;
+    }
+    const int inside = m->depth == other_level && m->position >= 0 && m->position < o.count;
+    g->ends[g->ends_used++] = inside ? m->position : -1;
+  };
+  g->ends_from[i] = g->ends_used;
+  for (const plexa_edge *e : outer)
+    if (e)
+      add(s == 0 ? e->end : e->start);
+  for (const plexa_adjacency_edge *c = s == 0 ? n->succ : n->pred; c; c = c->next)
+    add(s == 0 ? c->edge->end : c->edge->start);
+  g->ends_count[i] = g->ends_used - g->ends_from[i];
+}
+
 // 1 when the node at position i of the side must be visited this round:
 // never visited, or something it reads changed since its last visit.
 int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int other_level) {
@@ -489,6 +539,13 @@ int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int o
   if (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since)
     return 1;
   const gap_side &o = plan.side[1 - s];
+  if (g.ends_ok) {
+    const int *p = g.ends + g.ends_from[i];
+    for (int k = 0; k < g.ends_count[i]; k++)
+      if (p[k] < 0 || o.stamp[p[k]] > since)
+        return 1;
+    return 0;
+  }
   const plexa_node *n = row[i];
   const plexa_edge *outer[2] = {s == 0 ? n->succ_left : n->pred_left, s == 0 ? n->succ_right : n->pred_right};
   for (const plexa_edge *e : outer)
@@ -536,8 +593,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   if (plan) {
     plan->side[0].clear(nu);
     plan->side[1].clear(nl);
-    plan->side[0].sorted = row_sorted(upper, nu, &plan->side[0]);
-    plan->side[1].sorted = row_sorted(lower, nl, &plan->side[1]);
+    plan->side[0].sorted = row_sorted(upper, nu, 1, &plan->side[0]);
+    plan->side[1].sorted = row_sorted(lower, nl, 0, &plan->side[1]);
   }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
     if (!indexed) {
@@ -547,15 +604,17 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
     }
     int changed = 0;
     for (int i = 0; i < nu; i++) {
+      if (plan) {
+        if (!plan->side[0].has[i] || !must_visit(*plan, 0, upper, i, l + 1))
+          continue;
+        if (plan->side[0].visited[i] < 0) {
+          node_ranges(&plan->side[0], upper, i, 1);
+          node_ends(&plan->side[0], plan->side[1], upper, i, 0, l + 1);
+        }
+      }
       const plexa_node *n = upper[i];
       if (!n->succ)
         continue;
-      if (plan) {
-        if (!must_visit(*plan, 0, upper, i, l + 1))
-          continue;
-        if (plan->side[0].visited[i] < 0)
-          node_ranges(&plan->side[0], upper, i, 1);
-      }
       int y_top = INT_MIN;
       const plexa_edge *outer[2] = {n->succ_left, n->succ_right};
       if (track_changes) {
@@ -604,15 +663,17 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         plan->side[0].visited[i] = plan->clock;
     }
     for (int i = 0; i < nl; i++) {
+      if (plan) {
+        if (!plan->side[1].has[i] || !must_visit(*plan, 1, lower, i, l))
+          continue;
+        if (plan->side[1].visited[i] < 0) {
+          node_ranges(&plan->side[1], lower, i, 0);
+          node_ends(&plan->side[1], plan->side[0], lower, i, 1, l);
+        }
+      }
       const plexa_node *n = lower[i];
       if (!n->pred)
         continue;
-      if (plan) {
-        if (!must_visit(*plan, 1, lower, i, l))
-          continue;
-        if (plan->side[1].visited[i] < 0)
-          node_ranges(&plan->side[1], lower, i, 0);
-      }
       int y_bot = INT_MAX;
       const plexa_edge *outer[2] = {n->pred_left, n->pred_right};
       if (track_changes) {

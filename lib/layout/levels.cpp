@@ -181,7 +181,10 @@ int late_labels(plexa_context *ctx) {
 
 // --- fine tuning ---------------------------------------------------------------------------
 
-int fine_tuning(plexa_context *ctx) {
+thread_local bool tuning_tracks_changes = true;
+
+// The rounds as defined: every node in every round.
+int fine_tuning_rounds(plexa_context *ctx) {
   for (int round = 0; round < 50; round++) {
     if (plexa_time_limit_reached(30, ctx))
       break;
@@ -195,6 +198,159 @@ int fine_tuning(plexa_context *ctx) {
     if (moves == 0)
       break;
   }
+  return 1;
+}
+
+// What a node's balancing reads is its own depth, the depths of its
+// neighbours and those of their neighbours (the nodes at distance two at
+// most); everything else it reads (lists, priorities, given levels,
+// connections, the settings) stays as it is while the rounds run. So a node
+// whose balancing moved nothing answers the same again until a node within
+// two edges of it moves, and a round looks only at the nodes marked since
+// their last look: every node in the first round, afterwards those within
+// two edges of a moved node. A mark behind the current node is taken in the
+// next round, one ahead of it in this round, so the moves, their order and
+// the round that ends the tuning are those of the rounds over every node.
+struct tuning_plan {
+  struct by_address {
+    plexa_node *node;
+    int id;
+  };
+  int n = 0;
+  by_address *index = nullptr;
+  int *start = nullptr; // neighbours of node i: near[start[i] .. start[i + 1])
+  int *near = nullptr;
+  int *rstart = nullptr; // nodes with node j among their neighbours: from[rstart[j] ..]
+  int *from = nullptr;
+  unsigned char *marked = nullptr;
+
+  ~tuning_plan() {
+    for (void *p : {static_cast<void *>(index), static_cast<void *>(start),
+                    static_cast<void *>(near), static_cast<void *>(rstart),
+                    static_cast<void *>(from), static_cast<void *>(marked)})
+      std::free(p);
+  }
+
+  int id_of(const plexa_node *x) const {
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      if (index[mid].node < x)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo < n && index[lo].node == x ? index[lo].id : -1;
+  }
+
+  // 1 ready, 0 out of memory, -1 an edge leads outside the node lists (or a
+  // node is in two of them).
+  int build(plexa_context *ctx, plexa_node ***order) {
+    long long edges = 0;
+    for_all_nodes(ctx, [&](plexa_node *x) {
+      n++;
+      edges += plexa_node_degree(x);
+    });
+    if (edges > INT_MAX)
+      return -1;
+    const size_t un = static_cast<size_t>(n) + 1;
+    index = static_cast<by_address *>(std::malloc(un * sizeof(by_address)));
+    start = static_cast<int *>(std::malloc(un * sizeof(int)));
+    near = static_cast<int *>(std::malloc((static_cast<size_t>(edges) + 1) * sizeof(int)));
+    marked = static_cast<unsigned char *>(std::malloc(un));
+    *order = static_cast<plexa_node **>(std::malloc(un * sizeof(plexa_node *)));
+    if (!index || !start || !near || !marked || !*order)
+      return 0;
+    int id = 0;
+    for_all_nodes(ctx, [&](plexa_node *x) {
+      (*order)[id] = x;
+      index[id] = by_address{x, id};
+      id++;
+    });
+    std::qsort(index, static_cast<size_t>(n), sizeof(by_address), [](const void *a, const void *b) {
+      const plexa_node *x = static_cast<const by_address *>(a)->node;
+      const plexa_node *y = static_cast<const by_address *>(b)->node;
+      return (x > y) - (x < y);
+    });
+    for (int i = 1; i < n; i++)
+      if (index[i].node == index[i - 1].node)
+        return -1;
+    int k = 0;
+    for (int i = 0; i < n; i++) {
+      start[i] = k;
+      plexa_node *x = (*order)[i];
+      for (plexa_adjacency_edge *c = x->pred; c; c = c->next)
+        if ((near[k++] = id_of(c->edge->start)) < 0)
+          return -1;
+      for (plexa_adjacency_edge *c = x->succ; c; c = c->next)
+        if ((near[k++] = id_of(c->edge->end)) < 0)
+          return -1;
+    }
+    start[n] = k;
+    // The other way round: the nodes whose lists lead to node j.
+    rstart = static_cast<int *>(std::calloc(un + 1, sizeof(int)));
+    from = static_cast<int *>(std::malloc((static_cast<size_t>(k) + 1) * sizeof(int)));
+    if (!rstart || !from)
+      return 0;
+    for (int a = 0; a < k; a++)
+      rstart[near[a] + 2]++;
+    for (int j = 0; j < n; j++)
+      rstart[j + 2] += rstart[j + 1];
+    for (int i = 0; i < n; i++)
+      for (int a = start[i]; a < start[i + 1]; a++)
+        from[rstart[near[a] + 1]++] = i;
+    std::memset(marked, 1, static_cast<size_t>(n));
+    return 1;
+  }
+
+  // Node u moved: marks the nodes whose balancing reads its depth.
+  void moved(int u) {
+    marked[u] = 1;
+    for (int a = rstart[u]; a < rstart[u + 1]; a++) {
+      const int m = from[a];
+      marked[m] = 1;
+      for (int b = rstart[m]; b < rstart[m + 1]; b++)
+        marked[from[b]] = 1;
+    }
+  }
+};
+
+int fine_tuning(plexa_context *ctx) {
+  if (!tuning_tracks_changes)
+    return fine_tuning_rounds(ctx);
+  tuning_plan plan;
+  plexa_node **order = nullptr;
+  const int ready = plan.build(ctx, &order);
+  if (ready <= 0) {
+    std::free(order);
+    return ready < 0 ? fine_tuning_rounds(ctx) : 0;
+  }
+  // order holds the node list, then the first layout-time list, then the
+  // second; the rounds look at the first two.
+  int graph_nodes = 0, layout_nodes = 0;
+  for (plexa_node *x = ctx->node_list; x; x = x->next)
+    graph_nodes++;
+  for (plexa_node *x = ctx->layout_nodes; x; x = x->next)
+    layout_nodes++;
+  const int looked_at = graph_nodes + layout_nodes;
+  for (int round = 0; round < 50; round++) {
+    if (plexa_time_limit_reached(30, ctx))
+      break;
+    int moves = 0;
+    for (int i = 0; i < looked_at; i++) {
+      plexa_node *x = order[i];
+      if (!plan.marked[i] || x->connection)
+        continue;
+      plan.marked[i] = 0;
+      if (plexa_balance_node(x, i >= graph_nodes ? 1 : 0, ctx)) {
+        moves++;
+        plan.moved(i);
+      }
+    }
+    if (moves == 0)
+      break;
+  }
+  std::free(order);
   return 1;
 }
 
@@ -253,19 +409,36 @@ int build_level_table(plexa_context *ctx) {
 }
 
 int split_all_edges(plexa_context *ctx) {
-  // Splitting may add a level below the last one (self-loops and detours),
-  // so the bound is read again for every level.
-  for (int level = 0; level <= ctx->last_level; level++) {
-    for (plexa_node_list *cell = ctx->levels[level].order; cell; cell = cell->next) {
+  // Every node made here is a dummy whose segments are split as soon as it
+  // is made: when the walk reaches its level, each of its successor edges
+  // spans exactly one level and splitting it again would change nothing. New
+  // nodes are pushed at the front of their level's list, so the walk of a
+  // level starts at the first node the list held before splitting began and
+  // passes over the dummies without reading them (on graphs whose long edges
+  // make millions of dummies, reading each one again is most of the work).
+  const int levels = ctx->last_level + 1;
+  auto *first = static_cast<plexa_node_list **>(
+      std::malloc(static_cast<size_t>(levels) * sizeof(plexa_node_list *)));
+  if (!first)
+    return 0;
+  for (int level = 0; level < levels; level++)
+    first[level] = ctx->levels[level].order;
+  // A level that splitting adds below the last one (self-loops and detours)
+  // holds only such dummies.
+  for (int level = 0; level < levels; level++) {
+    for (plexa_node_list *cell = first[level]; cell; cell = cell->next) {
       plexa_node *n = cell->node;
       plexa_adjacency_edge *next = nullptr;
       for (plexa_adjacency_edge *a = n->succ; a; a = next) {
         next = a->next;
-        if (!plexa_split_edge(n, a, level, ctx))
+        if (!plexa_split_edge(n, a, level, ctx)) {
+          std::free(first);
           return 0;
+        }
       }
     }
   }
+  std::free(first);
   return 1;
 }
 
@@ -344,28 +517,70 @@ int list_length(const plexa_adjacency_edge *c) {
   return n;
 }
 
+void note_degrees(plexa_node *n, plexa_context *ctx) {
+  n->out_degree = list_length(n->succ);
+  n->in_degree = list_length(n->pred);
+  if (n->out_degree > ctx->max_out_degree)
+    ctx->max_out_degree = n->out_degree;
+  if (n->in_degree > ctx->max_in_degree)
+    ctx->max_in_degree = n->in_degree;
+}
+
 int prepare_crossings(plexa_context *ctx) {
   ctx->max_in_degree = ctx->max_out_degree = 0;
+  // Only a node with a near-edge connection can lead a chain (and so have
+  // its lists merged), and only a chain's merge marks nodes. So the first
+  // walk of a level counts the degrees of the nodes without a connection and
+  // notes every node; the second takes the noted nodes and reads again only
+  // those with a connection, and every node once a merge has happened on the
+  // level. A node not read again is a leader, as it would be when read.
+  plexa_vnode_tp_t *nodes = plexa_vnode_tp_new(1024);
+  plexa_vector_char_t *chained = plexa_vector_char_new(1024);
+  auto failed = [&]() {
+    plexa_vnode_tp_delete(nodes);
+    plexa_vector_char_delete(chained);
+    return 0;
+  };
+  if (!nodes || !chained)
+    return failed();
   for (int level = 0; level <= ctx->last_level; level++) {
     plexa_depth_entry *entry = &ctx->levels[level];
-    for (plexa_node_list *c = entry->order; c; c = c->next)
-      c->node->marked = 0;
+    plexa_vnode_tp_clear_noshrink(nodes);
+    plexa_vector_char_clear_noshrink(chained);
     for (plexa_node_list *c = entry->order; c; c = c->next) {
       plexa_node *n = c->node;
+      n->marked = 0;
+      const char has_connection = n->connection ? 1 : 0;
+      if (!has_connection)
+        note_degrees(n, ctx);
+      if (plexa_vnode_tp_append(nodes, n) != VAKTA_OK ||
+          plexa_vector_char_append(chained, has_connection) != VAKTA_OK)
+        return failed();
+    }
+    const int count = plexa_vnode_tp_size(nodes);
+    plexa_node **v = plexa_vnode_tp_table(nodes);
+    const char *with_connection = plexa_vector_char_table(chained);
+    bool merged = false;
+    for (int i = 0; i < count; i++) {
+      plexa_node *n = v[i];
+      if (!with_connection[i] && !merged) {
+        if (!plexa_cell_push(n, &entry->leaders, ctx))
+          return failed();
+        continue;
+      }
       bool candidate = !points_into(n);
-      if (candidate && points_out_of(n) && !n->marked &&
-          !plexa_connection_chain_foreach(n, plexa_merge_chain_edges, ctx))
-        return 0;
+      if (candidate && points_out_of(n) && !n->marked) {
+        merged = true;
+        if (!plexa_connection_chain_foreach(n, plexa_merge_chain_edges, ctx))
+          return failed();
+      }
       if (candidate && !n->marked && !plexa_cell_push(n, &entry->leaders, ctx))
-        return 0;
-      n->out_degree = list_length(n->succ);
-      n->in_degree = list_length(n->pred);
-      if (n->out_degree > ctx->max_out_degree)
-        ctx->max_out_degree = n->out_degree;
-      if (n->in_degree > ctx->max_in_degree)
-        ctx->max_in_degree = n->in_degree;
+        return failed();
+      note_degrees(n, ctx);
     }
   }
+  plexa_vnode_tp_delete(nodes);
+  plexa_vector_char_delete(chained);
   return 1;
 }
 
@@ -458,6 +673,8 @@ int plexa_assign_levels(plexa_context *ctx) {
   saved_levels_delete(saved);
   return ok;
 }
+
+void plexa_level_tuning_track_changes(int on) { tuning_tracks_changes = on != 0; }
 
 int plexa_merge_chain_edges(plexa_node *leader, plexa_node *member, plexa_context *ctx) {
   if (member == leader) {

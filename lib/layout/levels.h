@@ -42,6 +42,11 @@ int plexa_topological_presort(plexa_context *ctx);
 // Moves a node towards the mean level of its neighbours (fine tuning); 1
 // when it moved.
 int plexa_balance_node(plexa_node *node, int from_layout_list, plexa_context *ctx);
+// Fine tuning looks in each round only at the nodes within two edges of a
+// node that moved since their last look (1, the default), or at every node
+// in every round, as the rounds are defined (0). Both give the same levels;
+// the setting is the calling thread's, for tests.
+void plexa_level_tuning_track_changes(int on);
 
 // Puts every near-edge chain on one level, the deepest any of its nodes got.
 // The depth-first search places a chain node by node and may reach it from

@@ -8,8 +8,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "graph_gen.h"
+#include "layout/levels.h"
 #include "layout_test_util.h"
 
 namespace {
@@ -140,6 +143,53 @@ TEST(LevelsGenerated, DeepChainsNeedNoDeepRecursion) {
     EXPECT_EQ(layout_checked(l.ctx, PLEXA_STAGE_LEVELS, &run), 1) << algorithm;
     EXPECT_TRUE(run.failure.empty()) << run.failure;
   }
+}
+
+// Fine tuning that looks only at the nodes near a moved node gives every
+// node the level the rounds over every node give.
+TEST(LevelsGenerated, FineTuningOnChangesGivesTheLevelsOfFullRounds) {
+  auto depths = [](const std::string &gdl, bool track) {
+    plexa_level_tuning_track_changes(track ? 1 : 0);
+    std::vector<int> d;
+    loaded l(gdl);
+    EXPECT_TRUE(l.ok);
+    if (l.ok) {
+      checked_run run;
+      run.inspect = [&](plexa_context *ctx, int stage, plexa_node *summary) {
+        if (stage != PLEXA_STAGE_LEVELS || summary)
+          return;
+        d.push_back(ctx->last_level);
+        for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes})
+          for (plexa_node *n = list; n; n = n->next)
+            d.push_back(n->depth);
+      };
+      EXPECT_EQ(layout_checked(l.ctx, PLEXA_STAGE_LEVELS, &run), 1);
+      EXPECT_TRUE(run.failure.empty()) << run.failure;
+    }
+    plexa_level_tuning_track_changes(1);
+    return d;
+  };
+  int tuned = 0;
+  for (const family &fam : families())
+    for (int algorithm : {0, 1, 2, 7})
+      // Seed 10 of the nested-labels family has a move refused for a node two
+      // edges away (its neighbour's own neighbours on the target level).
+      for (uint64_t seed : {1, 2, 10}) {
+        options o = fam.base;
+        o.algorithm = algorithm;
+        o.seed = seed * 104729 + static_cast<uint64_t>(algorithm);
+        if (fam.base.kind == shape::dag) {
+          o.nodes *= 3;
+          o.edges *= 3;
+        }
+        const std::string gdl = plexa_gen::make_graph(o);
+        const std::vector<int> tracked = depths(gdl, true);
+        EXPECT_EQ(tracked, depths(gdl, false))
+            << fam.name << " algorithm " << algorithm << " seed " << seed;
+        o.no_fine_tuning = true;
+        tuned += tracked != depths(plexa_gen::make_graph(o), true);
+      }
+  EXPECT_GT(tuned, 10); // the tuning moved nodes in many of the graphs
 }
 
 } // namespace

@@ -2246,7 +2246,13 @@ int rubberband(plexa_context *ctx) {
   return 1;
 }
 
+int rounds(plexa_context *ctx) { return pendulum(ctx) && (ctx->top_graph->priority_phase || rubberband(ctx)); }
+
+thread_local int remember_rounds = 1;
+
 } // namespace
+
+void plexa_coord_remember_rounds(int on) { remember_rounds = on; }
 
 int plexa_assign_coordinates(plexa_context *ctx) {
   plexa_graph_attrib *g = ctx->top_graph;
@@ -2279,12 +2285,12 @@ int plexa_assign_coordinates(plexa_context *ctx) {
   if (segments) {
     if (!plexa_compact_segments(ctx))
       return 0;
-  } else {
+  } else if (remember_rounds) {
     const remembering shifts(ctx);
-    if (!pendulum(ctx))
+    if (!rounds(ctx))
       return 0;
-    if (!g->priority_phase && !rubberband(ctx))
-      return 0;
+  } else if (!rounds(ctx)) {
+    return 0;
   }
   if (g->straight_phase && !plexa_straight_phase(ctx))
     return 0;

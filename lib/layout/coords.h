@@ -150,6 +150,11 @@ void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx);
 // coord_nodes index). Without the rounds, both do nothing.
 void plexa_coord_write_back(const plexa_context *ctx);
 void plexa_coord_move_to(const plexa_context *ctx, int f, int x);
+// For the tests: 0 runs the pendulum and rubberband rounds of this thread's
+// next phases without their own arrays, every shift taken from the node
+// records, every node looked at, every separation walking its components
+// (the rounds as defined); 1 (the default) with them.
+void plexa_coord_remember_rounds(int on);
 
 // While those rounds run, the component separation records the nodes each
 // component's walk reaches (begin, start of every component, every node,

@@ -4,9 +4,12 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "layout/check_coords.h"
 #include "lib/layout/coord_fixture.h"
+#include "lib/layout/coord_runs.h"
 #include "layout/coords.h"
 #include "layout/ports.h"
 
@@ -276,6 +279,78 @@ TEST(AssignCoordinates, SidewaysOrientationsSwapSizes) {
     const bool sideways = orientation >= 2 && orientation <= 4;
     EXPECT_EQ(a->width, sideways ? 20 : 40) << orientation;
     plexa_assign_coordinates_free(lg.ctx);
+  }
+}
+
+// Every node's place and size after the coordinate phase of the text.
+std::vector<long long> placed(const std::string &gdl) {
+  std::vector<long long> out;
+  plexa_layout_test::loaded in(gdl);
+  EXPECT_TRUE(in.ok);
+  if (!in.ok)
+    return out;
+  plexa_layout_observer observer{PLEXA_STAGE_COORDS, nullptr, nullptr};
+  EXPECT_EQ(plexa_layout_observed(in.ctx, &observer), 1);
+  for (plexa_node *list : {in.ctx->node_list, in.ctx->layout_nodes, in.ctx->dummy_nodes})
+    for (plexa_node *n = list; n; n = n->next)
+      out.insert(out.end(), {n->x_loc, n->y_loc, n->width, n->height});
+  return out;
+}
+
+// The pendulum and rubberband rounds keep positions, shifts, deviation
+// terms and component moves in arrays of their own and write the nodes when
+// they end; run as defined, from the node records, they place every node
+// the same. Graphs with long edges (dummy nodes between real ones), near
+// edges and anchors, cycles, and components of their own; settings that
+// take the priority phase, rasters and spacings, unequal factors, enough
+// rounds to normalise in between, sideways sizes, and bottom alignment.
+TEST(AssignCoordinates, RoundsOnTheirOwnArraysPlaceEveryNodeAsTheDefinedRounds) {
+  const char *const settings[] = {
+      "",
+      "priorityphase: yes",
+      "xraster: 7 xlraster: 3 xspace: 9 xlspace: 4",
+      "layoutdownfactor: 3 layoutupfactor: 1 layoutnearfactor: 5",
+      "pmin: 55 pmax: 60 rmin: 5 rmax: 20",
+      "orientation: lefttoright xbase: 40",
+      "nodealignment: bottom yspace: 13 xlraster: 8",
+  };
+  struct family {
+    plexa_gen::shape kind;
+    int nodes, edges;
+    bool near_edges, anchors, labels;
+  };
+  const family families[] = {
+      {plexa_gen::shape::dag, 150, 380, true, true, false},
+      {plexa_gen::shape::cyclic, 90, 240, false, false, false},
+      {plexa_gen::shape::dag, 70, 160, false, false, true},
+  };
+  // Chains and single nodes apart from the rest: components of their own.
+  std::string apart;
+  for (int k = 0; k < 12; k++) {
+    apart += "  node: { title: \"apart" + std::to_string(k) + "\" width: " + std::to_string(10 + 9 * k) + " }\n";
+    if (k % 3 != 0 && k < 9)
+      apart += "  edge: { source: \"apart" + std::to_string(k - 1) + "\" target: \"apart" + std::to_string(k) + "\" }\n";
+  }
+  for (const family &f : families) {
+    plexa_gen::options o;
+    o.kind = f.kind;
+    o.seed = 7;
+    o.nodes = f.nodes;
+    o.edges = f.edges;
+    o.near_edges = f.near_edges;
+    o.anchors = f.anchors;
+    o.labels = f.labels;
+    std::string text = plexa_gen::generator(o).text();
+    text.insert(text.rfind('}'), apart);
+    for (const char *s : settings) {
+      const std::string gdl = coord_test::with_settings(text, s);
+      const std::vector<long long> own = placed(gdl);
+      plexa_coord_remember_rounds(0);
+      const std::vector<long long> defined = placed(gdl);
+      plexa_coord_remember_rounds(1);
+      EXPECT_FALSE(own.empty());
+      EXPECT_TRUE(own == defined) << "shape " << static_cast<int>(f.kind) << " settings '" << s << "'";
+    }
   }
 }
 

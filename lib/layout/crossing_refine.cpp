@@ -1598,6 +1598,21 @@ struct chain_index {
   unsigned char *link_at = nullptr;
   plexa_node **step_at[2] = {nullptr, nullptr};      // by direction, for links
   const plexa_edge **back_at[2] = {nullptr, nullptr}; // forward: the incoming edge
+  // By place: the level, and for a link the place of its next node along
+  // the chain each way. Kept through swaps when `by_place` (every next node
+  // of a link has a place, and a link that is the next node of a link has
+  // that link as its next node the other way, so the one entry that names a
+  // moved link is its neighbour's); the walks then read only these arrays.
+  struct walk_entry {
+    int level, link, step[2];
+  };
+  walk_entry *walk_at = nullptr;
+  bool by_place = false;
+  // With by_place: by place and direction the look (of the sweeps) whose
+  // edge ends at the node there, or -1; the looks' end places are kept in
+  // look_place, by look.
+  int *look_at[2] = {nullptr, nullptr};
+  int *look_place = nullptr;
   long long clock = 0;
   long long *changed_at = nullptr;
 
@@ -1613,6 +1628,10 @@ struct chain_index {
       free(step_at[d]);
       free(back_at[d]);
     }
+    free(walk_at);
+    free(look_at[0]);
+    free(look_at[1]);
+    free(look_place);
     free(changed_at);
   }
 
@@ -1639,12 +1658,13 @@ struct chain_index {
     cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * places));
     node_at = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * places));
     link_at = static_cast<unsigned char *>(malloc(places));
+    walk_at = static_cast<walk_entry *>(malloc(sizeof(walk_entry) * places));
     for (int d = 0; d < 2; d++) {
       step_at[d] = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * places));
       back_at[d] = static_cast<const plexa_edge **>(malloc(sizeof(plexa_edge *) * places));
     }
     if (!changed_at || !cells || !node_at || !link_at || !step_at[0] || !step_at[1] ||
-        !back_at[0] || !back_at[1]) {
+        !back_at[0] || !back_at[1] || !walk_at) {
       return 0;
     }
     for (int l = 0; l < levels; l++) {
@@ -1658,6 +1678,63 @@ struct chain_index {
         step_at[PLEXA_CHAIN_BACKWARD][i] = link_at[i] ? chain_step(node, PLEXA_CHAIN_BACKWARD) : nullptr;
         back_at[PLEXA_CHAIN_FORWARD][i] = link_at[i] ? node->pred->edge : nullptr;
         back_at[PLEXA_CHAIN_BACKWARD][i] = link_at[i] ? node->succ->edge : nullptr;
+        walk_at[i].level = l;
+        walk_at[i].link = link_at[i];
+      }
+    }
+    by_place = true;
+    for (int i = 0; i < n; i++) {
+      for (int d = 0; d < 2; d++) {
+        walk_at[i].step[d] = -1;
+        if (!link_at[i]) {
+          continue;
+        }
+        const int j = place_of(step_at[d][i]);
+        walk_at[i].step[d] = j;
+        if (j < 0 || (link_at[j] && step_at[1 - d][j] != node_at[i])) {
+          by_place = false;
+        }
+      }
+    }
+    return 1;
+  }
+
+  int position_at(int place) const { return place - start[walk_at[place].level]; }
+
+  // Fills look_at and look_place for the lists in place; by_place is
+  // cleared when two looks end at one node. 0 when out of memory.
+  template <class Swept, class Look> int place_looks(const Swept *swept, int lists, const Look *looks, int count) {
+    const size_t places = static_cast<size_t>(start[levels] ? start[levels] : 1);
+    for (int d = 0; d < 2; d++) {
+      look_at[d] = static_cast<int *>(malloc(sizeof(int) * places));
+    }
+    look_place = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(count ? count : 1)));
+    if (!look_at[0] || !look_at[1] || !look_place) {
+      free(look_place);
+      look_place = nullptr;
+      return 0;
+    }
+    for (int d = 0; d < 2; d++) {
+      for (size_t i = 0; i < places; i++) {
+        look_at[d][i] = -1;
+      }
+    }
+    for (int l = 0; l < lists; l++) {
+      const Swept &sl = swept[l];
+      if (!sl.in_place) {
+        continue;
+      }
+      for (int k = sl.first; k < sl.first + sl.count; k++) {
+        if (!looks[k].link) {
+          continue;
+        }
+        const int p = place_of(looks[k].end);
+        if (p < 0 || look_at[sl.direction][p] >= 0) {
+          by_place = false;
+          return 1;
+        }
+        look_at[sl.direction][p] = k;
+        look_place[k] = p;
       }
     }
     return 1;
@@ -1707,6 +1784,37 @@ struct chain_index {
     for (int d = 0; d < 2; d++) {
       std::swap(step_at[d][i], step_at[d][j]);
       std::swap(back_at[d][i], back_at[d][j]);
+    }
+    std::swap(walk_at[i], walk_at[j]);
+    if (!by_place) {
+      return;
+    }
+    for (int d = 0; d < 2; d++) {
+      std::swap(look_at[d][i], look_at[d][j]);
+      for (int p : {i, j}) {
+        if (look_at[d][p] >= 0) {
+          look_place[look_at[d][p]] = p;
+        }
+      }
+    }
+    // The moved nodes' next places, where they named each other, and the
+    // neighbours that name them.
+    for (int p : {i, j}) {
+      for (int d = 0; d < 2; d++) {
+        int &q = walk_at[p].step[d];
+        q = q == i ? j : (q == j ? i : q);
+      }
+    }
+    for (int p : {i, j}) {
+      if (!link_at[p]) {
+        continue;
+      }
+      for (int d = 0; d < 2; d++) {
+        const int q = walk_at[p].step[d];
+        if (q >= 0 && link_at[q] && step_at[1 - d][q] == node_at[p]) {
+          walk_at[q].step[1 - d] = p;
+        }
+      }
     }
   }
 
@@ -1772,6 +1880,61 @@ int uncross_indexed(plexa_node *a, plexa_node *b, int direction, chain_index &in
     b = nb;
   }
   return swapped;
+}
+
+// uncross_indexed between the nodes at places pa and pb, on the places.
+int uncross_places(int pa, int pb, int direction, chain_index &index) {
+  int swapped = 0;
+  const chain_index::walk_entry *w = index.walk_at;
+  while (w[pa].link && w[pb].link && w[pa].level == w[pb].level &&
+         (pa - pb == 1 || pb - pa == 1)) {
+    const int a_before = index.position_at(pa), b_before = index.position_at(pb);
+    index.swap_places(pa, pb);
+    index.swapped_in(w[pa].level);
+    // a stands at pb now, b at pa.
+    const int na = w[pb].step[direction], nb = w[pa].step[direction];
+    const int pna = index.position_at(na), pnb = index.position_at(nb);
+    if ((a_before < b_before && pna > pnb) || (a_before > b_before && pna < pnb)) {
+      return 1;
+    }
+    swapped = 1;
+    const int forward = direction == PLEXA_CHAIN_FORWARD;
+    if (forward ? !(w[na].level > w[pb].level && w[nb].level > w[pa].level)
+                : !(w[na].level < w[pb].level && w[nb].level < w[pa].level)) {
+      break;
+    }
+    pa = na;
+    pb = nb;
+  }
+  return swapped;
+}
+
+// chains_cross_reading on the places.
+int chains_cross_places(int pa, int pb, int direction, const chain_index &index, int *lo, int *hi) {
+  const chain_index::walk_entry *w = index.walk_at;
+  const int forward = direction == PLEXA_CHAIN_FORWARD;
+  for (;;) {
+    const int la = w[pa].level, lb = w[pb].level;
+    *lo = std::min(*lo, std::min(la, lb));
+    *hi = std::max(*hi, std::max(la, lb));
+    const int a = index.position_at(pa), b = index.position_at(pb);
+    if (!w[pa].link || !w[pb].link || (a - b != 1 && b - a != 1)) {
+      return 0;
+    }
+    const int na = w[pa].step[direction], nb = w[pb].step[direction];
+    const int lna = w[na].level, lnb = w[nb].level;
+    *lo = std::min(*lo, std::min(lna, lnb));
+    *hi = std::max(*hi, std::max(lna, lnb));
+    const int pna = index.position_at(na), pnb = index.position_at(nb);
+    if ((a < b && pna > pnb) || (a > b && pna < pnb)) {
+      return 1;
+    }
+    if (forward ? !(lna > la && lnb > lb) : !(lna < la && lnb < lb)) {
+      return 0;
+    }
+    pa = na;
+    pb = nb;
+  }
 }
 
 // plexa_chains_cross, noting the levels whose positions it reads.
@@ -1867,9 +2030,39 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks,
         continue;
       }
     }
-    plexa_node *a = last.end;
-    int lo = a->depth, hi = a->depth, uncrossed_here = 0;
+    int lo, hi, uncrossed_here = 0;
     int after = i;
+    if (index.by_place) {
+      int pa = index.look_place[sl.first + i];
+      const int level = index.walk_at[pa].level;
+      const int first = index.start[level], end = index.start[level + 1];
+      lo = hi = level;
+      for (;;) {
+        int pn = -1, next_index = -1;
+        for (int p = pa - 1; p <= pa + 1; p += 2) {
+          if (p < first || p >= end || !index.link_at[p]) {
+            continue;
+          }
+          const int k = edge_index(sorted, sl.count, index.back_at[direction][p]);
+          if (k > after && (next_index < 0 || k < next_index)) {
+            pn = p;
+            next_index = k;
+          }
+        }
+        if (pn < 0) {
+          break;
+        }
+        after = next_index;
+        if (chains_cross_places(pa, pn, direction, index, &lo, &hi)) {
+          const plexa_node *a = index.node_at[pa];
+          uncrossed_here += uncross_places(pa, pn, direction, index);
+          pa = index.node_at[pa] == a ? pa : pn;
+        }
+      }
+    } else {
+    plexa_node *a = last.end;
+    lo = a->depth;
+    hi = a->depth;
     for (;;) {
       plexa_node *next = nullptr;
       int next_index = -1;
@@ -1891,6 +2084,7 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks,
       if (chains_cross_reading(a, next, direction, index, &lo, &hi)) {
         uncrossed_here += uncross_indexed(a, next, direction, index, ctx);
       }
+    }
     }
     uncrossed += uncrossed_here;
     if (uncrossed_here || lo < 0 || hi >= index.levels) {
@@ -1962,6 +2156,12 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
       std::sort(places + sl.first, places + sl.first + sl.count,
                 [](const edge_place &x, const edge_place &y) { return x.edge < y.edge; });
     }
+  }
+  if (index.by_place && !index.place_looks(swept, lists, looks, edges)) {
+    free(swept);
+    free(looks);
+    free(places);
+    return 0;
   }
   int uncrossed;
   do {

@@ -204,23 +204,51 @@ struct shift_memory {
     }
     if (!moved_at || !first || !around)
       return;
+    cell_c = static_cast<int64_t *>(std::malloc((cells + 1) * sizeof(int64_t)));
+    cell_w = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
+    succ_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    near_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    // The neighbours and the edge cells come from one walk over every
+    // adjacency list: a cell's edge and the node at its other end are read
+    // once for both.
+    int with_cells = cell_c && cell_w && succ_from && near_from;
     int used = 0;
     auto add = [&](const plexa_node *m) {
       const int i = index_of(m);
       around[used++] = i;
       return i >= 0;
     };
+    auto add_cell = [&](const plexa_edge *e, const plexa_node *n, const plexa_node *at_n) {
+      if (!with_cells)
+        return;
+      if (at_n != n) {
+        with_cells = 0;
+        return;
+      }
+      cell_c[used] = in_offset(e) - out_offset(e);
+      cell_w[used] = e->priority;
+    };
     for (int f = 0; f < total; f++) {
       const plexa_node *n = c->coord_nodes[f];
       if (index_of(n) != f)
         return;
       first[f] = used;
-      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next)
-        if (!add(a->edge->start))
+      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next) {
+        const plexa_edge *e = a->edge;
+        add_cell(e, n, e->end);
+        if (!add(e->start))
           return;
-      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next)
-        if (!add(a->edge->end))
+      }
+      if (with_cells)
+        succ_from[f] = used;
+      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next) {
+        const plexa_edge *e = a->edge;
+        add_cell(e, n, e->start);
+        if (!add(e->end))
           return;
+      }
+      if (with_cells)
+        near_from[f] = used;
       if (const plexa_connection *cn = n->connection) {
         if (cn->left_node && !add(cn->left_node))
           return;
@@ -230,7 +258,8 @@ struct shift_memory {
     }
     first[total] = used;
     ok = 1;
-    prepare_cells(cells);
+    if (with_cells)
+      prepare_places();
   }
 
   // The edges of every node as cells beside `around`: for the edge of a
@@ -258,31 +287,8 @@ struct shift_memory {
     return static_cast<int64_t>(t->width) * e->weight_predecessor / (slots < 1 ? 1 : slots);
   }
 
-  void prepare_cells(int64_t cells) {
-    cell_c = static_cast<int64_t *>(std::malloc((cells + 1) * sizeof(int64_t)));
-    cell_w = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
-    succ_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    near_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    if (!cell_c || !cell_w || !succ_from || !near_from)
-      return;
-    for (int f = 0; f < total; f++) {
-      const plexa_node *n = ctx->coord_nodes[f];
-      int i = first[f];
-      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next, i++) {
-        if (a->edge->end != n)
-          return;
-        cell_c[i] = in_offset(a->edge) - out_offset(a->edge);
-        cell_w[i] = a->edge->priority;
-      }
-      succ_from[f] = i;
-      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next, i++) {
-        if (a->edge->start != n)
-          return;
-        cell_c[i] = in_offset(a->edge) - out_offset(a->edge);
-        cell_w[i] = a->edge->priority;
-      }
-      near_from[f] = i;
-    }
+  // The flat arrays of the nodes' places and kinds, once the cells are made.
+  void prepare_places() {
     xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     ys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));

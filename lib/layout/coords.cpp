@@ -3,6 +3,7 @@
 #include "layout/coords.h"
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "gdl/node_size.h"
@@ -401,6 +402,39 @@ struct shift_memory {
   }
   shift_memory(const shift_memory &) = delete;
   shift_memory &operator=(const shift_memory &) = delete;
+
+  // Frees what only the rounds use, once they ended: the steps after them
+  // read the neighbours, places, kinds and components.
+  void release_round_state() {
+    auto drop = [](auto *&p) {
+      std::free(p);
+      p = nullptr;
+    };
+    drop(moved_at);
+    drop(x_pending);
+    drop(block_sums);
+    drop(block_starts);
+    drop(block_kept);
+    drop(flags_cleared);
+    drop(cell_c);
+    drop(cell_w);
+    drop(dep_first);
+    drop(deps);
+    for (int k = 0; k < SUMS; k++) {
+      drop(sum_dirty[k]);
+      drop(sum_value[k]);
+    }
+    drop(rub_dirty);
+    drop(rub_pending);
+    drop(rub_shift);
+    drop(prev_anchor);
+    drop(next_anchor);
+    drop(level_sum);
+    for (int k = 0; k < KINDS; k++) {
+      drop(value[k]);
+      drop(at[k]);
+    }
+  }
 
   // The coord_nodes index of a level node; -1 for a node that is none
   // (then nothing is remembered: see ok).
@@ -869,19 +903,50 @@ int64_t remembered_up(const plexa_node *n, const plexa_context *ctx, int f = -1)
       f);
 }
 
-// Starts remembering for the rounds of this call (and forgets at its end).
+// Starts remembering for the rounds of this call, until end() or its end;
+// what it knew of the level nodes stays readable after end().
 struct remembering {
   shift_memory memory;
   shift_memory *outer;
+  int active = 1;
   explicit remembering(plexa_context *ctx) : memory(ctx), outer(active_memory) { active_memory = &memory; }
-  ~remembering() {
+  void end() {
+    if (!active)
+      return;
     if (memory.fast)
       memory.write_back();
+    memory.release_round_state();
     active_memory = outer;
+    active = 0;
   }
+  ~remembering() { end(); }
   remembering(const remembering &) = delete;
   remembering &operator=(const remembering &) = delete;
+
+  // The flat record of the level nodes for the steps after the rounds, x
+  // taken from the records again; 0 when the rounds had none.
+  int flat_nodes(plexa_coord_flat_nodes *view) {
+    shift_memory &m = memory;
+    if (active || !m.ok || !m.fast)
+      return 0;
+    m.take_places();
+    *view = {m.total, m.first, m.succ_from, m.near_from, m.around, m.xs, m.ws, m.node_kind, m.level_of};
+    return 1;
+  }
+
+  // The record of the components the rounds made, for packing after them:
+  // x in the xs of flat_nodes. NULL when there is none.
+  const plexa_coord_component_plan *plan() {
+    shift_memory &m = memory;
+    if (active || !m.ok || !m.fast || m.components != 2)
+      return nullptr;
+    if (m.plan_ready == 0)
+      m.make_plan();
+    return m.plan_ready > 0 ? &m.plan : nullptr;
+  }
 };
+static_assert(int{plexa_coord_flat_nodes::DUMMY} == int{shift_memory::K_DUMMY} &&
+              int{plexa_coord_flat_nodes::NEAR} == int{shift_memory::K_NEAR});
 
 } // namespace
 
@@ -2278,6 +2343,7 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     return 0;
 
   const int segments = g->linear_segments || ctx->has_clustered_subgraphs;
+  std::optional<remembering> shifts;
   if (segments) {
     if (!plexa_place_linear_segments(ctx))
       return 0;
@@ -2292,19 +2358,26 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     if (!plexa_compact_segments(ctx))
       return 0;
   } else if (remember_rounds) {
-    const remembering shifts(ctx);
+    shifts.emplace(ctx);
     if (!rounds(ctx))
       return 0;
+    shifts->end();
   } else if (!rounds(ctx)) {
     return 0;
   }
   if (g->straight_phase && !plexa_straight_phase(ctx))
     return 0;
   plexa_normalize_positions(ctx);
-  if (ctx->near_alignment && !plexa_align_near_edges(ctx))
+  // Alignment and packing read what the rounds knew of the level nodes
+  // instead of walking their records.
+  plexa_coord_flat_nodes flat;
+  const int have_flat = shifts && shifts->flat_nodes(&flat);
+  if (ctx->near_alignment && !(have_flat ? plexa_align_near_edges_flat(flat, ctx) : plexa_align_near_edges(ctx)))
     return 0;
-  if (!plexa_pack_components(ctx))
+  const plexa_coord_component_plan *plan = have_flat ? shifts->plan() : nullptr;
+  if (!(plan ? plexa_pack_components_flat(*plan, flat.xs, ctx) : plexa_pack_components(ctx)))
     return 0;
+  shifts.reset();
   if (segments)
     plexa_snap_segments(ctx);
   plexa_restore_spacing(ctx);

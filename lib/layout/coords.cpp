@@ -923,13 +923,14 @@ struct remembering {
   remembering(const remembering &) = delete;
   remembering &operator=(const remembering &) = delete;
 
-  // The flat record of the level nodes for the steps after the rounds, x
-  // taken from the records again; 0 when the rounds had none.
-  int flat_nodes(plexa_coord_flat_nodes *view) {
+  // The flat record of the level nodes, x taken from the records again
+  // unless just made; 0 when the rounds have none.
+  int flat_nodes(plexa_coord_flat_nodes *view, int just_made = 0) {
     shift_memory &m = memory;
-    if (active || !m.ok || !m.fast)
+    if (!m.ok || !m.fast)
       return 0;
-    m.take_places();
+    if (!just_made)
+      m.take_places();
     *view = {m.total, m.first, m.succ_from, m.near_from, m.around, m.xs, m.ws, m.node_kind, m.level_of};
     return 1;
   }
@@ -2339,16 +2340,26 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     return 0;
   clamp_spacings(g);
   plexa_initial_positions(ctx);
-  if (!plexa_find_components(ctx))
-    return 0;
 
+  // The rounds' memory starts before the components are found, which then
+  // walks its neighbour index, and before the first separation, which then
+  // records the components for every later one (and for packing): their
+  // nodes are walked through the records once.
   const int segments = g->linear_segments || ctx->has_clustered_subgraphs;
   std::optional<remembering> shifts;
+  if (!segments && remember_rounds)
+    shifts.emplace(ctx);
+  plexa_coord_flat_nodes early;
+  const int have_early = shifts && shifts->flat_nodes(&early, 1);
+  if (!(have_early ? plexa_find_components_flat(early, ctx) : plexa_find_components(ctx)))
+    return 0;
   if (segments) {
     if (!plexa_place_linear_segments(ctx))
       return 0;
   } else {
     centre_levels(ctx);
+    if (have_early)
+      shifts->memory.take_places();
     if (!plexa_separate_components(ctx))
       return 0;
   }
@@ -2358,7 +2369,6 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     if (!plexa_compact_segments(ctx))
       return 0;
   } else if (remember_rounds) {
-    shifts.emplace(ctx);
     if (!rounds(ctx))
       return 0;
     shifts->end();
@@ -2381,7 +2391,7 @@ int plexa_assign_coordinates(plexa_context *ctx) {
   if (segments)
     plexa_snap_segments(ctx);
   plexa_restore_spacing(ctx);
-  plexa_number_ports(1, ctx);
+  plexa_spread_numbered_ports(ctx);
   return 1;
 }
 

@@ -721,6 +721,85 @@ int plexa_find_components(plexa_context *ctx) {
   }
 }
 
+// The same search on the flat record of the coordinate rounds: a walk
+// reaches the same nodes in whatever order it takes them, and the cursors,
+// starts, chains and records follow from the reached sets and x alone. Its
+// marks stay in an array (the separation after it marks the records anew).
+int plexa_find_components_flat(const plexa_coord_flat_nodes &v, plexa_context *ctx) {
+  plexa_vcomponent_clear(ctx->components);
+  level_ints scratch;
+  unsigned char *reached = static_cast<unsigned char *>(std::calloc(v.total + 1, 1));
+  int *stack = static_cast<int *>(std::malloc((v.total + 1) * sizeof(int)));
+  auto done = [&](int answer) {
+    std::free(reached);
+    std::free(stack);
+    return answer;
+  };
+  if (!scratch.ok(ctx) || !reached || !stack)
+    return done(plexa_find_components(ctx));
+  const int levels = scratch.levels;
+  int *cursor = scratch.a;
+  int *largest = scratch.b;
+  for (int l = 0; l < levels; l++)
+    largest[l] = -1;
+  for (;;) {
+    int start_level = -1;
+    for (int l = 0; l < levels; l++) {
+      if (cursor[l] >= plexa_level_count(ctx, l))
+        continue;
+      if (start_level < 0 || v.xs[ctx->levels[l].work_a + cursor[l]] <
+                                 v.xs[ctx->levels[start_level].work_a + cursor[start_level]])
+        start_level = l;
+    }
+    if (start_level < 0)
+      return done(1);
+    const int start = ctx->levels[start_level].work_a + cursor[start_level];
+    plexa_component record{ctx->coord_nodes[start], start_level, start_level};
+    auto walk = [&](int from) {
+      int top = 0;
+      reached[from] = 1;
+      stack[top++] = from;
+      while (top > 0) {
+        const int u = stack[--top];
+        const int l = v.level_of[u], p = u - ctx->levels[l].work_a;
+        if (p > largest[l])
+          largest[l] = p;
+        if (l < record.first_level)
+          record.first_level = l;
+        if (l > record.last_level)
+          record.last_level = l;
+        for (int i = v.first[u]; i < v.first[u + 1]; i++)
+          if (const int m = v.around[i]; !reached[m]) {
+            reached[m] = 1;
+            stack[top++] = m;
+          }
+      }
+    };
+    plexa_node *previous = record.first_node;
+    previous->component_next = nullptr;
+    walk(start);
+    for (int added = 1; added;) {
+      added = 0;
+      for (int l = record.first_level; l <= record.last_level; l++) {
+        const int base = ctx->levels[l].work_a, n = plexa_level_count(ctx, l);
+        while (cursor[l] < n && cursor[l] <= largest[l]) {
+          const int f = base + cursor[l]++;
+          if (reached[f])
+            continue;
+          plexa_node *m = ctx->coord_nodes[f];
+          previous->component_next = m;
+          m->component_next = nullptr;
+          previous = m;
+          walk(f);
+          added = 1;
+        }
+      }
+    }
+    if (plexa_vcomponent_append(ctx->components, record) != VAKTA_OK)
+      return done(0);
+  }
+}
+
 int plexa_shift_connected(plexa_node *n, int dx, plexa_context *ctx) {
   if (n->marked)
     return 1;

@@ -66,6 +66,9 @@ void plexa_snap_segments(plexa_context *ctx);
 // Components of the level graph, in the order of their leftmost nodes. 1,
 // or 0 when out of memory.
 int plexa_find_components(plexa_context *ctx);
+// The same on the flat record of the coordinate rounds (x in nodes.xs); the
+// node marks are left alone.
+int plexa_find_components_flat(const plexa_coord_flat_nodes &nodes, plexa_context *ctx);
 // Keeps every component xspace + 10 xraster right of the ones before it.
 int plexa_separate_components(plexa_context *ctx);
 // Moves every component left toward the ones before it.

@@ -69,6 +69,7 @@ struct Space {
   unsigned *radix = nullptr;                            // 4 level-wide: bucket counters
   int one_component = 0; // of the level last weighed: one component
   int zero_free = 0;     // and no weight of 0.0
+  unsigned key_lo = 0, key_hi = 0; // its keys' range, when zero-free
   int *ints = nullptr;                            // degree- or level-wide scratch
   int *zeros = nullptr;                           // level-wide + 1
   int *tree = nullptr; // the counts' accumulator tree, 2P counters for the widest level
@@ -538,6 +539,51 @@ inline int compare_items(const Item *x, const Item *y) {
   return x->weight < y->weight ? -1 : (x->weight > y->weight ? 1 : 0);
 }
 
+// A float's bits as an unsigned key of the same order (no NaN, no zero).
+inline unsigned float_key(float f) {
+  unsigned u;
+  memcpy(&u, &f, sizeof u);
+  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// The keys of a level of one component, in the level's order ids, from the
+// weights just computed: 0 for a weight of 0.0, otherwise the weight's key.
+// Without a weight of 0.0 the key range is kept for the bucket sort; with
+// one, the running count of zeros for the merge sort. Answers 1 when no
+// neighbour goes after the next one (plexa_compare_weight within one
+// component: neither weight 0.0 and the first greater).
+int weight_keys(Space &s, const int *ids, int n) {
+  Weight *keys = s.weights;
+  unsigned previous = 0, disorder = 0;
+  if (s.zero_free) {
+    unsigned lo = ~0u, hi = 0;
+    for (int i = 0; i < n; i++) {
+      const int v = ids[i];
+      const unsigned key = float_key(s.weight[v]);
+      keys[i] = Weight{key, v};
+      disorder |= static_cast<unsigned>(previous > key);
+      previous = key;
+      lo = key < lo ? key : lo;
+      hi = key > hi ? key : hi;
+    }
+    s.key_lo = lo;
+    s.key_hi = hi;
+    return !disorder;
+  }
+  int *zeros = s.zeros;
+  zeros[0] = 0;
+  for (int i = 0; i < n; i++) {
+    const int v = ids[i];
+    const float w = s.weight[v];
+    const unsigned key = w == 0.0f ? 0u : float_key(w);
+    keys[i] = Weight{key, v};
+    zeros[i + 1] = zeros[i] + (key == 0u);
+    disorder |= static_cast<unsigned>(previous > key) & static_cast<unsigned>(key != 0u);
+    previous = key;
+  }
+  return !disorder;
+}
+
 // Weights of a level's ids into the sort keys; answers 1 when the keys are
 // in order already. The positions of each node's ends on the side read are
 // gathered into s.ends (each node's ascending) for the counts of the step.
@@ -562,6 +608,18 @@ int weigh_level(Space &s, int level, int from_pred) {
   for (int v = s.start[level], end = s.start[level + 1]; v < end; v++) {
     const int f = first[v], k = first[v + 1] - f;
     int *block = s.ends + (f - base);
+    if (k == 1 && mode <= 1 && anchor[f] == 0) {
+      // One end without an anchor: the barycentre (512 (p + 1)) / 512 and
+      // the median p + 1 + 0 / 512 are both p + 1 rounded to single
+      // precision (scaling by 512 is exact).
+      const int p = pos[other[f]];
+      block[0] = p;
+      const float w = static_cast<float>(p + 1);
+      s.weight[v] = w;
+      one_component &= s.comp[v] == comp0;
+      zero_free &= w != 0.0f;
+      continue;
+    }
     int64_t sum = 0;
     int anchored = 0;
     for (int j = 0; j < k; j++) {
@@ -582,7 +640,9 @@ int weigh_level(Space &s, int level, int from_pred) {
         bary = static_cast<float>(chain / (k * 512.0));
       }
     }
-    sort_block(block, k);
+    if (k > 1) {
+      sort_block(block, k);
+    }
     float w = bary;
     if (mode != 0) {
       float med;
@@ -609,7 +669,12 @@ int weigh_level(Space &s, int level, int from_pred) {
     one_component &= s.comp[v] == comp0;
     zero_free &= w != 0.0f;
   }
+  s.one_component = one_component;
+  s.zero_free = one_component && zero_free;
   // The sort keys in the level's order.
+  if (one_component) {
+    return weight_keys(s, ids, n);
+  }
   int ordered = 1;
   for (int i = 0; i < n; i++) {
     const int v = ids[i];
@@ -618,17 +683,9 @@ int weigh_level(Space &s, int level, int from_pred) {
       ordered = 0;
     }
   }
-  s.one_component = one_component;
-  s.zero_free = one_component && zero_free;
   return ordered;
 }
 
-// A float's bits as an unsigned key of the same order (no NaN, no zero).
-inline unsigned float_key(float f) {
-  unsigned u;
-  memcpy(&u, &f, sizeof u);
-  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
-}
 
 // Stable sort of n keys by their value, least significant digit first,
 // Bits bits a pass (fewer buckets for a short level), through buf; a pass
@@ -675,12 +732,9 @@ template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
 // moves a key only past greater ones, which are all in its own bucket.
 // Where that takes many moves, the radix sort sorts the keys as the buckets
 // hold them (equal keys keep their order there, so the result is the same).
-void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
-  unsigned lo = a[0].key, hi = a[0].key;
-  for (int i = 1; i < n; i++) {
-    lo = a[i].key < lo ? a[i].key : lo;
-    hi = a[i].key > hi ? a[i].key : hi;
-  }
+// lo and hi are the smallest and the greatest key.
+void sort_keys_between(Weight *a, Weight *buf, int n, unsigned *counts, unsigned lo,
+                       unsigned hi) {
   const unsigned range = hi - lo;
   int shift = 0;
   while ((range >> shift) >= 2u * static_cast<unsigned>(n)) {
@@ -720,6 +774,15 @@ void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
       return;
     }
   }
+}
+
+void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
+  unsigned lo = a[0].key, hi = a[0].key;
+  for (int i = 1; i < n; i++) {
+    lo = a[i].key < lo ? a[i].key : lo;
+    hi = a[i].key > hi ? a[i].key : hi;
+  }
+  sort_keys_between(a, buf, n, counts, lo, hi);
 }
 
 // x goes after y exactly when neither weight is 0.0 and x's is greater (a
@@ -776,10 +839,7 @@ void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros,
 // keys the same way.
 void sort_items(Space &s, int *ids, int n) {
   if (s.zero_free && n >= 64) {
-    for (int i = 0; i < n; i++) {
-      s.weights[i] = Weight{float_key(s.items[i].weight), s.items[i].id};
-    }
-    sort_keys(s.weights, s.weight_buffer, n, s.radix);
+    sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo, s.key_hi);
     for (int i = 0; i < n; i++) {
       ids[i] = s.weights[i].id;
     }
@@ -787,11 +847,8 @@ void sort_items(Space &s, int *ids, int n) {
   }
   if (s.one_component) {
     int *zeros = s.zeros;
-    zeros[0] = 0;
-    for (int i = 0; i < n; i++) {
-      const float w = s.items[i].weight;
-      s.weights[i] = Weight{w == 0.0f ? 0u : float_key(w), s.items[i].id};
-      zeros[i + 1] = zeros[i] + (w == 0.0f);
+    if (s.zero_free) {
+      memset(zeros, 0, sizeof(int) * static_cast<size_t>(n + 1));
     }
     if (n >= 2) {
       sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros, s.radix);

@@ -342,7 +342,54 @@ void set_positions(Space &s, int level) {
 // ---------------------------------------------------------------------------
 // Counting (the accumulator tree of crossing_count.cpp, over the arrays).
 
-void sort_ints(int *v, int m) {
+// Sorts m >= 1 positions (not negative) through buf, least significant
+// byte first, as many passes as the greatest position has bytes.
+void radix_sort_positions(int *v, int *buf, int m) {
+  unsigned all = 0;
+  for (int i = 0; i < m; i++) {
+    all |= static_cast<unsigned>(v[i]);
+  }
+  int passes = 0;
+  while (passes < 4 && (all >> (8 * passes)) != 0) {
+    passes++;
+  }
+  unsigned counts[4][256];
+  memset(counts, 0, sizeof(unsigned) * 256 * static_cast<size_t>(passes));
+  for (int i = 0; i < m; i++) {
+    const unsigned x = static_cast<unsigned>(v[i]);
+    for (int pass = 0; pass < passes; pass++) {
+      counts[pass][(x >> (8 * pass)) & 255u]++;
+    }
+  }
+  int *from = v, *to = buf;
+  for (int pass = 0; pass < passes; pass++) {
+    unsigned *count = counts[pass];
+    unsigned sum = 0;
+    for (int b = 0; b < 256; b++) {
+      const unsigned c = count[b];
+      count[b] = sum;
+      sum += c;
+    }
+    const int shift = 8 * pass;
+    for (int i = 0; i < m; i++) {
+      to[count[(static_cast<unsigned>(from[i]) >> shift) & 255u]++] = from[i];
+    }
+    int *t = from;
+    from = to;
+    to = t;
+  }
+  if (from != v) {
+    memcpy(v, from, sizeof(int) * static_cast<size_t>(m));
+  }
+}
+
+// Sorts m positions; buf holds m ints. Ints have one sorted order, so any
+// sort gives the same result.
+void sort_ints(int *v, int m, int *buf) {
+  if (m >= 64) {
+    radix_sort_positions(v, buf, m);
+    return;
+  }
   if (m <= 16) {
     for (int i = 1; i < m; i++) {
       const int x = v[i];
@@ -355,7 +402,7 @@ void sort_ints(int *v, int m) {
     }
     return;
   }
-  std::sort(v, v + m); // ints: every sort gives the same order
+  std::sort(v, v + m);
 }
 
 // Puts v[i] and v[j] in order without a branch.
@@ -385,8 +432,8 @@ template <size_t N> inline void run_network(int *v, const unsigned char (&net)[N
   }
 }
 
-// Sorts the few ends of one node.
-inline void sort_block(int *v, int k) {
+// Sorts the ends of one node; buf holds k ints.
+inline void sort_block(int *v, int k, int *buf) {
   switch (k) {
   case 0:
   case 1:
@@ -415,7 +462,7 @@ inline void sort_block(int *v, int k) {
     run_network(v, kNet8);
     return;
   default:
-    sort_ints(v, k);
+    sort_ints(v, k, buf);
   }
 }
 
@@ -448,7 +495,7 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
         seq[m++] = pos[other[e]];
       }
     }
-    sort_block(seq + from, m - from);
+    sort_block(seq + from, m - from, s.ints);
   }
   const int64_t limit = bound >= 0 ? bound : INT64_MAX;
   return plexa_cross_tree::run(s.tree, n, m, [&](auto &walk) -> int64_t {
@@ -641,7 +688,7 @@ int weigh_level(Space &s, int level, int from_pred) {
       }
     }
     if (k > 1) {
-      sort_block(block, k);
+      sort_block(block, k, s.ints);
     }
     float w = bary;
     if (mode != 0) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,9 @@ struct Space {
   int *level_ids(int level) const { return order + start[level]; }
 };
 
+// Ends beyond the last that the scratch arrays of ends hold.
+constexpr size_t kSlack = 4;
+
 template <class T> int take(T **out, size_t count) {
   *out = static_cast<T *>(malloc(sizeof(T) * (count ? count : 1)));
   return *out != nullptr;
@@ -102,10 +106,16 @@ int take_scratch(Space &s) {
       !take(&s.items, w) || !take(&s.item_buffer, w) ||
       !take(&s.tree, plexa_cross_tree::bytes_for(static_cast<int>(w)) / sizeof(int)) ||
       !take(&s.weights, w) ||
-      !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) || !take(&s.seq, s.level_edges) ||
-      !take(&s.ends, s.level_edges) || !take(&s.zeros, w + 1)) {
+      !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) ||
+      !take(&s.seq, s.level_edges + kSlack) || !take(&s.ends, s.level_edges + kSlack) ||
+      !take(&s.zeros, w + 1)) {
     return 0;
   }
+  // Short blocks are read and written kSlack ends at a time (see
+  // flatten_ends), past their end: the slack keeps that inside the arrays,
+  // and clearing them keeps every value read a defined one.
+  memset(s.seq, 0, sizeof(int) * (s.level_edges + kSlack));
+  memset(s.ends, 0, sizeof(int) * (s.level_edges + kSlack));
   return 1;
 }
 
@@ -466,6 +476,19 @@ inline void sort_block(int *v, int k, int *buf) {
   }
 }
 
+// Sorts a block of 2 or 3 ends without a branch on which: a block of 2
+// reads the int after it (the arrays of ends have slack) and writes it back
+// as it was.
+inline void sort_short_block(int *v, int k) {
+  const int x0 = v[0], x1 = v[1], after = v[2];
+  const int x2 = k == 3 ? after : INT_MAX;
+  const int lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+  const int mid = hi < x2 ? hi : x2, top = hi < x2 ? x2 : hi;
+  v[0] = lo < mid ? lo : mid;
+  v[1] = lo < mid ? mid : lo;
+  v[2] = k == 3 ? top : after;
+}
+
 // The accumulator tree (cross_tree.h) spans the positions of the narrower
 // level. The ends of the scanned level's edges are gathered first, in scan
 // order, each node's ends ascending, so that the crossings are the
@@ -510,27 +533,47 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   });
 }
 
+// The gathered ends of the level `ids` belongs to, in the order `ids`,
+// into s.seq; `first` are the side's edge offsets and `base` the level's
+// first one. A block of up to kSlack ends is copied as kSlack ends (the
+// slack of both arrays takes the excess, which the next block overwrites),
+// so the copy does not branch on the length of each block.
+void flatten_ends(const Space &s, const int *ids, int width, const int *first, int base) {
+  const int *ends = s.ends;
+  int *out = s.seq;
+  for (int k = 0; k < width; k++) {
+    const int v = ids[k];
+    const int from = first[v] - base, m = first[v + 1] - first[v];
+    if (m <= static_cast<int>(kSlack)) {
+      memcpy(out, ends + from, sizeof(int) * kSlack);
+    } else {
+      memcpy(out, ends + from, sizeof(int) * static_cast<size_t>(m));
+    }
+    out += m;
+  }
+}
+
 // The crossings between the level `ids` belongs to (in the order `ids`)
 // and its neighbour on the side the last weighing read (`fixed`, of
 // fixed_width nodes), from the ends that weighing gathered; `first` are
 // that side's edge offsets, `base` the level's first one and `edges` the
 // level's number of them. A direct pair only: there the count is the same
-// whichever level is scanned. Stops as soon as the count exceeds bound
-// (bound < 0: no bound).
+// whichever level is scanned. Answers the count when it is at most bound
+// (bound < 0: no bound), otherwise some number above bound: the ends are
+// put in scan order first, and the count stops at the first end that takes
+// it past the bound.
 int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_width,
                        const int *first, int base, int edges, int64_t bound) {
   if (fixed_width == 0 || edges == 0) {
     return 0;
   }
-  const int *ends = s.ends;
+  flatten_ends(s, ids, width, first, base);
+  const int *seq = s.seq;
   const int64_t limit = bound >= 0 ? bound : INT64_MAX;
   return plexa_cross_tree::run(s.tree, fixed_width, edges, [&](auto &walk) -> int64_t {
     int64_t crossings = 0;
-    for (int k = 0; k < width; k++) {
-      const int v = ids[k];
-      for (int e = first[v] - base, end = first[v + 1] - base; e < end; e++) {
-        crossings += walk.insert(static_cast<unsigned>(ends[e]));
-      }
+    for (int j = 0; j < edges; j++) {
+      crossings += walk.insert(static_cast<unsigned>(seq[j]));
       if (crossings > limit) {
         return crossings;
       }
@@ -687,7 +730,9 @@ int weigh_level(Space &s, int level, int from_pred) {
         bary = static_cast<float>(chain / (k * 512.0));
       }
     }
-    if (k > 1) {
+    if (k == 2 || k == 3) {
+      sort_short_block(block, k);
+    } else if (k > 3) {
       sort_block(block, k, s.ints);
     }
     float w = bary;

@@ -1168,6 +1168,39 @@ struct cascade {
     pr.owed = true;
   }
 
+  // Room to count pair p: keys for the longest predecessor list of its
+  // lower level and the tree for its upper level. 0 when out of memory.
+  int prepare_count(int p) {
+    const cascade_pair &pr = pair[p];
+    int widest = 1;
+    for (int w = 0; w < level[p + 1].n; w++) {
+      const int d = pr.pred_first[w + 1] - pr.pred_first[w];
+      widest = d > widest ? d : widest;
+    }
+    return reserve_keys(widest) && plexa_cross_tree_reserve(ctx, level[p].n);
+  }
+
+  // The full counts of the pairs around an expanded level L, stored as the
+  // lists' counts would store them: 1 done, 0 the copy does not hold there
+  // or memory ran out (nothing counted; the lists count).
+  int recount_around(int l) {
+    const int above = l > 0, below = l <= ctx->last_level;
+    if ((above && load_pair(l - 1) != 1) || (below && load_pair(l) != 1) ||
+        (above && !prepare_count(l - 1)) || (below && !prepare_count(l))) {
+      return 0;
+    }
+    plexa_depth_entry *work = ctx->work_levels;
+    if (above) {
+      work[l - 1].crossings = count(l - 1, level[l].order, false);
+      owe(l - 1, level[l - 1].order, level[l].order);
+    }
+    if (below) {
+      work[l].crossings = count(l, level[l + 1].order, false);
+      owe(l, level[l].order, level[l + 1].order);
+    }
+    return 1;
+  }
+
   // plexa_reorder_level_down(l) on the copy: 1 changed, 0 unchanged or
   // rejected, -1 out of memory, -2 the copy does not hold here.
   int step(int l) {
@@ -1182,22 +1215,9 @@ struct cascade {
     if (below && (r = load_pair(l + 1)) <= 0) {
       return r < 0 ? -1 : -2;
     }
-    const cascade_pair &pr = pair[l];
     cascade_level &moved = level[l + 1];
     const int n = moved.n;
-    int widest = 1;
-    for (int w = 0; w < n; w++) {
-      const int d = pr.pred_first[w + 1] - pr.pred_first[w];
-      widest = d > widest ? d : widest;
-    }
-    if (below) {
-      const cascade_pair &next = pair[l + 1];
-      for (int w = 0; w < level[l + 2].n; w++) {
-        const int d = next.pred_first[w + 1] - next.pred_first[w];
-        widest = d > widest ? d : widest;
-      }
-    }
-    if (!reserve_keys(widest) || !plexa_cross_tree_reserve(ctx, level[l].n > n ? level[l].n : n)) {
+    if (!prepare_count(l) || (below && !prepare_count(l + 1))) {
       return -1;
     }
     const int crossing_weight = ctx->top_graph->crossing_weight;
@@ -2113,36 +2133,38 @@ int plexa_expand_near_groups(plexa_context *ctx) {
     }
     // Both pairs around the level changed; the one above is stored too, so
     // that the total stays exact.
-    if (level > 0) {
-      const int64_t above = plexa_count_crossings(level - 1, ctx);
-      if (above < 0) {
-        return 0;
+    // On the copy when it holds for both pairs, else on the lists.
+    cascade steps(ctx);
+    const int on_arrays = cascade_on_arrays && steps.start() && steps.recount_around(level) == 1;
+    if (!on_arrays) {
+      if (level > 0) {
+        const int64_t above = plexa_count_crossings(level - 1, ctx);
+        if (above < 0) {
+          return 0;
+        }
+        ctx->work_levels[level - 1].crossings = above;
       }
-      ctx->work_levels[level - 1].crossings = above;
-    }
-    if (level <= ctx->last_level) {
-      const int64_t c = plexa_count_crossings(level, ctx);
-      if (c < 0) {
-        return 0;
+      if (level <= ctx->last_level) {
+        const int64_t c = plexa_count_crossings(level, ctx);
+        if (c < 0) {
+          return 0;
+        }
+        ctx->work_levels[level].crossings = c;
       }
-      ctx->work_levels[level].crossings = c;
     }
     // The steps on arrays while the copy holds, then (if it stopped holding)
     // on the lists from where it stopped.
     int l = level;
-    if (cascade_on_arrays) {
-      cascade steps(ctx);
+    if (on_arrays) {
       int stopped = 0;
-      if (steps.start()) {
-        for (; l <= ctx->last_level; l++) {
-          const int r = steps.step(l);
-          if (r < 0) {
-            break; // the lists take over at l
-          }
-          if (r != 1) {
-            stopped = 1;
-            break;
-          }
+      for (; l <= ctx->last_level; l++) {
+        const int r = steps.step(l);
+        if (r < 0) {
+          break; // the lists take over at l
+        }
+        if (r != 1) {
+          stopped = 1;
+          break;
         }
       }
       if (!steps.write_back()) {

@@ -1051,6 +1051,25 @@ void plexa_coord_component_node(const plexa_node *n, const plexa_context *ctx) {
   m->component_nodes[m->component_used++] = f;
 }
 
+int plexa_coord_recording_nodes(const plexa_context *ctx, plexa_coord_flat_nodes *view) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || !m->fast || m->components != 0)
+    return 0;
+  *view = {m->total, m->first, m->succ_from, m->near_from, m->around, m->xs, m->ws, m->node_kind, m->level_of};
+  return 1;
+}
+
+void plexa_coord_component_index(const plexa_context *ctx, int f) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || m->components != 1)
+    return;
+  if (f < 0 || f >= m->total || m->component_used >= m->total) {
+    m->components = -1;
+    return;
+  }
+  m->component_nodes[m->component_used++] = f;
+}
+
 const plexa_coord_component_plan *plexa_coord_settled_components(const plexa_context *ctx) {
   shift_memory *m = memory_of(ctx);
   if (!m || m->components != 2)

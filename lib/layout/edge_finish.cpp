@@ -1194,30 +1194,56 @@ namespace {
 // the next, as the order of visits in a round has it. A dummy that is not
 // quiet stays marked. The round's sum is the sum of the deviations at every
 // dummy's last visit, kept as a running total.
-struct straighten_plan {
+// A node that stops a plain dummy's move toward it.
+int straighten_is_obstacle(const plexa_node *k) {
+  const int cluster = k->graph_attributes && k->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
+  return (!k->dummy_node && !cluster) || k->anchor_dummy || k->border_mark != 0 || plexa_node_first_neighbor(k);
+}
+
+// The part of the plan that stays the same from one plexa_straighten_bends
+// call of the phase to the next (levels, positions, edge lists, node kinds
+// and edge kinds do not change meanwhile): the dummies that are plain by
+// everything but their bends (a plain dummy's bends lie on its point; the
+// bend placement between the calls can take them off it), in level order,
+// with their edges, the obstacles by position, and the dummies by their
+// neighbours.
+struct straighten_layout {
   plexa_node **dummies = nullptr;
   plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
-  int count = 0;
+  int count = 0, all = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
-  int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
-  int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
   int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
-  int *dummy_at = nullptr;               // by coord_nodes index: the plain dummy there, -1 none
   // Dummies by the coord_nodes index of their predecessor or successor.
   int *depend_start = nullptr, *depend = nullptr;
-  // Dummies watching an obstacle: a doubly linked list per coord_nodes index.
-  int *watch_head = nullptr, *watch_next = nullptr, *watch_prev = nullptr;
-  uint64_t *marks = nullptr; // a bit per dummy: visit it
-  int64_t total = 0;         // sum of deviation[]
-  int ok = 0;
+  int built = 0, ok = 0;
 
-  explicit straighten_plan(plexa_context *ctx) {
+  // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
+  // its edges being merged away.
+  static int may_be_plain(const plexa_node *n) {
+    if (!n->dummy_node || n->node_attributes || n->anchor_dummy)
+      return 0;
+    if (!n->pred || n->pred->next || !n->succ || n->succ->next)
+      return 0;
+    const plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
+    return !e1->label && !e2->label && e1->arrow_style[0] <= 0 && e2->arrow_style[1] <= 0 &&
+           e1->color == e2->color;
+  }
+  // The rest of plexa_is_plain_dummy for dummy k.
+  int plain_now(int k) const {
+    const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
+    return e1->bend_bot_x_loc == e1->end_x_loc && e1->bend_bot_y_loc == e1->end_y_loc &&
+           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc &&
+           e1->is_invisible != PLEXA_EDGE_NOT_DRAWN && e2->is_invisible != PLEXA_EDGE_NOT_DRAWN;
+  }
+
+  void build(plexa_context *ctx) {
+    built = 1;
     const int levels = plexa_level_total(ctx);
-    if (!track_changes || ctx->last_level < 1 || levels < 2)
+    if (ctx->last_level < 1 || levels < 2)
       return;
     const int first = ctx->levels[1].work_a;
     const int last = ctx->levels[ctx->last_level].work_a + plexa_level_count(ctx, ctx->last_level);
-    const int all = ctx->levels[levels - 1].work_a + plexa_level_count(ctx, levels - 1);
+    all = ctx->levels[levels - 1].work_a + plexa_level_count(ctx, levels - 1);
     const int size = last - first;
     if (size <= 0) {
       ok = 1;
@@ -1228,23 +1254,11 @@ struct straighten_plan {
     edges = static_cast<plexa_edge **>(std::malloc(us * 2 * sizeof(plexa_edge *)));
     right = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
     left = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
-    deviation = static_cast<int64_t *>(std::calloc(us, sizeof(int64_t)));
-    watched = static_cast<int *>(std::malloc(us * sizeof(int)));
     around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
-    dummy_at = static_cast<int *>(std::malloc(ua * sizeof(int)));
     depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
     depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
-    watch_head = static_cast<int *>(std::malloc(ua * sizeof(int)));
-    watch_next = static_cast<int *>(std::malloc(us * sizeof(int)));
-    watch_prev = static_cast<int *>(std::malloc(us * sizeof(int)));
-    marks = static_cast<uint64_t *>(std::malloc((us + 63) / 64 * sizeof(uint64_t)));
-    if (!dummies || !edges || !right || !left || !deviation || !watched || !around || !dummy_at ||
-        !depend_start || !depend || !watch_head || !watch_next || !watch_prev || !marks)
+    if (!dummies || !edges || !right || !left || !around || !depend_start || !depend)
       return;
-    for (int i = 0; i < all; i++) {
-      dummy_at[i] = -1;
-      watch_head[i] = -1;
-    }
     int width = 0;
     for (int l = 1; l <= ctx->last_level; l++)
       width = std::max(width, plexa_level_count(ctx, l));
@@ -1255,19 +1269,18 @@ struct straighten_plan {
       plexa_node **row = plexa_level_row(ctx, l);
       const int n = plexa_level_count(ctx, l), base = ctx->levels[l].work_a;
       for (int i = 0; i < n; i++) {
-        if (plexa_is_plain_dummy(row[i])) {
+        if (may_be_plain(row[i])) {
           around[3 * count] = base + i;
           around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
           around[3 * count + 2] = plexa_level_flat(ctx, row[i]->succ->edge->end);
-          dummy_at[base + i] = count;
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
           dummies[count++] = row[i];
           // A node with an edge is an obstacle (its first neighbour is the
           // end of its successor edge at the latest).
-          stops[i] = row[i]->succ->edge->end ? 1 : static_cast<unsigned char>(is_obstacle(row[i]));
+          stops[i] = row[i]->succ->edge->end ? 1 : static_cast<unsigned char>(straighten_is_obstacle(row[i]));
         } else {
-          stops[i] = static_cast<unsigned char>(is_obstacle(row[i]));
+          stops[i] = static_cast<unsigned char>(straighten_is_obstacle(row[i]));
         }
       }
       int next = -1;
@@ -1296,44 +1309,102 @@ struct straighten_plan {
     for (int i = all; i > 0; i--)
       depend_start[i] = depend_start[i - 1];
     depend_start[0] = 0;
-    for (int k = 0; k < count; k++)
-      watched[k] = -1;
-    const size_t words = (static_cast<size_t>(count) + 63) / 64;
-    for (size_t w = 0; w < words; w++)
-      marks[w] = ~uint64_t{0};
-    if (count % 64)
-      marks[words - 1] = (uint64_t{1} << (count % 64)) - 1;
     ok = 1;
   }
-  ~straighten_plan() {
+  straighten_layout() = default;
+  ~straighten_layout() {
     std::free(dummies);
     std::free(edges);
     std::free(right);
     std::free(left);
-    std::free(deviation);
-    std::free(watched);
     std::free(around);
-    std::free(dummy_at);
     std::free(depend_start);
     std::free(depend);
+  }
+  straighten_layout(const straighten_layout &) = delete;
+  straighten_layout &operator=(const straighten_layout &) = delete;
+};
+
+struct straighten_plan {
+  plexa_node **dummies = nullptr;
+  plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
+  int count = 0;
+  int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
+  int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
+  int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
+  int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
+  // Dummies by the coord_nodes index of their predecessor or successor.
+  int *depend_start = nullptr, *depend = nullptr;
+  // Dummies watching an obstacle: a doubly linked list per coord_nodes index.
+  int *watch_head = nullptr, *watch_next = nullptr, *watch_prev = nullptr;
+  uint64_t *plain = nullptr; // a bit per dummy: plain in this call
+  uint64_t *marks = nullptr; // a bit per dummy: visit it (a plain one only)
+  int64_t total = 0;         // sum of deviation[]
+  int ok = 0;
+
+  straighten_layout own; // the layout when the caller keeps none
+
+  // layout: kept by the caller for the phase's later calls, or NULL.
+  straighten_plan(plexa_context *ctx, straighten_layout *layout) {
+    if (!track_changes)
+      return;
+    if (!layout)
+      layout = &own;
+    if (!layout->built)
+      layout->build(ctx);
+    if (!layout->ok)
+      return;
+    dummies = layout->dummies;
+    edges = layout->edges;
+    count = layout->count;
+    right = layout->right;
+    left = layout->left;
+    around = layout->around;
+    depend_start = layout->depend_start;
+    depend = layout->depend;
+    if (count == 0) {
+      ok = 1;
+      return;
+    }
+    const size_t us = static_cast<size_t>(count), ua = static_cast<size_t>(layout->all);
+    const size_t words = (us + 63) / 64;
+    deviation = static_cast<int64_t *>(std::calloc(us, sizeof(int64_t)));
+    watched = static_cast<int *>(std::malloc(us * sizeof(int)));
+    watch_head = static_cast<int *>(std::malloc(ua * sizeof(int)));
+    watch_next = static_cast<int *>(std::malloc(us * sizeof(int)));
+    watch_prev = static_cast<int *>(std::malloc(us * sizeof(int)));
+    plain = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
+    marks = static_cast<uint64_t *>(std::malloc(words * sizeof(uint64_t)));
+    if (!deviation || !watched || !watch_head || !watch_next || !watch_prev || !plain || !marks)
+      return;
+    for (size_t i = 0; i < ua; i++)
+      watch_head[i] = -1;
+    for (int k = 0; k < count; k++) {
+      watched[k] = -1;
+      if (layout->plain_now(k))
+        plain[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+    for (size_t w = 0; w < words; w++)
+      marks[w] = plain[w];
+    ok = 1;
+  }
+  ~straighten_plan() {
+    std::free(deviation);
+    std::free(watched);
     std::free(watch_head);
     std::free(watch_next);
     std::free(watch_prev);
+    std::free(plain);
     std::free(marks);
   }
   straighten_plan(const straighten_plan &) = delete;
   straighten_plan &operator=(const straighten_plan &) = delete;
 
-  static int is_obstacle(const plexa_node *k) {
-    const int cluster = k->graph_attributes && k->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
-    return (!k->dummy_node && !cluster) || k->anchor_dummy || k->border_mark != 0 ||
-           plexa_node_first_neighbor(k);
-  }
 
   // The coord_nodes index of dummy k's obstacle, -1 for none.
   int obstacle_at(int k, int toward_right) const { return (toward_right ? right : left)[around[3 * k]]; }
 
-  void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
+  void mark(int k) { marks[k >> 6] |= plain[k >> 6] & (uint64_t{1} << (k & 63)); }
 
   // Asks for the parts of dummy k, its edges and its obstacles that a visit
   // reads.
@@ -1461,11 +1532,12 @@ struct sideways_points {
 };
 
 // plexa_straighten_bends; memory (or NULL) forgets the gaps of every level
-// in which a dummy moved.
-int straighten_bends(plexa_context *ctx, bend_memory *memory) {
+// in which a dummy moved; layout (or NULL) is the plan's part kept for the
+// phase's later calls.
+int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout *layout) {
   int moved = 0;
   int64_t previous = INT64_MAX;
-  straighten_plan plan(ctx);
+  straighten_plan plan(ctx, layout);
   row_sides_scope sides(ctx);
   const int xlspace = ctx->top_graph->xlspace;
   for (;;) {
@@ -1553,7 +1625,7 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory) {
 
 } // namespace
 
-int plexa_straighten_bends(plexa_context *ctx) { return straighten_bends(ctx, nullptr); }
+int plexa_straighten_bends(plexa_context *ctx) { return straighten_bends(ctx, nullptr, nullptr); }
 
 void plexa_merge_dummy_runs(plexa_context *ctx) {
   for (int l = 1; l <= ctx->last_level; l++) {
@@ -2081,12 +2153,14 @@ int plexa_finish_edges(plexa_context *ctx) {
     if (g->priority_phase) {
       plexa_separate_ports(ctx);
       straighten_edges(ctx);
-    } else {
-      plexa_straighten_bends(ctx);
     }
     // What the bend rounds keep from one call to the next; the kink removal
-    // and the straightening mark what they change in it.
+    // and the straightening mark what they change in it. The straightening
+    // keeps the unchanging part of its plan.
     bend_memory memory(ctx);
+    straighten_layout layout;
+    if (!g->priority_phase)
+      straighten_bends(ctx, nullptr, &layout);
     for (int round = 1; round <= 6; round++) {
       place_bends(ctx, &memory);
       for (int l = 0; l < plexa_level_total(ctx); l++)
@@ -2098,7 +2172,7 @@ int plexa_finish_edges(plexa_context *ctx) {
         straighten_edges(ctx);
         break;
       }
-      if (!straighten_bends(ctx, &memory))
+      if (!straighten_bends(ctx, &memory, &layout))
         break;
     }
     for (plexa_node *n = ctx->node_list; n; n = n->next) {

@@ -189,7 +189,9 @@ struct shift_memory {
     int64_t cells = 0;
     for (int f = 0; f < total; f++) {
       const plexa_node *n = c->coord_nodes[f];
-      cells += plexa_adjacency_length(n->pred) + plexa_adjacency_length(n->succ) + 2;
+      cells += plexa_adjacency_length(n->pred) + plexa_adjacency_length(n->succ);
+      if (const plexa_connection *cn = n->connection)
+        cells += (cn->left_node != nullptr) + (cn->right_node != nullptr);
     }
     if (cells > INT_MAX)
       return;

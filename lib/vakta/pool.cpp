@@ -10,7 +10,7 @@
 namespace {
 
 constexpr size_t huge_page = size_t{2} << 20;
-constexpr size_t first_region = huge_page;
+constexpr size_t smallest_region = huge_page;
 constexpr size_t largest_region = size_t{32} << 20;
 // A region starts with its size and the next (older) region; blocks are cut
 // after it, each on a cache line of its own.
@@ -54,9 +54,16 @@ char *map_aligned(size_t size) {
 char *cut_block(plexa_cluster *pool) {
   const size_t bytes = round_up(block_bytes(pool), head_bytes);
   if (pool->regions == nullptr || static_cast<size_t>(pool->region_end - pool->region_next) < bytes) {
-    size_t size = round_up(head_bytes + bytes, huge_page);
-    if (size < static_cast<size_t>(pool->next_region_bytes))
-      size = static_cast<size_t>(pool->next_region_bytes);
+    // An eighth of what the pool holds, so that the room mapped ahead of its
+    // use stays small beside the pool, within 2 and 32 MB.
+    const size_t held = static_cast<size_t>(plexa_vector_charp_size(pool->blocks)) * block_bytes(pool);
+    size_t size = held / 8 / huge_page * huge_page;
+    if (size < smallest_region)
+      size = smallest_region;
+    if (size > largest_region)
+      size = largest_region;
+    if (size < head_bytes + bytes)
+      size = round_up(head_bytes + bytes, huge_page);
     char *region = map_aligned(size);
     if (region == nullptr)
       return nullptr;
@@ -66,8 +73,6 @@ char *cut_block(plexa_cluster *pool) {
     pool->regions = region;
     pool->region_next = region + head_bytes;
     pool->region_end = region + size;
-    if (size < largest_region)
-      pool->next_region_bytes = static_cast<long long>(size * 2 < largest_region ? size * 2 : largest_region);
   }
   char *block = pool->region_next;
   pool->region_next += bytes;
@@ -83,7 +88,6 @@ void unmap_regions(plexa_cluster *pool) {
   pool->regions = nullptr;
   pool->region_next = nullptr;
   pool->region_end = nullptr;
-  pool->next_region_bytes = static_cast<long long>(first_region);
 }
 
 } // namespace
@@ -98,7 +102,6 @@ plexa_cluster *plexa_cluster_create(int element_size, int elements_per_block) {
   pool->block_size = elements_per_block;
   pool->block_used = elements_per_block; // no block yet
   pool->heap_blocks = 0;
-  pool->next_region_bytes = static_cast<long long>(first_region);
   pool->regions = nullptr;
   pool->region_next = nullptr;
   pool->region_end = nullptr;

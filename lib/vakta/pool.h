@@ -11,8 +11,9 @@
 //
 // Blocks of a small pool are zeroed heap allocations. Once a pool holds
 // plexa_cluster_region_threshold bytes of blocks, its further blocks are cut
-// one after another from larger zeroed regions mapped from the system, aligned
-// to 2 MB and marked for transparent huge pages, so that the records of a
+// one after another from larger zeroed regions mapped from the system (an
+// eighth of what the pool holds, 2 to 32 MB), aligned to 2 MB and marked for
+// transparent huge pages, so that the records of a
 // large layout cost few page faults and few TLB entries; a small graph never
 // maps a region. The regions go away when their blocks do (reset, clear).
 
@@ -25,7 +26,6 @@ struct plexa_cluster {
   plexa_vector_charp_t *blocks; // block addresses, in allocation order
   plexa_vector_charp_t *free_list; // released elements, used as a stack
   int heap_blocks;              // the first blocks, allocated on the heap
-  long long next_region_bytes;  // size of the next region to map
   char *regions;                // mapped regions, most recent first (linked)
   char *region_next;            // where the next block is cut from the last region
   char *region_end;             // end of the last region

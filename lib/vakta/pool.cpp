@@ -10,7 +10,6 @@
 namespace {
 
 constexpr size_t huge_page = size_t{2} << 20;
-constexpr size_t smallest_region = huge_page;
 constexpr size_t largest_region = size_t{32} << 20;
 // A region starts with its size and the next (older) region; blocks are cut
 // after it, each on a cache line of its own.
@@ -49,21 +48,39 @@ char *map_aligned(size_t size) {
   return aligned;
 }
 
+// The size of the next region of a pool whose blocks take `bytes`: a whole
+// number of huge pages, at least a sixty-fourth of what the pool holds (from
+// 2 to 16 MB, so that the room mapped ahead of use stays small beside the
+// pool), and of the sizes from there to twice that the one that leaves the
+// smallest share unused after its last whole block.
+size_t region_size(const plexa_cluster *pool, size_t bytes) {
+  const size_t held = static_cast<size_t>(plexa_vector_charp_size(pool->blocks)) * block_bytes(pool);
+  size_t pages = held / 64 / huge_page;
+  if (pages < 1)
+    pages = 1;
+  if (pages > largest_region / huge_page / 2)
+    pages = largest_region / huge_page / 2;
+  const size_t needed = round_up(head_bytes + bytes, huge_page) / huge_page;
+  if (pages < needed)
+    pages = needed;
+  size_t best = pages, best_left = (pages * huge_page - head_bytes) % bytes;
+  for (size_t h = pages + 1; h <= 2 * pages; h++) {
+    const size_t left = (h * huge_page - head_bytes) % bytes;
+    // left / h below best_left / best
+    if (left * best < best_left * h) {
+      best = h;
+      best_left = left;
+    }
+  }
+  return best * huge_page;
+}
+
 // A zeroed block cut from the pool's last region, mapping a new region when
 // the last one has no room left; NULL when no region can be mapped.
 char *cut_block(plexa_cluster *pool) {
   const size_t bytes = round_up(block_bytes(pool), head_bytes);
   if (pool->regions == nullptr || static_cast<size_t>(pool->region_end - pool->region_next) < bytes) {
-    // An eighth of what the pool holds, so that the room mapped ahead of its
-    // use stays small beside the pool, within 2 and 32 MB.
-    const size_t held = static_cast<size_t>(plexa_vector_charp_size(pool->blocks)) * block_bytes(pool);
-    size_t size = held / 8 / huge_page * huge_page;
-    if (size < smallest_region)
-      size = smallest_region;
-    if (size > largest_region)
-      size = largest_region;
-    if (size < head_bytes + bytes)
-      size = round_up(head_bytes + bytes, huge_page);
+    const size_t size = region_size(pool, bytes);
     char *region = map_aligned(size);
     if (region == nullptr)
       return nullptr;

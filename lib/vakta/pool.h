@@ -11,11 +11,11 @@
 //
 // Blocks of a small pool are zeroed heap allocations. Once a pool holds
 // plexa_cluster_region_threshold bytes of blocks, its further blocks are cut
-// one after another from larger zeroed regions mapped from the system (an
-// eighth of what the pool holds, 2 to 32 MB), aligned to 2 MB and marked for
-// transparent huge pages, so that the records of a
-// large layout cost few page faults and few TLB entries; a small graph never
-// maps a region. The regions go away when their blocks do (reset, clear).
+// one after another from larger zeroed regions mapped from the system (about
+// a sixty-fourth of what the pool holds, 2 to 32 MB), aligned to 2 MB and
+// marked for transparent huge pages, so that the records of a large layout
+// cost few page faults and few TLB entries; a small graph never maps a
+// region. The regions go away when their blocks do (reset, clear).
 
 #include "vakta/vector.h"
 

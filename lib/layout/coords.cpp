@@ -3,6 +3,7 @@
 #include "layout/coords.h"
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "gdl/node_size.h"
@@ -204,23 +205,51 @@ struct shift_memory {
         return;
     if (!moved_at || !first || !around)
       return;
+    cell_c = static_cast<int64_t *>(std::malloc((cells + 1) * sizeof(int64_t)));
+    cell_w = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
+    succ_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    near_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    // The neighbours and the edge cells come from one walk over every
+    // adjacency list: a cell's edge and the node at its other end are read
+    // once for both.
+    int with_cells = cell_c && cell_w && succ_from && near_from;
     int used = 0;
     auto add = [&](const plexa_node *m) {
       const int i = index_of(m);
       around[used++] = i;
       return i >= 0;
     };
+    auto add_cell = [&](const plexa_edge *e, const plexa_node *n, const plexa_node *at_n) {
+      if (!with_cells)
+        return;
+      if (at_n != n) {
+        with_cells = 0;
+        return;
+      }
+      cell_c[used] = in_offset(e) - out_offset(e);
+      cell_w[used] = e->priority;
+    };
     for (int f = 0; f < total; f++) {
       const plexa_node *n = c->coord_nodes[f];
       if (index_of(n) != f)
         return;
       first[f] = used;
-      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next)
-        if (!add(a->edge->start))
+      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next) {
+        const plexa_edge *e = a->edge;
+        add_cell(e, n, e->end);
+        if (!add(e->start))
           return;
-      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next)
-        if (!add(a->edge->end))
+      }
+      if (with_cells)
+        succ_from[f] = used;
+      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next) {
+        const plexa_edge *e = a->edge;
+        add_cell(e, n, e->start);
+        if (!add(e->end))
           return;
+      }
+      if (with_cells)
+        near_from[f] = used;
       if (const plexa_connection *cn = n->connection) {
         if (cn->left_node && !add(cn->left_node))
           return;
@@ -230,7 +259,8 @@ struct shift_memory {
     }
     first[total] = used;
     ok = 1;
-    prepare_cells(cells);
+    if (with_cells)
+      prepare_places();
   }
 
   // The edges of every node as cells beside `around`: for the edge of a
@@ -258,31 +288,8 @@ struct shift_memory {
     return static_cast<int64_t>(t->width) * e->weight_predecessor / (slots < 1 ? 1 : slots);
   }
 
-  void prepare_cells(int64_t cells) {
-    cell_c = static_cast<int64_t *>(std::malloc((cells + 1) * sizeof(int64_t)));
-    cell_w = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
-    succ_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    near_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    if (!cell_c || !cell_w || !succ_from || !near_from)
-      return;
-    for (int f = 0; f < total; f++) {
-      const plexa_node *n = ctx->coord_nodes[f];
-      int i = first[f];
-      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next, i++) {
-        if (a->edge->end != n)
-          return;
-        cell_c[i] = in_offset(a->edge) - out_offset(a->edge);
-        cell_w[i] = a->edge->priority;
-      }
-      succ_from[f] = i;
-      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next, i++) {
-        if (a->edge->start != n)
-          return;
-        cell_c[i] = in_offset(a->edge) - out_offset(a->edge);
-        cell_w[i] = a->edge->priority;
-      }
-      near_from[f] = i;
-    }
+  // The flat arrays of the nodes' places and kinds, once the cells are made.
+  void prepare_places() {
     xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     ys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
@@ -395,6 +402,39 @@ struct shift_memory {
   }
   shift_memory(const shift_memory &) = delete;
   shift_memory &operator=(const shift_memory &) = delete;
+
+  // Frees what only the rounds use, once they ended: the steps after them
+  // read the neighbours, places, kinds and components.
+  void release_round_state() {
+    auto drop = [](auto *&p) {
+      std::free(p);
+      p = nullptr;
+    };
+    drop(moved_at);
+    drop(x_pending);
+    drop(block_sums);
+    drop(block_starts);
+    drop(block_kept);
+    drop(flags_cleared);
+    drop(cell_c);
+    drop(cell_w);
+    drop(dep_first);
+    drop(deps);
+    for (int k = 0; k < SUMS; k++) {
+      drop(sum_dirty[k]);
+      drop(sum_value[k]);
+    }
+    drop(rub_dirty);
+    drop(rub_pending);
+    drop(rub_shift);
+    drop(prev_anchor);
+    drop(next_anchor);
+    drop(level_sum);
+    for (int k = 0; k < KINDS; k++) {
+      drop(value[k]);
+      drop(at[k]);
+    }
+  }
 
   // The coord_nodes index of a level node; -1 for a node that is none
   // (then nothing is remembered: see ok).
@@ -897,19 +937,51 @@ int64_t remembered_up(const plexa_node *n, const plexa_context *ctx, int f = -1)
       f);
 }
 
-// Starts remembering for the rounds of this call (and forgets at its end).
+// Starts remembering for the rounds of this call, until end() or its end;
+// what it knew of the level nodes stays readable after end().
 struct remembering {
   shift_memory memory;
   shift_memory *outer;
+  int active = 1;
   explicit remembering(plexa_context *ctx) : memory(ctx), outer(active_memory) { active_memory = &memory; }
-  ~remembering() {
+  void end() {
+    if (!active)
+      return;
     if (memory.fast)
       memory.write_back();
+    memory.release_round_state();
     active_memory = outer;
+    active = 0;
   }
+  ~remembering() { end(); }
   remembering(const remembering &) = delete;
   remembering &operator=(const remembering &) = delete;
+
+  // The flat record of the level nodes, x taken from the records again
+  // unless just made; 0 when the rounds have none.
+  int flat_nodes(plexa_coord_flat_nodes *view, int just_made = 0) {
+    shift_memory &m = memory;
+    if (!m.ok || !m.fast)
+      return 0;
+    if (!just_made)
+      m.take_places();
+    *view = {m.total, m.first, m.succ_from, m.near_from, m.around, m.xs, m.ws, m.node_kind, m.level_of};
+    return 1;
+  }
+
+  // The record of the components the rounds made, for packing after them:
+  // x in the xs of flat_nodes. NULL when there is none.
+  const plexa_coord_component_plan *plan() {
+    shift_memory &m = memory;
+    if (active || !m.ok || !m.fast || m.components != 2)
+      return nullptr;
+    if (m.plan_ready == 0)
+      m.make_plan();
+    return m.plan_ready > 0 ? &m.plan : nullptr;
+  }
 };
+static_assert(int{plexa_coord_flat_nodes::DUMMY} == int{shift_memory::K_DUMMY} &&
+              int{plexa_coord_flat_nodes::NEAR} == int{shift_memory::K_NEAR});
 
 } // namespace
 
@@ -2302,15 +2374,26 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     return 0;
   clamp_spacings(g);
   plexa_initial_positions(ctx);
-  if (!plexa_find_components(ctx))
-    return 0;
 
+  // The rounds' memory starts before the components are found, which then
+  // walks its neighbour index, and before the first separation, which then
+  // records the components for every later one (and for packing): their
+  // nodes are walked through the records once.
   const int segments = g->linear_segments || ctx->has_clustered_subgraphs;
+  std::optional<remembering> shifts;
+  if (!segments && remember_rounds)
+    shifts.emplace(ctx);
+  plexa_coord_flat_nodes early;
+  const int have_early = shifts && shifts->flat_nodes(&early, 1);
+  if (!(have_early ? plexa_find_components_flat(early, ctx) : plexa_find_components(ctx)))
+    return 0;
   if (segments) {
     if (!plexa_place_linear_segments(ctx))
       return 0;
   } else {
     centre_levels(ctx);
+    if (have_early)
+      shifts->memory.take_places();
     if (!plexa_separate_components(ctx))
       return 0;
   }
@@ -2320,23 +2403,29 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     if (!plexa_compact_segments(ctx))
       return 0;
   } else if (remember_rounds) {
-    const remembering shifts(ctx);
     if (!rounds(ctx))
       return 0;
+    shifts->end();
   } else if (!rounds(ctx)) {
     return 0;
   }
   if (g->straight_phase && !plexa_straight_phase(ctx))
     return 0;
   plexa_normalize_positions(ctx);
-  if (ctx->near_alignment && !plexa_align_near_edges(ctx))
+  // Alignment and packing read what the rounds knew of the level nodes
+  // instead of walking their records.
+  plexa_coord_flat_nodes flat;
+  const int have_flat = shifts && shifts->flat_nodes(&flat);
+  if (ctx->near_alignment && !(have_flat ? plexa_align_near_edges_flat(flat, ctx) : plexa_align_near_edges(ctx)))
     return 0;
-  if (!plexa_pack_components(ctx))
+  const plexa_coord_component_plan *plan = have_flat ? shifts->plan() : nullptr;
+  if (!(plan ? plexa_pack_components_flat(*plan, flat.xs, ctx) : plexa_pack_components(ctx)))
     return 0;
+  shifts.reset();
   if (segments)
     plexa_snap_segments(ctx);
   plexa_restore_spacing(ctx);
-  plexa_number_ports(1, ctx);
+  plexa_spread_numbered_ports(ctx);
   return 1;
 }
 

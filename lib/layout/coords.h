@@ -185,6 +185,23 @@ struct plexa_coord_component_plan {
 };
 const plexa_coord_component_plan *plexa_coord_settled_components(const plexa_context *ctx);
 
+// What the rounds knew of the level nodes, kept for the steps after them
+// (near-edge alignment), by coord_nodes index: the neighbours of node f in
+// around, [first[f], succ_from[f]) its predecessor sources, [succ_from[f],
+// near_from[f]) its successor targets, [near_from[f], first[f + 1]) the left
+// and then the right node of its near-edge connection, as far as there are
+// any; every node's x (taken from the records when handed out: a step that
+// moves nodes here writes them back itself), width, kind and level.
+struct plexa_coord_flat_nodes {
+  enum { DUMMY = 1, NEAR = 4 }; // kind bits: a dummy node; with near-edge neighbours
+  int total;
+  const int *first, *succ_from, *near_from, *around;
+  int *xs;
+  const int *ws;
+  const unsigned char *kind;
+  const int *level_of;
+};
+
 // Applies the shifts held in coord_shift / coord_weight to the nodes of a
 // level: leftward moves (nodes left to right) or rightward moves (nodes right
 // to left), each bounded by the neighbour's spacing and rounded to the node's

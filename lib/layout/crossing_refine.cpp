@@ -934,6 +934,423 @@ int settle_level(int level, int mode, exchange_scratch &s, signed char *reads_it
   return changed;
 }
 
+// The pair exchange over all levels at once, on arrays: every level node
+// gets an id (levels one after another, in their order at the start), and
+// for each id the ids of its edges' other ends, pred ends first. Swaps keep
+// the positions of the nodes (their place + 1, as each settling numbers the
+// levels around) up to date, in the nodes and in `pos`; so a level's sorted
+// end positions only need gathering again where a neighbour level had a swap
+// that reaches them, which each level's log of swaps tells.
+//
+// A level that was settled and whose neighbours then had swaps can only
+// have new swaps at pairs whose gain changed: both nodes of such a pair
+// have an edge to a node that took part in one of those swaps (a swap of
+// neighbours flips the order of just those two; the anchor balance reads
+// the order of a common end and its left neighbour in the same level, which
+// again only a swap of those two flips). So after the first settling, the
+// first pass over a level looks only at such pairs; the passes after look
+// at the pairs that the previous pass changed, as before.
+//
+// The index holds only when every edge of a level node ends on the level
+// above (pred) or below (succ) at its place there, and every connected end
+// of an anchored edge has its left neighbour in its own level; the level
+// phase leaves nothing else, and otherwise the exchange settles the levels
+// from the lists (settle_level).
+struct pair_index {
+  int levels = 0;
+  int *start = nullptr;            // first id of level l; start[levels] = all ids
+  plexa_node **node_of = nullptr;  // by id
+  plexa_node_list **cell_at = nullptr; // by place (start[l] + index in l)
+  int *id_at = nullptr;            // by place
+  int *pos = nullptr;              // by id: index in its level + 1
+  size_t *first_end = nullptr;     // by 2 id (pred), 2 id + 1 (succ); 2 ids + 1 entries
+  int *end_id = nullptr;           // the other end of each edge
+  // The reverse: by 2 id, the ids that have this id as a succ end (the
+  // level above reads it), by 2 id + 1 those that have it as a pred end.
+  size_t *first_reader = nullptr;
+  int *reader = nullptr;
+  int *end_pos = nullptr;          // sorted positions per side, valid when not dirty
+  unsigned char *flags = nullptr;  // by id, see the kFlag constants
+  signed char *threshold_kind = nullptr; // by id, for mode 1 (see pair_threshold)
+  unsigned *touched = nullptr;     // by id: stamp of the last settling that marked it
+  unsigned stamp = 0;
+  // Swaps of each level as id pairs, and how far each level has read the
+  // logs of the levels above and below.
+  int **log = nullptr;
+  size_t *log_size = nullptr, *log_capacity = nullptr;
+  size_t *seen_above = nullptr, *seen_below = nullptr;
+  unsigned char *settled_once = nullptr;
+
+  static constexpr unsigned char kAnchoredIn = 1, kAnchoredOut = 2, kOrdered = 4,
+                                 kDirtyIn = 8, kDirtyOut = 16;
+
+  pair_index() = default;
+  pair_index(const pair_index &) = delete;
+  pair_index &operator=(const pair_index &) = delete;
+  ~pair_index() {
+    free(start);
+    free(node_of);
+    free(cell_at);
+    free(id_at);
+    free(pos);
+    free(first_end);
+    free(end_id);
+    free(first_reader);
+    free(reader);
+    free(end_pos);
+    free(flags);
+    free(threshold_kind);
+    free(touched);
+    if (log) {
+      for (int l = 0; l < levels; l++) {
+        free(log[l]);
+      }
+    }
+    free(log);
+    free(log_size);
+    free(log_capacity);
+    free(seen_above);
+    free(seen_below);
+    free(settled_once);
+  }
+
+  // The id of a node that stands at its position in its level, or -1.
+  int id_of(const plexa_node *node) const {
+    const int l = node->depth;
+    if (l < 0 || l >= levels) {
+      return -1;
+    }
+    const int i = node->position - 1;
+    if (i < 0 || i >= start[l + 1] - start[l]) {
+      return -1;
+    }
+    const int id = start[l] + i;
+    return node_of[id] == node ? id : -1;
+  }
+
+  // 1 built, 0 the graph does not fit the index, -1 out of memory. Numbers
+  // every level from 1, as the settlings would.
+  int build(int mode, plexa_context *ctx) {
+    levels = ctx->last_level + 2;
+    start = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(levels + 1)));
+    log = static_cast<int **>(calloc(static_cast<size_t>(levels), sizeof(int *)));
+    log_size = static_cast<size_t *>(calloc(static_cast<size_t>(levels), sizeof(size_t)));
+    log_capacity = static_cast<size_t *>(calloc(static_cast<size_t>(levels), sizeof(size_t)));
+    seen_above = static_cast<size_t *>(calloc(static_cast<size_t>(levels), sizeof(size_t)));
+    seen_below = static_cast<size_t *>(calloc(static_cast<size_t>(levels), sizeof(size_t)));
+    settled_once = static_cast<unsigned char *>(calloc(static_cast<size_t>(levels), 1));
+    if (!start || !log || !log_size || !log_capacity || !seen_above || !seen_below ||
+        !settled_once) {
+      return -1;
+    }
+    int n = 0;
+    for (int l = 0; l < levels; l++) {
+      start[l] = n;
+      n += plexa_number_level(ctx->work_levels[l].order, 1);
+    }
+    start[levels] = n;
+    const size_t ids = static_cast<size_t>(n ? n : 1);
+    node_of = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * ids));
+    cell_at = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * ids));
+    id_at = static_cast<int *>(malloc(sizeof(int) * ids));
+    pos = static_cast<int *>(malloc(sizeof(int) * ids));
+    first_end = static_cast<size_t *>(malloc(sizeof(size_t) * (2 * ids + 1)));
+    flags = static_cast<unsigned char *>(malloc(ids));
+    threshold_kind = static_cast<signed char *>(malloc(ids));
+    touched = static_cast<unsigned *>(calloc(ids, sizeof(unsigned)));
+    if (!node_of || !cell_at || !id_at || !pos || !first_end || !flags || !threshold_kind ||
+        !touched) {
+      return -1;
+    }
+    size_t ends = 0;
+    for (int l = 0; l < levels; l++) {
+      int id = start[l];
+      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next, id++) {
+        plexa_node *node = c->node;
+        node_of[id] = node;
+        cell_at[id] = c;
+        id_at[id] = id;
+        pos[id] = id - start[l] + 1;
+        first_end[2 * id] = ends;
+        ends += static_cast<size_t>(list_length(node->pred));
+        first_end[2 * id + 1] = ends;
+        ends += static_cast<size_t>(list_length(node->succ));
+      }
+    }
+    first_end[2 * static_cast<size_t>(n)] = ends;
+    end_id = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
+    end_pos = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
+    if (!end_id || !end_pos) {
+      return -1;
+    }
+    const int anchors = ctx->top_graph->crossing_anchors;
+    for (int l = 0; l < levels; l++) {
+      for (int id = start[l]; id < start[l + 1]; id++) {
+        const plexa_node *node = node_of[id];
+        unsigned char f = kDirtyIn | kDirtyOut;
+        size_t k = first_end[2 * id];
+        for (int incoming = 1; incoming >= 0; incoming--) {
+          for (const plexa_adjacency_edge *a = incoming ? node->pred : node->succ; a; a = a->next) {
+            const plexa_edge *e = a->edge;
+            const plexa_node *other = incoming ? e->start : e->end;
+            const int other_id = id_of(other);
+            if (other_id < 0 || other->depth != (incoming ? l - 1 : l + 1)) {
+              return 0;
+            }
+            end_id[k++] = other_id;
+            if (e->anchor) {
+              f |= incoming ? kAnchoredIn : kAnchoredOut;
+              const plexa_node *left = other->connection ? other->connection->left_node : nullptr;
+              if (anchors && left && (left->depth != other->depth || id_of(left) < 0)) {
+                return 0;
+              }
+            }
+          }
+        }
+        if (node->horizontal_order > 0) {
+          f |= kOrdered;
+        }
+        flags[id] = f;
+        threshold_kind[id] = static_cast<signed char>(threshold_class(node, mode));
+      }
+    }
+    return build_readers(n, ends) ? 1 : -1;
+  }
+
+  // The readers from the ends, so that they hold whatever the lists of the
+  // other ends say.
+  int build_readers(int n, size_t ends) {
+    first_reader = static_cast<size_t *>(calloc(2 * static_cast<size_t>(n) + 1, sizeof(size_t)));
+    reader = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
+    if (!first_reader || !reader) {
+      return 0;
+    }
+    // An end on side 0 (pred) of x is read from below: slot 2 y + 1.
+    for (int x = 0; x < n; x++) {
+      for (int side = 0; side < 2; side++) {
+        for (size_t k = first_end[2 * static_cast<size_t>(x) + side];
+             k < first_end[2 * static_cast<size_t>(x) + side + 1]; k++) {
+          first_reader[2 * static_cast<size_t>(end_id[k]) + (side == 0 ? 1 : 0)]++;
+        }
+      }
+    }
+    size_t sum = 0;
+    for (size_t i = 0; i < 2 * static_cast<size_t>(n); i++) {
+      const size_t c = first_reader[i];
+      first_reader[i] = sum;
+      sum += c;
+    }
+    first_reader[2 * static_cast<size_t>(n)] = sum;
+    // Filled from the back of each slot, then the starts are right again.
+    size_t *fill = static_cast<size_t *>(malloc(sizeof(size_t) * (2 * static_cast<size_t>(n) + 1)));
+    if (!fill) {
+      return 0;
+    }
+    memcpy(fill, first_reader, sizeof(size_t) * (2 * static_cast<size_t>(n) + 1));
+    for (int x = 0; x < n; x++) {
+      for (int side = 0; side < 2; side++) {
+        for (size_t k = first_end[2 * static_cast<size_t>(x) + side];
+             k < first_end[2 * static_cast<size_t>(x) + side + 1]; k++) {
+          reader[fill[2 * static_cast<size_t>(end_id[k]) + (side == 0 ? 1 : 0)]++] = x;
+        }
+      }
+    }
+    free(fill);
+    return 1;
+  }
+
+  // pair_threshold by classes: 0 no connection, 1 a connected node that may
+  // be exchanged with threshold 1, 2 one that may not.
+  static int threshold_class(const plexa_node *x, int mode) {
+    if (mode == 0 || !x->connection) {
+      return 0;
+    }
+    if (has_title(x) || !x->pred || !x->succ || touches_anchor_dummy(x->connection->left_edge) ||
+        touches_anchor_dummy(x->connection->right_edge)) {
+      return 2;
+    }
+    return 1;
+  }
+
+  int threshold(int x, int y) const {
+    const int a = threshold_kind[x], b = threshold_kind[y];
+    if (a == 0 && b == 0) {
+      return 0;
+    }
+    if (a != 0 && b != 0) {
+      return -1;
+    }
+    return (a | b) == 1 ? 1 : -1;
+  }
+
+  // The sorted positions of one side of an id (0 pred, 1 succ).
+  const int *ends_of(int id, int side, int *count) {
+    const size_t lo = first_end[2 * static_cast<size_t>(id) + side];
+    const size_t hi = first_end[2 * static_cast<size_t>(id) + side + 1];
+    *count = static_cast<int>(hi - lo);
+    const unsigned char dirty = side == 0 ? kDirtyIn : kDirtyOut;
+    if (flags[id] & dirty) {
+      for (size_t k = lo; k < hi; k++) {
+        end_pos[k] = pos[end_id[k]];
+      }
+      std::sort(end_pos + lo, end_pos + hi);
+      flags[id] = static_cast<unsigned char>(flags[id] & ~dirty);
+    }
+    return end_pos + lo;
+  }
+
+  int64_t gain(int x, int y) {
+    int64_t g = 0;
+    for (int side = 0; side < 2; side++) {
+      int m, k;
+      const int *p = ends_of(x, side, &m);
+      const int *q = ends_of(y, side, &k);
+      g += sorted_gain(p, m, q, k);
+    }
+    return g;
+  }
+
+  int push_swap(int level, int x, int y) {
+    if (log_size[level] + 2 > log_capacity[level]) {
+      const size_t capacity = log_capacity[level] ? 2 * log_capacity[level] : 64;
+      int *grown = static_cast<int *>(realloc(log[level], sizeof(int) * capacity));
+      if (!grown) {
+        return 0;
+      }
+      log[level] = grown;
+      log_capacity[level] = capacity;
+    }
+    log[level][log_size[level]++] = x;
+    log[level][log_size[level]++] = y;
+    return 1;
+  }
+
+  // Marks the nodes of `level` that have an edge to a node swapped in the
+  // neighbour level `other` since `*seen`, and makes their ends on that
+  // side gather again.
+  void mark_from(int level, int other, size_t *seen) {
+    if (other < 0 || other >= levels) {
+      return;
+    }
+    const int below = other < level ? 1 : 0; // `level` reads the other one from below
+    const unsigned char dirty = other < level ? kDirtyIn : kDirtyOut;
+    for (size_t k = *seen; k < log_size[other]; k++) {
+      const int a = log[other][k];
+      const size_t lo = first_reader[2 * static_cast<size_t>(a) + below];
+      const size_t hi = first_reader[2 * static_cast<size_t>(a) + below + 1];
+      for (size_t e = lo; e < hi; e++) {
+        const int x = reader[e];
+        touched[x] = stamp;
+        flags[x] = static_cast<unsigned char>(flags[x] | dirty);
+      }
+    }
+    *seen = log_size[other];
+  }
+};
+
+// settle_level on the index. 1 something swapped, 0 nothing, -1 failure.
+int settle_indexed(int level, int mode, pair_index &x, exchange_scratch &s, plexa_context *ctx) {
+  (void)mode;
+  const int first = x.start[level], n = x.start[level + 1] - first;
+  x.stamp++;
+  x.mark_from(level, level - 1, &x.seen_above[level]);
+  x.mark_from(level, level + 1, &x.seen_below[level]);
+  if (n < 2) {
+    x.settled_once[level] = 1;
+    return 0;
+  }
+  if (!s.reserve_width(n)) {
+    return -1;
+  }
+  int looks = 0;
+  if (!x.settled_once[level]) {
+    for (int i = 0; i < n - 1; i++) {
+      s.look[looks++] = i;
+    }
+    x.settled_once[level] = 1;
+  } else {
+    const int *ids = x.id_at + first;
+    for (int i = 0; i < n - 1; i++) {
+      if (x.touched[ids[i]] == x.stamp && x.touched[ids[i + 1]] == x.stamp) {
+        s.look[looks++] = i;
+      }
+    }
+  }
+  int *ids = x.id_at + first;
+  const int anchors = ctx->top_graph->crossing_anchors;
+  int changed = 0;
+  while (looks > 0) {
+    int next_looks = 0, swapped = 0, k = 0, i = -1, carry = 0;
+    for (;;) {
+      if (carry) {
+        i++;
+      } else {
+        while (k < looks && s.look[k] <= i) {
+          k++;
+        }
+        if (k == looks) {
+          break;
+        }
+        i = s.look[k];
+      }
+      carry = 0;
+      if (i > n - 2) {
+        break;
+      }
+      const int a = ids[i], b = ids[i + 1];
+      if ((x.flags[a] | x.flags[b]) & pair_index::kOrdered) {
+        continue; // a horizontal order above 0
+      }
+      const int threshold = x.threshold(a, b);
+      if (threshold < 0) {
+        continue;
+      }
+      int64_t gain = x.gain(a, b);
+      plexa_node *u = x.node_of[a], *v = x.node_of[b];
+      if (anchors) {
+        const unsigned char both = x.flags[a] & x.flags[b];
+        if (both & pair_index::kAnchoredIn) {
+          gain -= anchor_balance(u, v, 1);
+        }
+        if (both & pair_index::kAnchoredOut) {
+          gain -= anchor_balance(u, v, 0);
+        }
+      }
+      if (gain > threshold) {
+        ids[i] = b;
+        ids[i + 1] = a; // u goes on with the next pair
+        x.cell_at[first + i]->node = v;
+        x.cell_at[first + i + 1]->node = u;
+        const int p = u->position;
+        u->position = v->position;
+        v->position = p;
+        x.pos[a] = u->position;
+        x.pos[b] = v->position;
+        if (!x.push_swap(level, a, b)) {
+          return -1;
+        }
+        if (i > 0 && (next_looks == 0 || s.next_look[next_looks - 1] != i - 1)) {
+          s.next_look[next_looks++] = i - 1;
+        }
+        if (next_looks == 0 || s.next_look[next_looks - 1] != i) {
+          s.next_look[next_looks++] = i;
+        }
+        carry = 1;
+        swapped = 1;
+      }
+    }
+    if (!swapped) {
+      break;
+    }
+    changed = 1;
+    int *t = s.look;
+    s.look = s.next_look;
+    s.next_look = t;
+    looks = next_looks;
+  }
+  return changed;
+}
+
 } // namespace
 
 int plexa_exchange_pairs(int mode, plexa_context *ctx) {
@@ -953,6 +1370,9 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   }
   memset(reads_itself, -1, static_cast<size_t>(last + 1));
   exchange_scratch scratch;
+  pair_index index;
+  // Out of memory for the index or a graph it does not fit: the lists.
+  int indexed = index.build(mode, ctx) == 1;
   int ok = 1;
   for (int round = 0; ok && round < kMaxExchangeRounds; round++) {
     int done = 0;
@@ -963,7 +1383,8 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
         if (settled[level]) {
           continue;
         }
-        const int r = settle_level(level, mode, scratch, reads_itself, ctx);
+        const int r = indexed ? settle_indexed(level, mode, index, scratch, ctx)
+                              : settle_level(level, mode, scratch, reads_itself, ctx);
         if (r < 0) {
           ok = 0;
           break;
@@ -1177,6 +1598,21 @@ struct chain_index {
   unsigned char *link_at = nullptr;
   plexa_node **step_at[2] = {nullptr, nullptr};      // by direction, for links
   const plexa_edge **back_at[2] = {nullptr, nullptr}; // forward: the incoming edge
+  // By place: the level, and for a link the place of its next node along
+  // the chain each way. Kept through swaps when `by_place` (every next node
+  // of a link has a place, and a link that is the next node of a link has
+  // that link as its next node the other way, so the one entry that names a
+  // moved link is its neighbour's); the walks then read only these arrays.
+  struct walk_entry {
+    int level, link, step[2];
+  };
+  walk_entry *walk_at = nullptr;
+  bool by_place = false;
+  // With by_place: by place and direction the look (of the sweeps) whose
+  // edge ends at the node there, or -1; the looks' end places are kept in
+  // look_place, by look.
+  int *look_at[2] = {nullptr, nullptr};
+  int *look_place = nullptr;
   long long clock = 0;
   long long *changed_at = nullptr;
 
@@ -1192,6 +1628,10 @@ struct chain_index {
       free(step_at[d]);
       free(back_at[d]);
     }
+    free(walk_at);
+    free(look_at[0]);
+    free(look_at[1]);
+    free(look_place);
     free(changed_at);
   }
 
@@ -1218,12 +1658,13 @@ struct chain_index {
     cells = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * places));
     node_at = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * places));
     link_at = static_cast<unsigned char *>(malloc(places));
+    walk_at = static_cast<walk_entry *>(malloc(sizeof(walk_entry) * places));
     for (int d = 0; d < 2; d++) {
       step_at[d] = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * places));
       back_at[d] = static_cast<const plexa_edge **>(malloc(sizeof(plexa_edge *) * places));
     }
     if (!changed_at || !cells || !node_at || !link_at || !step_at[0] || !step_at[1] ||
-        !back_at[0] || !back_at[1]) {
+        !back_at[0] || !back_at[1] || !walk_at) {
       return 0;
     }
     for (int l = 0; l < levels; l++) {
@@ -1237,6 +1678,63 @@ struct chain_index {
         step_at[PLEXA_CHAIN_BACKWARD][i] = link_at[i] ? chain_step(node, PLEXA_CHAIN_BACKWARD) : nullptr;
         back_at[PLEXA_CHAIN_FORWARD][i] = link_at[i] ? node->pred->edge : nullptr;
         back_at[PLEXA_CHAIN_BACKWARD][i] = link_at[i] ? node->succ->edge : nullptr;
+        walk_at[i].level = l;
+        walk_at[i].link = link_at[i];
+      }
+    }
+    by_place = true;
+    for (int i = 0; i < n; i++) {
+      for (int d = 0; d < 2; d++) {
+        walk_at[i].step[d] = -1;
+        if (!link_at[i]) {
+          continue;
+        }
+        const int j = place_of(step_at[d][i]);
+        walk_at[i].step[d] = j;
+        if (j < 0 || (link_at[j] && step_at[1 - d][j] != node_at[i])) {
+          by_place = false;
+        }
+      }
+    }
+    return 1;
+  }
+
+  int position_at(int place) const { return place - start[walk_at[place].level]; }
+
+  // Fills look_at and look_place for the lists in place; by_place is
+  // cleared when two looks end at one node. 0 when out of memory.
+  template <class Swept, class Look> int place_looks(const Swept *swept, int lists, const Look *looks, int count) {
+    const size_t places = static_cast<size_t>(start[levels] ? start[levels] : 1);
+    for (int d = 0; d < 2; d++) {
+      look_at[d] = static_cast<int *>(malloc(sizeof(int) * places));
+    }
+    look_place = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(count ? count : 1)));
+    if (!look_at[0] || !look_at[1] || !look_place) {
+      free(look_place);
+      look_place = nullptr;
+      return 0;
+    }
+    for (int d = 0; d < 2; d++) {
+      for (size_t i = 0; i < places; i++) {
+        look_at[d][i] = -1;
+      }
+    }
+    for (int l = 0; l < lists; l++) {
+      const Swept &sl = swept[l];
+      if (!sl.in_place) {
+        continue;
+      }
+      for (int k = sl.first; k < sl.first + sl.count; k++) {
+        if (!looks[k].link) {
+          continue;
+        }
+        const int p = place_of(looks[k].end);
+        if (p < 0 || look_at[sl.direction][p] >= 0) {
+          by_place = false;
+          return 1;
+        }
+        look_at[sl.direction][p] = k;
+        look_place[k] = p;
       }
     }
     return 1;
@@ -1286,6 +1784,37 @@ struct chain_index {
     for (int d = 0; d < 2; d++) {
       std::swap(step_at[d][i], step_at[d][j]);
       std::swap(back_at[d][i], back_at[d][j]);
+    }
+    std::swap(walk_at[i], walk_at[j]);
+    if (!by_place) {
+      return;
+    }
+    for (int d = 0; d < 2; d++) {
+      std::swap(look_at[d][i], look_at[d][j]);
+      for (int p : {i, j}) {
+        if (look_at[d][p] >= 0) {
+          look_place[look_at[d][p]] = p;
+        }
+      }
+    }
+    // The moved nodes' next places, where they named each other, and the
+    // neighbours that name them.
+    for (int p : {i, j}) {
+      for (int d = 0; d < 2; d++) {
+        int &q = walk_at[p].step[d];
+        q = q == i ? j : (q == j ? i : q);
+      }
+    }
+    for (int p : {i, j}) {
+      if (!link_at[p]) {
+        continue;
+      }
+      for (int d = 0; d < 2; d++) {
+        const int q = walk_at[p].step[d];
+        if (q >= 0 && link_at[q] && step_at[1 - d][q] == node_at[p]) {
+          walk_at[q].step[1 - d] = p;
+        }
+      }
     }
   }
 
@@ -1351,6 +1880,61 @@ int uncross_indexed(plexa_node *a, plexa_node *b, int direction, chain_index &in
     b = nb;
   }
   return swapped;
+}
+
+// uncross_indexed between the nodes at places pa and pb, on the places.
+int uncross_places(int pa, int pb, int direction, chain_index &index) {
+  int swapped = 0;
+  const chain_index::walk_entry *w = index.walk_at;
+  while (w[pa].link && w[pb].link && w[pa].level == w[pb].level &&
+         (pa - pb == 1 || pb - pa == 1)) {
+    const int a_before = index.position_at(pa), b_before = index.position_at(pb);
+    index.swap_places(pa, pb);
+    index.swapped_in(w[pa].level);
+    // a stands at pb now, b at pa.
+    const int na = w[pb].step[direction], nb = w[pa].step[direction];
+    const int pna = index.position_at(na), pnb = index.position_at(nb);
+    if ((a_before < b_before && pna > pnb) || (a_before > b_before && pna < pnb)) {
+      return 1;
+    }
+    swapped = 1;
+    const int forward = direction == PLEXA_CHAIN_FORWARD;
+    if (forward ? !(w[na].level > w[pb].level && w[nb].level > w[pa].level)
+                : !(w[na].level < w[pb].level && w[nb].level < w[pa].level)) {
+      break;
+    }
+    pa = na;
+    pb = nb;
+  }
+  return swapped;
+}
+
+// chains_cross_reading on the places.
+int chains_cross_places(int pa, int pb, int direction, const chain_index &index, int *lo, int *hi) {
+  const chain_index::walk_entry *w = index.walk_at;
+  const int forward = direction == PLEXA_CHAIN_FORWARD;
+  for (;;) {
+    const int la = w[pa].level, lb = w[pb].level;
+    *lo = std::min(*lo, std::min(la, lb));
+    *hi = std::max(*hi, std::max(la, lb));
+    const int a = index.position_at(pa), b = index.position_at(pb);
+    if (!w[pa].link || !w[pb].link || (a - b != 1 && b - a != 1)) {
+      return 0;
+    }
+    const int na = w[pa].step[direction], nb = w[pb].step[direction];
+    const int lna = w[na].level, lnb = w[nb].level;
+    *lo = std::min(*lo, std::min(lna, lnb));
+    *hi = std::max(*hi, std::max(lna, lnb));
+    const int pna = index.position_at(na), pnb = index.position_at(nb);
+    if ((a < b && pna > pnb) || (a > b && pna < pnb)) {
+      return 1;
+    }
+    if (forward ? !(lna > la && lnb > lb) : !(lna < la && lnb < lb)) {
+      return 0;
+    }
+    pa = na;
+    pb = nb;
+  }
 }
 
 // plexa_chains_cross, noting the levels whose positions it reads.
@@ -1446,9 +2030,39 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks,
         continue;
       }
     }
-    plexa_node *a = last.end;
-    int lo = a->depth, hi = a->depth, uncrossed_here = 0;
+    int lo, hi, uncrossed_here = 0;
     int after = i;
+    if (index.by_place) {
+      int pa = index.look_place[sl.first + i];
+      const int level = index.walk_at[pa].level;
+      const int first = index.start[level], end = index.start[level + 1];
+      lo = hi = level;
+      for (;;) {
+        int pn = -1, next_index = -1;
+        for (int p = pa - 1; p <= pa + 1; p += 2) {
+          if (p < first || p >= end || !index.link_at[p]) {
+            continue;
+          }
+          const int k = edge_index(sorted, sl.count, index.back_at[direction][p]);
+          if (k > after && (next_index < 0 || k < next_index)) {
+            pn = p;
+            next_index = k;
+          }
+        }
+        if (pn < 0) {
+          break;
+        }
+        after = next_index;
+        if (chains_cross_places(pa, pn, direction, index, &lo, &hi)) {
+          const plexa_node *a = index.node_at[pa];
+          uncrossed_here += uncross_places(pa, pn, direction, index);
+          pa = index.node_at[pa] == a ? pa : pn;
+        }
+      }
+    } else {
+    plexa_node *a = last.end;
+    lo = a->depth;
+    hi = a->depth;
     for (;;) {
       plexa_node *next = nullptr;
       int next_index = -1;
@@ -1470,6 +2084,7 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks,
       if (chains_cross_reading(a, next, direction, index, &lo, &hi)) {
         uncrossed_here += uncross_indexed(a, next, direction, index, ctx);
       }
+    }
     }
     uncrossed += uncrossed_here;
     if (uncrossed_here || lo < 0 || hi >= index.levels) {
@@ -1541,6 +2156,12 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
       std::sort(places + sl.first, places + sl.first + sl.count,
                 [](const edge_place &x, const edge_place &y) { return x.edge < y.edge; });
     }
+  }
+  if (index.by_place && !index.place_looks(swept, lists, looks, edges)) {
+    free(swept);
+    free(looks);
+    free(places);
+    return 0;
   }
   int uncrossed;
   do {

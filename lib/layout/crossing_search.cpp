@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +70,7 @@ struct Space {
   unsigned *radix = nullptr;                            // 4 level-wide: bucket counters
   int one_component = 0; // of the level last weighed: one component
   int zero_free = 0;     // and no weight of 0.0
+  unsigned key_lo = 0, key_hi = 0; // its keys' range, when zero-free
   int *ints = nullptr;                            // degree- or level-wide scratch
   int *zeros = nullptr;                           // level-wide + 1
   int *tree = nullptr; // the counts' accumulator tree, 2P counters for the widest level
@@ -89,6 +91,9 @@ struct Space {
   int *level_ids(int level) const { return order + start[level]; }
 };
 
+// Ends beyond the last that the scratch arrays of ends hold.
+constexpr size_t kSlack = 4;
+
 template <class T> int take(T **out, size_t count) {
   *out = static_cast<T *>(malloc(sizeof(T) * (count ? count : 1)));
   return *out != nullptr;
@@ -101,10 +106,16 @@ int take_scratch(Space &s) {
       !take(&s.items, w) || !take(&s.item_buffer, w) ||
       !take(&s.tree, plexa_cross_tree::bytes_for(static_cast<int>(w)) / sizeof(int)) ||
       !take(&s.weights, w) ||
-      !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) || !take(&s.seq, s.level_edges) ||
-      !take(&s.ends, s.level_edges) || !take(&s.zeros, w + 1)) {
+      !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) ||
+      !take(&s.seq, s.level_edges + kSlack) || !take(&s.ends, s.level_edges + kSlack) ||
+      !take(&s.zeros, w + 1)) {
     return 0;
   }
+  // Short blocks are read and written kSlack ends at a time (see
+  // flatten_ends), past their end: the slack keeps that inside the arrays,
+  // and clearing them keeps every value read a defined one.
+  memset(s.seq, 0, sizeof(int) * (s.level_edges + kSlack));
+  memset(s.ends, 0, sizeof(int) * (s.level_edges + kSlack));
   return 1;
 }
 
@@ -341,7 +352,54 @@ void set_positions(Space &s, int level) {
 // ---------------------------------------------------------------------------
 // Counting (the accumulator tree of crossing_count.cpp, over the arrays).
 
-void sort_ints(int *v, int m) {
+// Sorts m >= 1 positions (not negative) through buf, least significant
+// byte first, as many passes as the greatest position has bytes.
+void radix_sort_positions(int *v, int *buf, int m) {
+  unsigned all = 0;
+  for (int i = 0; i < m; i++) {
+    all |= static_cast<unsigned>(v[i]);
+  }
+  int passes = 0;
+  while (passes < 4 && (all >> (8 * passes)) != 0) {
+    passes++;
+  }
+  unsigned counts[4][256];
+  memset(counts, 0, sizeof(unsigned) * 256 * static_cast<size_t>(passes));
+  for (int i = 0; i < m; i++) {
+    const unsigned x = static_cast<unsigned>(v[i]);
+    for (int pass = 0; pass < passes; pass++) {
+      counts[pass][(x >> (8 * pass)) & 255u]++;
+    }
+  }
+  int *from = v, *to = buf;
+  for (int pass = 0; pass < passes; pass++) {
+    unsigned *count = counts[pass];
+    unsigned sum = 0;
+    for (int b = 0; b < 256; b++) {
+      const unsigned c = count[b];
+      count[b] = sum;
+      sum += c;
+    }
+    const int shift = 8 * pass;
+    for (int i = 0; i < m; i++) {
+      to[count[(static_cast<unsigned>(from[i]) >> shift) & 255u]++] = from[i];
+    }
+    int *t = from;
+    from = to;
+    to = t;
+  }
+  if (from != v) {
+    memcpy(v, from, sizeof(int) * static_cast<size_t>(m));
+  }
+}
+
+// Sorts m positions; buf holds m ints. Ints have one sorted order, so any
+// sort gives the same result.
+void sort_ints(int *v, int m, int *buf) {
+  if (m >= 64) {
+    radix_sort_positions(v, buf, m);
+    return;
+  }
   if (m <= 16) {
     for (int i = 1; i < m; i++) {
       const int x = v[i];
@@ -354,7 +412,7 @@ void sort_ints(int *v, int m) {
     }
     return;
   }
-  std::sort(v, v + m); // ints: every sort gives the same order
+  std::sort(v, v + m);
 }
 
 // Puts v[i] and v[j] in order without a branch.
@@ -384,8 +442,8 @@ template <size_t N> inline void run_network(int *v, const unsigned char (&net)[N
   }
 }
 
-// Sorts the few ends of one node.
-inline void sort_block(int *v, int k) {
+// Sorts the ends of one node; buf holds k ints.
+inline void sort_block(int *v, int k, int *buf) {
   switch (k) {
   case 0:
   case 1:
@@ -414,8 +472,21 @@ inline void sort_block(int *v, int k) {
     run_network(v, kNet8);
     return;
   default:
-    sort_ints(v, k);
+    sort_ints(v, k, buf);
   }
+}
+
+// Sorts a block of 2 or 3 ends without a branch on which: a block of 2
+// reads the int after it (the arrays of ends have slack) and writes it back
+// as it was.
+inline void sort_short_block(int *v, int k) {
+  const int x0 = v[0], x1 = v[1], after = v[2];
+  const int x2 = k == 3 ? after : INT_MAX;
+  const int lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+  const int mid = hi < x2 ? hi : x2, top = hi < x2 ? x2 : hi;
+  v[0] = lo < mid ? lo : mid;
+  v[1] = lo < mid ? mid : lo;
+  v[2] = k == 3 ? top : after;
 }
 
 // The accumulator tree (cross_tree.h) spans the positions of the narrower
@@ -447,7 +518,7 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
         seq[m++] = pos[other[e]];
       }
     }
-    sort_block(seq + from, m - from);
+    sort_block(seq + from, m - from, s.ints);
   }
   const int64_t limit = bound >= 0 ? bound : INT64_MAX;
   return plexa_cross_tree::run(s.tree, n, m, [&](auto &walk) -> int64_t {
@@ -462,27 +533,47 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   });
 }
 
+// The gathered ends of the level `ids` belongs to, in the order `ids`,
+// into s.seq; `first` are the side's edge offsets and `base` the level's
+// first one. A block of up to kSlack ends is copied as kSlack ends (the
+// slack of both arrays takes the excess, which the next block overwrites),
+// so the copy does not branch on the length of each block.
+void flatten_ends(const Space &s, const int *ids, int width, const int *first, int base) {
+  const int *ends = s.ends;
+  int *out = s.seq;
+  for (int k = 0; k < width; k++) {
+    const int v = ids[k];
+    const int from = first[v] - base, m = first[v + 1] - first[v];
+    if (m <= static_cast<int>(kSlack)) {
+      memcpy(out, ends + from, sizeof(int) * kSlack);
+    } else {
+      memcpy(out, ends + from, sizeof(int) * static_cast<size_t>(m));
+    }
+    out += m;
+  }
+}
+
 // The crossings between the level `ids` belongs to (in the order `ids`)
 // and its neighbour on the side the last weighing read (`fixed`, of
 // fixed_width nodes), from the ends that weighing gathered; `first` are
 // that side's edge offsets, `base` the level's first one and `edges` the
 // level's number of them. A direct pair only: there the count is the same
-// whichever level is scanned. Stops as soon as the count exceeds bound
-// (bound < 0: no bound).
+// whichever level is scanned. Answers the count when it is at most bound
+// (bound < 0: no bound), otherwise some number above bound: the ends are
+// put in scan order first, and the count stops at the first end that takes
+// it past the bound.
 int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_width,
                        const int *first, int base, int edges, int64_t bound) {
   if (fixed_width == 0 || edges == 0) {
     return 0;
   }
-  const int *ends = s.ends;
+  flatten_ends(s, ids, width, first, base);
+  const int *seq = s.seq;
   const int64_t limit = bound >= 0 ? bound : INT64_MAX;
   return plexa_cross_tree::run(s.tree, fixed_width, edges, [&](auto &walk) -> int64_t {
     int64_t crossings = 0;
-    for (int k = 0; k < width; k++) {
-      const int v = ids[k];
-      for (int e = first[v] - base, end = first[v + 1] - base; e < end; e++) {
-        crossings += walk.insert(static_cast<unsigned>(ends[e]));
-      }
+    for (int j = 0; j < edges; j++) {
+      crossings += walk.insert(static_cast<unsigned>(seq[j]));
       if (crossings > limit) {
         return crossings;
       }
@@ -538,6 +629,51 @@ inline int compare_items(const Item *x, const Item *y) {
   return x->weight < y->weight ? -1 : (x->weight > y->weight ? 1 : 0);
 }
 
+// A float's bits as an unsigned key of the same order (no NaN, no zero).
+inline unsigned float_key(float f) {
+  unsigned u;
+  memcpy(&u, &f, sizeof u);
+  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// The keys of a level of one component, in the level's order ids, from the
+// weights just computed: 0 for a weight of 0.0, otherwise the weight's key.
+// Without a weight of 0.0 the key range is kept for the bucket sort; with
+// one, the running count of zeros for the merge sort. Answers 1 when no
+// neighbour goes after the next one (plexa_compare_weight within one
+// component: neither weight 0.0 and the first greater).
+int weight_keys(Space &s, const int *ids, int n) {
+  Weight *keys = s.weights;
+  unsigned previous = 0, disorder = 0;
+  if (s.zero_free) {
+    unsigned lo = ~0u, hi = 0;
+    for (int i = 0; i < n; i++) {
+      const int v = ids[i];
+      const unsigned key = float_key(s.weight[v]);
+      keys[i] = Weight{key, v};
+      disorder |= static_cast<unsigned>(previous > key);
+      previous = key;
+      lo = key < lo ? key : lo;
+      hi = key > hi ? key : hi;
+    }
+    s.key_lo = lo;
+    s.key_hi = hi;
+    return !disorder;
+  }
+  int *zeros = s.zeros;
+  zeros[0] = 0;
+  for (int i = 0; i < n; i++) {
+    const int v = ids[i];
+    const float w = s.weight[v];
+    const unsigned key = w == 0.0f ? 0u : float_key(w);
+    keys[i] = Weight{key, v};
+    zeros[i + 1] = zeros[i] + (key == 0u);
+    disorder |= static_cast<unsigned>(previous > key) & static_cast<unsigned>(key != 0u);
+    previous = key;
+  }
+  return !disorder;
+}
+
 // Weights of a level's ids into the sort keys; answers 1 when the keys are
 // in order already. The positions of each node's ends on the side read are
 // gathered into s.ends (each node's ascending) for the counts of the step.
@@ -562,6 +698,18 @@ int weigh_level(Space &s, int level, int from_pred) {
   for (int v = s.start[level], end = s.start[level + 1]; v < end; v++) {
     const int f = first[v], k = first[v + 1] - f;
     int *block = s.ends + (f - base);
+    if (k == 1 && mode <= 1 && anchor[f] == 0) {
+      // One end without an anchor: the barycentre (512 (p + 1)) / 512 and
+      // the median p + 1 + 0 / 512 are both p + 1 rounded to single
+      // precision (scaling by 512 is exact).
+      const int p = pos[other[f]];
+      block[0] = p;
+      const float w = static_cast<float>(p + 1);
+      s.weight[v] = w;
+      one_component &= s.comp[v] == comp0;
+      zero_free &= w != 0.0f;
+      continue;
+    }
     int64_t sum = 0;
     int anchored = 0;
     for (int j = 0; j < k; j++) {
@@ -582,7 +730,11 @@ int weigh_level(Space &s, int level, int from_pred) {
         bary = static_cast<float>(chain / (k * 512.0));
       }
     }
-    sort_block(block, k);
+    if (k == 2 || k == 3) {
+      sort_short_block(block, k);
+    } else if (k > 3) {
+      sort_block(block, k, s.ints);
+    }
     float w = bary;
     if (mode != 0) {
       float med;
@@ -609,7 +761,12 @@ int weigh_level(Space &s, int level, int from_pred) {
     one_component &= s.comp[v] == comp0;
     zero_free &= w != 0.0f;
   }
+  s.one_component = one_component;
+  s.zero_free = one_component && zero_free;
   // The sort keys in the level's order.
+  if (one_component) {
+    return weight_keys(s, ids, n);
+  }
   int ordered = 1;
   for (int i = 0; i < n; i++) {
     const int v = ids[i];
@@ -618,17 +775,9 @@ int weigh_level(Space &s, int level, int from_pred) {
       ordered = 0;
     }
   }
-  s.one_component = one_component;
-  s.zero_free = one_component && zero_free;
   return ordered;
 }
 
-// A float's bits as an unsigned key of the same order (no NaN, no zero).
-inline unsigned float_key(float f) {
-  unsigned u;
-  memcpy(&u, &f, sizeof u);
-  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
-}
 
 // Stable sort of n keys by their value, least significant digit first,
 // Bits bits a pass (fewer buckets for a short level), through buf; a pass
@@ -675,12 +824,9 @@ template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
 // moves a key only past greater ones, which are all in its own bucket.
 // Where that takes many moves, the radix sort sorts the keys as the buckets
 // hold them (equal keys keep their order there, so the result is the same).
-void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
-  unsigned lo = a[0].key, hi = a[0].key;
-  for (int i = 1; i < n; i++) {
-    lo = a[i].key < lo ? a[i].key : lo;
-    hi = a[i].key > hi ? a[i].key : hi;
-  }
+// lo and hi are the smallest and the greatest key.
+void sort_keys_between(Weight *a, Weight *buf, int n, unsigned *counts, unsigned lo,
+                       unsigned hi) {
   const unsigned range = hi - lo;
   int shift = 0;
   while ((range >> shift) >= 2u * static_cast<unsigned>(n)) {
@@ -720,6 +866,15 @@ void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
       return;
     }
   }
+}
+
+void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
+  unsigned lo = a[0].key, hi = a[0].key;
+  for (int i = 1; i < n; i++) {
+    lo = a[i].key < lo ? a[i].key : lo;
+    hi = a[i].key > hi ? a[i].key : hi;
+  }
+  sort_keys_between(a, buf, n, counts, lo, hi);
 }
 
 // x goes after y exactly when neither weight is 0.0 and x's is greater (a
@@ -776,10 +931,7 @@ void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros,
 // keys the same way.
 void sort_items(Space &s, int *ids, int n) {
   if (s.zero_free && n >= 64) {
-    for (int i = 0; i < n; i++) {
-      s.weights[i] = Weight{float_key(s.items[i].weight), s.items[i].id};
-    }
-    sort_keys(s.weights, s.weight_buffer, n, s.radix);
+    sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo, s.key_hi);
     for (int i = 0; i < n; i++) {
       ids[i] = s.weights[i].id;
     }
@@ -787,11 +939,8 @@ void sort_items(Space &s, int *ids, int n) {
   }
   if (s.one_component) {
     int *zeros = s.zeros;
-    zeros[0] = 0;
-    for (int i = 0; i < n; i++) {
-      const float w = s.items[i].weight;
-      s.weights[i] = Weight{w == 0.0f ? 0u : float_key(w), s.items[i].id};
-      zeros[i + 1] = zeros[i] + (w == 0.0f);
+    if (s.zero_free) {
+      memset(zeros, 0, sizeof(int) * static_cast<size_t>(n + 1));
     }
     if (n >= 2) {
       sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros, s.radix);

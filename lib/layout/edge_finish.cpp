@@ -256,24 +256,34 @@ void level_extent(plexa_context *ctx, int level, int64_t *top, int64_t *bottom) 
 }
 
 // Detour dummies of a level: the meeting point of two edges that leave (or
-// enter) the dummy goes to the level's bottom (or top).
-void place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom) {
+// enter) the dummy goes to the level's bottom (or top). 1 when a y changed.
+int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom) {
   plexa_node **row = plexa_level_row(ctx, level);
+  int changed = 0;
   for (int i = 0; i < plexa_level_count(ctx, level); i++) {
     plexa_node *d = row[i];
     if (!d->dummy_node || d->anchor_dummy)
       continue;
     const plexa_adjacency_edge *out = d->succ, *in = d->pred;
     if (!in && out && out->next && !out->next->next) {
-      d->y_loc = plexa_clamp_int(bottom);
-      for (const plexa_adjacency_edge *c = out; c; c = c->next)
-        c->edge->start_y_loc = c->edge->bend_top_y_loc = d->y_loc;
+      const int y = plexa_clamp_int(bottom);
+      changed |= d->y_loc != y;
+      d->y_loc = y;
+      for (const plexa_adjacency_edge *c = out; c; c = c->next) {
+        changed |= c->edge->start_y_loc != y || c->edge->bend_top_y_loc != y;
+        c->edge->start_y_loc = c->edge->bend_top_y_loc = y;
+      }
     } else if (!out && in && in->next && !in->next->next) {
-      d->y_loc = plexa_clamp_int(top);
-      for (const plexa_adjacency_edge *c = in; c; c = c->next)
-        c->edge->end_y_loc = c->edge->bend_bot_y_loc = d->y_loc;
+      const int y = plexa_clamp_int(top);
+      changed |= d->y_loc != y;
+      d->y_loc = y;
+      for (const plexa_adjacency_edge *c = in; c; c = c->next) {
+        changed |= c->edge->end_y_loc != y || c->edge->bend_bot_y_loc != y;
+        c->edge->end_y_loc = c->edge->bend_bot_y_loc = y;
+      }
     }
   }
+  return changed;
 }
 
 // The bottom of a level's nodes and the top of the next level's, counting
@@ -308,6 +318,171 @@ thread_local int track_changes = 1;
 // a node is visited again when a stamp in the ranges of its outermost edges,
 // or a stamp of a node at the other end of one of its edges, is newer than
 // its last visit.
+// What the bend rounds of one plexa_finish_edges keep from one
+// plexa_place_bends call to the next. Levels, positions and edge lists do not
+// change while the edges are finished (until dummy runs merge, after the last
+// call), nor do the xs between two straightening calls.
+//
+// - The positions of the other ends of the level nodes' edges, as the
+//   revisit test below reads them (-1 for an end outside the gap's other
+//   row): taken at a node's first visit. Side 0 holds a node's successor
+//   ends, side 1 its predecessor ends, by coord_nodes index; ends_ok 0 when
+//   they could not be kept (the test then reads the edges).
+// - By coord_nodes index: the node's sides and, for each side of the gaps
+//   (0: as the upper level, 1: as the lower), whether it has edges into the
+//   gap and the ranges of its outermost edges, as the rounds took them.
+// - A gap whose rounds settled is a fixed point of every visit: a node whose
+//   inputs are the same when the next call reaches the gap changes nothing
+//   in its first round, as in a later round of one call. So that call visits
+//   at first only the nodes marked as changed since (kink removal, detour
+//   placement: `changed`), the nodes whose ranges hold one, and the nodes
+//   with an end outside the other row; the others count as visited before
+//   the round. A gap is forgotten (`valid` 0) when a node of its rows may
+//   have moved sideways (the straightening), when its detour dummies moved,
+//   when its rounds did not settle, or when its limits of the level boxes
+//   differ.
+struct bend_memory {
+  int *from[2] = {nullptr, nullptr}, *count[2] = {nullptr, nullptr}; // count -1: not taken yet
+  int *ends = nullptr;
+  int used = 0, capacity = 0, ends_ok = 0;
+  int all = 0, gaps = 0;
+  int *range[2] = {nullptr, nullptr}; // four by coord_nodes index
+  int *left = nullptr;
+  int64_t *right = nullptr;
+  // By coord_nodes index and side: the node's own edges into the gap
+  // changed (changed), or the points other edges' slanted pieces must clear
+  // at it (passed).
+  unsigned char *has[2] = {nullptr, nullptr}, *changed[2] = {nullptr, nullptr}, *passed[2] = {nullptr, nullptr};
+  struct gap {
+    int valid = 0, box_bottom = 0, box_next_top = 0, sorted[2] = {0, 0};
+  };
+  gap *gap_of = nullptr; // by upper level
+  int ok = 0;
+  const plexa_context *ctx = nullptr;
+
+  explicit bend_memory(const plexa_context *c) : ctx(c) {
+    const int levels = plexa_level_total(ctx);
+    if (!track_changes || levels < 1)
+      return;
+    all = ctx->levels[levels - 1].work_a + plexa_level_count(ctx, levels - 1);
+    gaps = levels;
+    const size_t n = static_cast<size_t>(all > 0 ? all : 1);
+    left = static_cast<int *>(std::malloc(n * sizeof(int)));
+    right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
+    gap_of = static_cast<gap *>(std::calloc(static_cast<size_t>(gaps), sizeof(gap)));
+    if (!left || !right || !gap_of)
+      return;
+    for (int s = 0; s < 2; s++) {
+      from[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
+      count[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
+      range[s] = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
+      has[s] = static_cast<unsigned char *>(std::malloc(n));
+      changed[s] = static_cast<unsigned char *>(std::calloc(n, 1));
+      passed[s] = static_cast<unsigned char *>(std::calloc(n, 1));
+      if (!from[s] || !count[s] || !range[s] || !has[s] || !changed[s] || !passed[s])
+        return;
+      for (size_t i = 0; i < n; i++)
+        count[s][i] = -1;
+    }
+    ok = ends_ok = 1;
+  }
+  ~bend_memory() {
+    for (int s = 0; s < 2; s++) {
+      std::free(from[s]);
+      std::free(count[s]);
+      std::free(range[s]);
+      std::free(has[s]);
+      std::free(changed[s]);
+      std::free(passed[s]);
+    }
+    std::free(ends);
+    std::free(left);
+    std::free(right);
+    std::free(gap_of);
+  }
+  bend_memory(const bend_memory &) = delete;
+  bend_memory &operator=(const bend_memory &) = delete;
+
+  int add(int position) {
+    if (used == capacity) {
+      const int grown_capacity = capacity ? 2 * capacity : 1024;
+      int *grown = static_cast<int *>(std::realloc(ends, static_cast<size_t>(grown_capacity) * sizeof(int)));
+      if (!grown) {
+        ends_ok = 0;
+        return 0;
+      }
+      ends = grown;
+      capacity = grown_capacity;
+    }
+    ends[used++] = position;
+    return 1;
+  }
+
+  void forget(int l) {
+    if (ok && l >= 0 && l < gaps)
+      gap_of[l].valid = 0;
+  }
+  void forget_all() {
+    if (ok)
+      for (int l = 0; l < gaps; l++)
+        gap_of[l].valid = 0;
+  }
+  // The coord_nodes index of a level node, -1 for one outside the level
+  // index (whose gaps are all forgotten: no mark could reach them).
+  int index_of(const plexa_node *v) {
+    if (v->depth < 0 || v->depth >= plexa_level_total(ctx) || v->position < 0 ||
+        v->position >= plexa_level_count(ctx, v->depth) || ctx->coord_nodes[plexa_level_flat(ctx, v)] != v) {
+      forget_all();
+      return -1;
+    }
+    return plexa_level_flat(ctx, v);
+  }
+  // The points of e changed: its start's edges into the gap below it and
+  // its end's edges into the gap above it.
+  void edge_changed(const plexa_edge *e) {
+    if (!ok)
+      return;
+    const int a = index_of(e->start), b = index_of(e->end);
+    if (a >= 0)
+      changed[0][a] = 1;
+    if (b >= 0)
+      changed[1][b] = 1;
+  }
+  // What a slanted piece passing v must clear besides v's box (which the
+  // kink removal does not move): the bend of its outermost edge on each
+  // side (side 0: successor edges, as the upper level of a gap; 1:
+  // predecessor edges), as plexa_bend_walk reads it.
+  struct clearance {
+    int v[6];
+    bool operator!=(const clearance &o) const {
+      for (int k = 0; k < 6; k++)
+        if (v[k] != o.v[k])
+          return true;
+      return false;
+    }
+  };
+  static clearance clearance_of(const plexa_node *n, int s) {
+    clearance c{};
+    const plexa_edge *outer[2] = {s == 0 ? n->succ_left : n->pred_left, s == 0 ? n->succ_right : n->pred_right};
+    for (int k = 0; k < 2; k++) {
+      const plexa_edge *f = outer[k];
+      if (!f)
+        continue;
+      c.v[3 * k] = s == 0 ? f->bend_top_x_loc : f->bend_bot_x_loc;
+      c.v[3 * k + 1] = s == 0 ? f->bend_top_y_loc : f->bend_bot_y_loc;
+      c.v[3 * k + 2] = s == 0 ? f->start_y_loc : f->end_y_loc;
+    }
+    return c;
+  }
+  void passed_changed(const plexa_node *v, int s) {
+    if (!ok)
+      return;
+    const int i = index_of(v);
+    if (i >= 0)
+      passed[s][i] = 1;
+  }
+};
+
 struct gap_side {
   int count = 0, leaves = 0;
   int64_t *stamp = nullptr;   // by position: clock of the node's last change, 0 none
@@ -318,12 +493,11 @@ struct gap_side {
   int *left = nullptr;        // by position: the node's x (no x changes while the rounds run)
   int64_t *right = nullptr;   // by position: its x + width
   unsigned char *has = nullptr; // by position: the node has edges into the gap (successors above, predecessors below)
-  // By position, from its first visit: where in `ends` the positions of the
-  // other ends of its edges start, and how many there are (-1 for an end
-  // outside the other level's row); ends_ok 0 when they could not be kept.
-  int *ends_from = nullptr, *ends_count = nullptr;
-  int *ends = nullptr;
-  int ends_used = 0, ends_capacity = 0, ends_ok = 1;
+  // The other ends of the nodes' edges, from their first visit: the row's
+  // nodes are those of `store` from coord_nodes index `base` on.
+  bend_memory *store = nullptr;
+  int base = 0;
+  int *changed_before = nullptr; // by position, count + 1: nodes marked changed before it
 
   void clear(int n) {
     count = n;
@@ -334,8 +508,6 @@ struct gap_side {
       stamp[i] = 0;
       visited[i] = -1;
     }
-    ends_used = 0;
-    ends_ok = 1;
     for (int i = 0; i < 2 * leaves; i++)
       tree[i] = 0;
   }
@@ -381,14 +553,8 @@ struct gap_plan {
       g.stamp = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
       g.tree = static_cast<int64_t *>(std::malloc(2 * static_cast<size_t>(leaves) * sizeof(int64_t)));
       g.visited = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
-      g.range = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
-      g.left = static_cast<int *>(std::malloc(n * sizeof(int)));
-      g.right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
-      g.has = static_cast<unsigned char *>(std::malloc(n));
-      g.ends_from = static_cast<int *>(std::malloc(n * sizeof(int)));
-      g.ends_count = static_cast<int *>(std::malloc(n * sizeof(int)));
-      if (!g.stamp || !g.tree || !g.visited || !g.range || !g.left || !g.right || !g.has || !g.ends_from ||
-          !g.ends_count)
+      g.changed_before = static_cast<int *>(std::malloc((n + 1) * sizeof(int)));
+      if (!g.stamp || !g.tree || !g.visited || !g.changed_before)
         ok = 0;
     }
   }
@@ -397,13 +563,7 @@ struct gap_plan {
       std::free(g.stamp);
       std::free(g.tree);
       std::free(g.visited);
-      std::free(g.range);
-      std::free(g.left);
-      std::free(g.right);
-      std::free(g.has);
-      std::free(g.ends_from);
-      std::free(g.ends_count);
-      std::free(g.ends);
+      std::free(g.changed_before);
     }
   }
   gap_plan(const gap_plan &) = delete;
@@ -414,6 +574,7 @@ struct gap_plan {
 struct gap_indexes {
   plexa_bend_index upper, lower;
   gap_plan *plan = nullptr;
+  bend_memory *ends = nullptr;
 };
 
 // Takes the sides of the row's nodes into g, and whether they have edges
@@ -501,31 +662,24 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
 // edges that must_visit looks at for the node at position i (at its first
 // visit; positions and levels do not change while the rounds run).
 void node_ends(gap_side *g, const gap_side &o, plexa_node *const *row, int i, int s, int other_level) {
-  if (!g->ends_ok)
+  bend_memory *store = g->store;
+  if (!store->ends_ok || store->count[s][g->base + i] >= 0)
     return;
   const plexa_node *n = row[i];
   const plexa_edge *outer[2] = {s == 0 ? n->succ_left : n->pred_left, s == 0 ? n->succ_right : n->pred_right};
+  const int from = store->used;
   auto add = [&](const plexa_node *m) {
-    if (g->ends_used == g->ends_capacity) {
-      const int capacity = g->ends_capacity ? 2 * g->ends_capacity : 1024;
-      int *grown = static_cast<int *>(std::realloc(g->ends, static_cast<size_t>(capacity) * sizeof(int)));
-      if (!grown) {
-        g->ends_ok = 0;
-        return;
-      }
-      g->ends = grown;
-      g->ends_capacity = capacity;
-    }
     const int inside = m->depth == other_level && m->position >= 0 && m->position < o.count;
-    g->ends[g->ends_used++] = inside ? m->position : -1;
+    return store->add(inside ? m->position : -1);
   };
-  g->ends_from[i] = g->ends_used;
   for (const plexa_edge *e : outer)
-    if (e)
-      add(s == 0 ? e->end : e->start);
+    if (e && !add(s == 0 ? e->end : e->start))
+      return;
   for (const plexa_adjacency_edge *c = s == 0 ? n->succ : n->pred; c; c = c->next)
-    add(s == 0 ? c->edge->end : c->edge->start);
-  g->ends_count[i] = g->ends_used - g->ends_from[i];
+    if (!add(s == 0 ? c->edge->end : c->edge->start))
+      return;
+  store->from[s][g->base + i] = from;
+  store->count[s][g->base + i] = store->used - from;
 }
 
 // 1 when the node at position i of the side must be visited this round:
@@ -539,9 +693,10 @@ int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int o
   if (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since)
     return 1;
   const gap_side &o = plan.side[1 - s];
-  if (g.ends_ok) {
-    const int *p = g.ends + g.ends_from[i];
-    for (int k = 0; k < g.ends_count[i]; k++)
+  if (g.store->ends_ok) {
+    const int at = g.base + i;
+    const int *p = g.store->ends + g.store->from[s][at];
+    for (int k = 0; k < g.store->count[s][at]; k++)
       if (p[k] < 0 || o.stamp[p[k]] > since)
         return 1;
     return 0;
@@ -566,8 +721,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t top, bottom, next_top, next_bottom;
   level_extent(ctx, l, &top, &bottom);
-  if (plexa_level_count(ctx, l) > 0)
-    place_detour_dummies(ctx, l, top, bottom);
+  bend_memory *memory = index->ends && index->ends->ok ? index->ends : nullptr;
+  if (plexa_level_count(ctx, l) > 0 && place_detour_dummies(ctx, l, top, bottom) && memory) {
+    // The level's nodes are in this gap and the one above it.
+    memory->forget(l);
+    memory->forget(l - 1);
+  }
   level_extent(ctx, l, &top, &bottom);
   level_extent(ctx, l + 1, &next_top, &next_bottom);
   // Where levels lie closer than the clearance of a slanted line, the
@@ -584,24 +743,81 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
 
   int moved = 0;
   int settled = 0;
-  // Built on the first round (a gap without rounds needs none); out of
-  // memory the indexes walk.
-  int indexed = 0;
-  gap_plan *plan = index->plan && index->plan->ok && index->plan->width >= std::max(nu, nl)
+  // Each index is built at its first query (a gap without rounds, or whose
+  // rounds ask nothing of a level, needs none): until then no bend it holds
+  // has changed, since a bend moves only by a limit asked for, and an index
+  // holds the bends of its own level's side only (upper bends above, lower
+  // ones below). Out of memory the indexes walk.
+  int indexed[2] = {0, 0};
+  auto need_index = [&](int s) {
+    if (!indexed[s]) {
+      plexa_bend_index_build(s == 0 ? &index->upper : &index->lower, s == 0 ? l : l + 1, s == 0, ctx);
+      indexed[s] = 1;
+    }
+  };
+  gap_plan *plan = memory && index->plan && index->plan->ok && index->plan->width >= std::max(nu, nl)
                        ? index->plan
                        : nullptr;
+  bend_memory::gap *kept = plan ? &memory->gap_of[l] : nullptr;
+  if (memory && !plan)
+    memory->forget(l);
   if (plan) {
+    const int base[2] = {ctx->levels[l].work_a, ctx->levels[l + 1].work_a};
     plan->side[0].clear(nu);
     plan->side[1].clear(nl);
-    plan->side[0].sorted = row_sorted(upper, nu, 1, &plan->side[0]);
-    plan->side[1].sorted = row_sorted(lower, nl, 0, &plan->side[1]);
+    for (int s = 0; s < 2; s++) {
+      gap_side &gs = plan->side[s];
+      gs.store = memory;
+      gs.base = base[s];
+      gs.range = memory->range[s] + 4 * static_cast<size_t>(base[s]);
+      gs.left = memory->left + base[s];
+      gs.right = memory->right + base[s];
+      gs.has = memory->has[s] + base[s];
+    }
+    if (kept->valid && (kept->box_bottom != box_bottom || kept->box_next_top != box_next_top || !memory->ends_ok))
+      kept->valid = 0;
+    if (kept->valid) {
+      // The rows are as the gap's last rounds left them but for the nodes
+      // marked as changed: only those and the nodes whose ranges hold one
+      // (or that have an end outside the other row) are visited first.
+      for (int s = 0; s < 2; s++) {
+        gap_side &gs = plan->side[s];
+        gs.sorted = kept->sorted[s];
+        const unsigned char *marked = memory->changed[s] + base[s], *passed = memory->passed[s] + base[s];
+        gs.changed_before[0] = 0;
+        for (int i = 0; i < gs.count; i++)
+          gs.changed_before[i + 1] = gs.changed_before[i] + passed[i];
+        auto any_in = [&](int lo, int hi) {
+          lo = std::max(lo, 0);
+          hi = std::min(hi, gs.count - 1);
+          return lo <= hi && gs.changed_before[hi + 1] > gs.changed_before[lo];
+        };
+        for (int i = 0; i < gs.count; i++) {
+          if (!gs.has[i])
+            continue;
+          const int at = base[s] + i;
+          int first = marked[i] || memory->count[s][at] < 0;
+          const int *r = gs.range + 4 * i;
+          first = first || any_in(r[0], r[1]) || any_in(r[2], r[3]);
+          if (!first) {
+            const int *p = memory->ends + memory->from[s][at];
+            for (int k = 0; k < memory->count[s][at] && !first; k++)
+              first = p[k] < 0;
+          }
+          gs.visited[i] = first ? -1 : 0;
+        }
+      }
+    } else {
+      plan->side[0].sorted = row_sorted(upper, nu, 1, &plan->side[0]);
+      plan->side[1].sorted = row_sorted(lower, nl, 0, &plan->side[1]);
+    }
+    for (int s = 0; s < 2; s++) {
+      std::fill_n(memory->changed[s] + base[s], plan->side[s].count, static_cast<unsigned char>(0));
+      std::fill_n(memory->passed[s] + base[s], plan->side[s].count, static_cast<unsigned char>(0));
+    }
+    kept->valid = 0;
   }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
-    if (!indexed) {
-      plexa_bend_index_build(&index->upper, l, 1, ctx);
-      plexa_bend_index_build(&index->lower, l + 1, 0, ctx);
-      indexed = 1;
-    }
     int changed = 0;
     for (int i = 0; i < nu; i++) {
       if (plan) {
@@ -632,6 +848,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (const plexa_edge *e : outer)
             if (e) {
+              need_index(0);
               const int y = plexa_bend_index_query_beyond(&index->upper, e, std::max(bound, y_top), ctx);
               if (y > y_top)
                 y_top = y;
@@ -639,6 +856,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       } else {
         for (const plexa_edge *e : outer)
           if (e) {
+            need_index(0);
             const int y = plexa_bend_index_query(&index->upper, e, ctx);
             if (y > y_top)
               y_top = y;
@@ -651,6 +869,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (e->bend_top_y_loc < y) {
           e->bend_top_y_loc = y;
           lowered = 1;
+          if (memory && e->end->depth != l + 1)
+            memory->forget_all(); // an edge that is in another gap too
         }
       }
       if (lowered) {
@@ -690,6 +910,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (const plexa_edge *e : outer)
             if (e) {
+              need_index(1);
               const int y = plexa_bend_index_query_beyond(&index->lower, e, std::min(bound, y_bot), ctx);
               if (y < y_bot)
                 y_bot = y;
@@ -697,6 +918,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       } else {
         for (const plexa_edge *e : outer)
           if (e) {
+            need_index(1);
             const int y = plexa_bend_index_query(&index->lower, e, ctx);
             if (y < y_bot)
               y_bot = y;
@@ -709,6 +931,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (e->bend_bot_y_loc > y) {
           e->bend_bot_y_loc = y;
           raised = 1;
+          if (memory && e->start->depth != l)
+            memory->forget_all();
         }
       }
       if (raised) {
@@ -726,7 +950,16 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       break;
     }
   }
+  if (settled && kept) {
+    kept->valid = 1;
+    kept->box_bottom = box_bottom;
+    kept->box_next_top = box_next_top;
+    kept->sorted[0] = plan->side[0].sorted;
+    kept->sorted[1] = plan->side[1].sorted;
+  }
   if (!settled) {
+    if (memory)
+      memory->forget_all();
     // The rounds ran out: every bend goes to its level's border.
     for (int i = 0; i < nu; i++)
       for (plexa_adjacency_edge *c = upper[i]->succ; c; c = c->next)
@@ -746,7 +979,9 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
 
 } // namespace
 
-int plexa_place_bends(plexa_context *ctx) {
+namespace {
+
+int place_bends(plexa_context *ctx, bend_memory *ends) {
   int moved = 0;
   gap_indexes index;
   int width = 0;
@@ -754,11 +989,19 @@ int plexa_place_bends(plexa_context *ctx) {
     width = std::max(width, plexa_level_count(ctx, l));
   gap_plan plan(width);
   index.plan = &plan;
+  index.ends = ends;
   for (int l = 0; l <= ctx->last_level; l++)
     moved |= place_gap_bends(ctx, l, &index);
   plexa_bend_index_free(&index.upper);
   plexa_bend_index_free(&index.lower);
   return moved;
+}
+
+} // namespace
+
+int plexa_place_bends(plexa_context *ctx) {
+  bend_memory ends(ctx);
+  return place_bends(ctx, &ends);
 }
 
 // ---------------------------------------------------------------------------
@@ -816,7 +1059,9 @@ int plexa_segment_blocked(const plexa_node *from, int x1, int y1, int y2, int x2
   return 0;
 }
 
-void plexa_remove_kinks(int level, plexa_context *ctx) {
+namespace {
+
+void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
   const int spline = ctx->top_graph->draw_as_spline != 0;
   plexa_node **row = plexa_level_row(ctx, level);
   for (int i = 0; i < plexa_level_count(ctx, level); i++) {
@@ -825,6 +1070,25 @@ void plexa_remove_kinks(int level, plexa_context *ctx) {
       continue;
     plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
     const plexa_node *left = plexa_left_neighbor(ctx, n), *right = plexa_right_neighbor(ctx, n);
+    // The nodes whose clearance points the moved point may change, as
+    // (node, side) pairs, and those points before the move.
+    const plexa_node *around[4] = {e1->start, n, n, e2->end};
+    const int sides[4] = {0, 0, 1, 1};
+    bend_memory::clearance before[4];
+    auto keep = [&]() {
+      if (memory && memory->ok)
+        for (int k = 0; k < 4; k++)
+          before[k] = bend_memory::clearance_of(around[k], sides[k]);
+    };
+    auto note = [&]() {
+      if (!memory || !memory->ok)
+        return;
+      memory->edge_changed(e1);
+      memory->edge_changed(e2);
+      for (int k = 0; k < 4; k++)
+        if (bend_memory::clearance_of(around[k], sides[k]) != before[k])
+          memory->passed_changed(around[k], sides[k]);
+    };
     if (e1->end_y_loc == e1->bend_bot_y_loc && e2->bend_top_y_loc > e2->start_y_loc &&
         e1->bend_top_y_loc < e2->bend_top_y_loc) {
       const int x1 = e1->bend_top_x_loc, y1 = e1->bend_top_y_loc;
@@ -836,8 +1100,11 @@ void plexa_remove_kinks(int level, plexa_context *ctx) {
       else if (x1 > x2)
         blocked = (!spline && !(e2->bend_bot_x_loc < e2->start_x_loc)) ||
                   plexa_segment_blocked(right, x1, y1, y2, x2, 1, 1, ctx);
-      if (!blocked)
+      if (!blocked) {
+        keep();
         e1->end_y_loc = e1->bend_bot_y_loc = e2->start_y_loc = y2;
+        note();
+      }
     } else if (e2->start_y_loc == e2->bend_top_y_loc && e1->bend_bot_y_loc < e1->end_y_loc &&
                e2->bend_bot_y_loc > e1->bend_bot_y_loc) {
       const int x1 = e2->bend_bot_x_loc, y1 = e2->bend_bot_y_loc;
@@ -849,11 +1116,18 @@ void plexa_remove_kinks(int level, plexa_context *ctx) {
       else if (x1 > x2)
         blocked = (!spline && !(e2->start_x_loc > e1->bend_top_x_loc)) ||
                   plexa_segment_blocked(right, x1, y1, y2, x2, 0, 1, ctx);
-      if (!blocked)
+      if (!blocked) {
+        keep();
         e1->end_y_loc = e2->start_y_loc = e2->bend_top_y_loc = y2;
+        note();
+      }
     }
   }
 }
+
+} // namespace
+
+void plexa_remove_kinks(int level, plexa_context *ctx) { remove_kinks(level, ctx, nullptr); }
 
 // ---------------------------------------------------------------------------
 // Straight dummy runs.
@@ -920,30 +1194,56 @@ namespace {
 // the next, as the order of visits in a round has it. A dummy that is not
 // quiet stays marked. The round's sum is the sum of the deviations at every
 // dummy's last visit, kept as a running total.
-struct straighten_plan {
+// A node that stops a plain dummy's move toward it.
+int straighten_is_obstacle(const plexa_node *k) {
+  const int cluster = k->graph_attributes && k->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
+  return (!k->dummy_node && !cluster) || k->anchor_dummy || k->border_mark != 0 || plexa_node_first_neighbor(k);
+}
+
+// The part of the plan that stays the same from one plexa_straighten_bends
+// call of the phase to the next (levels, positions, edge lists, node kinds
+// and edge kinds do not change meanwhile): the dummies that are plain by
+// everything but their bends (a plain dummy's bends lie on its point; the
+// bend placement between the calls can take them off it), in level order,
+// with their edges, the obstacles by position, and the dummies by their
+// neighbours.
+struct straighten_layout {
   plexa_node **dummies = nullptr;
   plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
-  int count = 0;
+  int count = 0, all = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
-  int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
-  int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
   int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
-  int *dummy_at = nullptr;               // by coord_nodes index: the plain dummy there, -1 none
   // Dummies by the coord_nodes index of their predecessor or successor.
   int *depend_start = nullptr, *depend = nullptr;
-  // Dummies watching an obstacle: a doubly linked list per coord_nodes index.
-  int *watch_head = nullptr, *watch_next = nullptr, *watch_prev = nullptr;
-  uint64_t *marks = nullptr; // a bit per dummy: visit it
-  int64_t total = 0;         // sum of deviation[]
-  int ok = 0;
+  int built = 0, ok = 0;
 
-  explicit straighten_plan(plexa_context *ctx) {
+  // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
+  // its edges being merged away.
+  static int may_be_plain(const plexa_node *n) {
+    if (!n->dummy_node || n->node_attributes || n->anchor_dummy)
+      return 0;
+    if (!n->pred || n->pred->next || !n->succ || n->succ->next)
+      return 0;
+    const plexa_edge *e1 = n->pred->edge, *e2 = n->succ->edge;
+    return !e1->label && !e2->label && e1->arrow_style[0] <= 0 && e2->arrow_style[1] <= 0 &&
+           e1->color == e2->color;
+  }
+  // The rest of plexa_is_plain_dummy for dummy k.
+  int plain_now(int k) const {
+    const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
+    return e1->bend_bot_x_loc == e1->end_x_loc && e1->bend_bot_y_loc == e1->end_y_loc &&
+           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc &&
+           e1->is_invisible != PLEXA_EDGE_NOT_DRAWN && e2->is_invisible != PLEXA_EDGE_NOT_DRAWN;
+  }
+
+  void build(plexa_context *ctx) {
+    built = 1;
     const int levels = plexa_level_total(ctx);
-    if (!track_changes || ctx->last_level < 1 || levels < 2)
+    if (ctx->last_level < 1 || levels < 2)
       return;
     const int first = ctx->levels[1].work_a;
     const int last = ctx->levels[ctx->last_level].work_a + plexa_level_count(ctx, ctx->last_level);
-    const int all = ctx->levels[levels - 1].work_a + plexa_level_count(ctx, levels - 1);
+    all = ctx->levels[levels - 1].work_a + plexa_level_count(ctx, levels - 1);
     const int size = last - first;
     if (size <= 0) {
       ok = 1;
@@ -954,23 +1254,11 @@ struct straighten_plan {
     edges = static_cast<plexa_edge **>(std::malloc(us * 2 * sizeof(plexa_edge *)));
     right = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
     left = static_cast<int *>(std::malloc(static_cast<size_t>(last) * sizeof(int)));
-    deviation = static_cast<int64_t *>(std::calloc(us, sizeof(int64_t)));
-    watched = static_cast<int *>(std::malloc(us * sizeof(int)));
     around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
-    dummy_at = static_cast<int *>(std::malloc(ua * sizeof(int)));
     depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
     depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
-    watch_head = static_cast<int *>(std::malloc(ua * sizeof(int)));
-    watch_next = static_cast<int *>(std::malloc(us * sizeof(int)));
-    watch_prev = static_cast<int *>(std::malloc(us * sizeof(int)));
-    marks = static_cast<uint64_t *>(std::malloc((us + 63) / 64 * sizeof(uint64_t)));
-    if (!dummies || !edges || !right || !left || !deviation || !watched || !around || !dummy_at ||
-        !depend_start || !depend || !watch_head || !watch_next || !watch_prev || !marks)
+    if (!dummies || !edges || !right || !left || !around || !depend_start || !depend)
       return;
-    for (int i = 0; i < all; i++) {
-      dummy_at[i] = -1;
-      watch_head[i] = -1;
-    }
     int width = 0;
     for (int l = 1; l <= ctx->last_level; l++)
       width = std::max(width, plexa_level_count(ctx, l));
@@ -981,19 +1269,18 @@ struct straighten_plan {
       plexa_node **row = plexa_level_row(ctx, l);
       const int n = plexa_level_count(ctx, l), base = ctx->levels[l].work_a;
       for (int i = 0; i < n; i++) {
-        if (plexa_is_plain_dummy(row[i])) {
+        if (may_be_plain(row[i])) {
           around[3 * count] = base + i;
           around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
           around[3 * count + 2] = plexa_level_flat(ctx, row[i]->succ->edge->end);
-          dummy_at[base + i] = count;
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
           dummies[count++] = row[i];
           // A node with an edge is an obstacle (its first neighbour is the
           // end of its successor edge at the latest).
-          stops[i] = row[i]->succ->edge->end ? 1 : static_cast<unsigned char>(is_obstacle(row[i]));
+          stops[i] = row[i]->succ->edge->end ? 1 : static_cast<unsigned char>(straighten_is_obstacle(row[i]));
         } else {
-          stops[i] = static_cast<unsigned char>(is_obstacle(row[i]));
+          stops[i] = static_cast<unsigned char>(straighten_is_obstacle(row[i]));
         }
       }
       int next = -1;
@@ -1022,44 +1309,102 @@ struct straighten_plan {
     for (int i = all; i > 0; i--)
       depend_start[i] = depend_start[i - 1];
     depend_start[0] = 0;
-    for (int k = 0; k < count; k++)
-      watched[k] = -1;
-    const size_t words = (static_cast<size_t>(count) + 63) / 64;
-    for (size_t w = 0; w < words; w++)
-      marks[w] = ~uint64_t{0};
-    if (count % 64)
-      marks[words - 1] = (uint64_t{1} << (count % 64)) - 1;
     ok = 1;
   }
-  ~straighten_plan() {
+  straighten_layout() = default;
+  ~straighten_layout() {
     std::free(dummies);
     std::free(edges);
     std::free(right);
     std::free(left);
-    std::free(deviation);
-    std::free(watched);
     std::free(around);
-    std::free(dummy_at);
     std::free(depend_start);
     std::free(depend);
+  }
+  straighten_layout(const straighten_layout &) = delete;
+  straighten_layout &operator=(const straighten_layout &) = delete;
+};
+
+struct straighten_plan {
+  plexa_node **dummies = nullptr;
+  plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
+  int count = 0;
+  int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
+  int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
+  int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
+  int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
+  // Dummies by the coord_nodes index of their predecessor or successor.
+  int *depend_start = nullptr, *depend = nullptr;
+  // Dummies watching an obstacle: a doubly linked list per coord_nodes index.
+  int *watch_head = nullptr, *watch_next = nullptr, *watch_prev = nullptr;
+  uint64_t *plain = nullptr; // a bit per dummy: plain in this call
+  uint64_t *marks = nullptr; // a bit per dummy: visit it (a plain one only)
+  int64_t total = 0;         // sum of deviation[]
+  int ok = 0;
+
+  straighten_layout own; // the layout when the caller keeps none
+
+  // layout: kept by the caller for the phase's later calls, or NULL.
+  straighten_plan(plexa_context *ctx, straighten_layout *layout) {
+    if (!track_changes)
+      return;
+    if (!layout)
+      layout = &own;
+    if (!layout->built)
+      layout->build(ctx);
+    if (!layout->ok)
+      return;
+    dummies = layout->dummies;
+    edges = layout->edges;
+    count = layout->count;
+    right = layout->right;
+    left = layout->left;
+    around = layout->around;
+    depend_start = layout->depend_start;
+    depend = layout->depend;
+    if (count == 0) {
+      ok = 1;
+      return;
+    }
+    const size_t us = static_cast<size_t>(count), ua = static_cast<size_t>(layout->all);
+    const size_t words = (us + 63) / 64;
+    deviation = static_cast<int64_t *>(std::calloc(us, sizeof(int64_t)));
+    watched = static_cast<int *>(std::malloc(us * sizeof(int)));
+    watch_head = static_cast<int *>(std::malloc(ua * sizeof(int)));
+    watch_next = static_cast<int *>(std::malloc(us * sizeof(int)));
+    watch_prev = static_cast<int *>(std::malloc(us * sizeof(int)));
+    plain = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
+    marks = static_cast<uint64_t *>(std::malloc(words * sizeof(uint64_t)));
+    if (!deviation || !watched || !watch_head || !watch_next || !watch_prev || !plain || !marks)
+      return;
+    for (size_t i = 0; i < ua; i++)
+      watch_head[i] = -1;
+    for (int k = 0; k < count; k++) {
+      watched[k] = -1;
+      if (layout->plain_now(k))
+        plain[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+    for (size_t w = 0; w < words; w++)
+      marks[w] = plain[w];
+    ok = 1;
+  }
+  ~straighten_plan() {
+    std::free(deviation);
+    std::free(watched);
     std::free(watch_head);
     std::free(watch_next);
     std::free(watch_prev);
+    std::free(plain);
     std::free(marks);
   }
   straighten_plan(const straighten_plan &) = delete;
   straighten_plan &operator=(const straighten_plan &) = delete;
 
-  static int is_obstacle(const plexa_node *k) {
-    const int cluster = k->graph_attributes && k->graph_attributes->state == PLEXA_SUBGRAPH_CLUSTERED;
-    return (!k->dummy_node && !cluster) || k->anchor_dummy || k->border_mark != 0 ||
-           plexa_node_first_neighbor(k);
-  }
 
   // The coord_nodes index of dummy k's obstacle, -1 for none.
   int obstacle_at(int k, int toward_right) const { return (toward_right ? right : left)[around[3 * k]]; }
 
-  void mark(int k) { marks[k >> 6] |= uint64_t{1} << (k & 63); }
+  void mark(int k) { marks[k >> 6] |= plain[k >> 6] & (uint64_t{1} << (k & 63)); }
 
   // Asks for the parts of dummy k, its edges and its obstacles that a visit
   // reads.
@@ -1168,10 +1513,31 @@ void straighten_edges(plexa_context *ctx) {
 
 void plexa_edge_finish_track_changes(int on) { track_changes = on ? 1 : 0; }
 
-int plexa_straighten_bends(plexa_context *ctx) {
+namespace {
+
+// The xs a move of a plain dummy changes: its own and those of its edges'
+// points. A refused move leaves them as they were.
+struct sideways_points {
+  int v[9];
+  sideways_points(const plexa_node *n, const plexa_edge *e1, const plexa_edge *e2)
+      : v{n->x_loc,         e1->start_x_loc,    e1->bend_top_x_loc, e1->bend_bot_x_loc, e1->end_x_loc,
+          e2->start_x_loc, e2->bend_top_x_loc, e2->bend_bot_x_loc, e2->end_x_loc} {}
+  int differ(const plexa_node *n, const plexa_edge *e1, const plexa_edge *e2) const {
+    const sideways_points now(n, e1, e2);
+    for (int k = 0; k < 9; k++)
+      if (now.v[k] != v[k])
+        return 1;
+    return 0;
+  }
+};
+
+// plexa_straighten_bends; memory (or NULL) forgets the gaps of every level
+// in which a dummy moved; layout (or NULL) is the plan's part kept for the
+// phase's later calls.
+int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout *layout) {
   int moved = 0;
   int64_t previous = INT64_MAX;
-  straighten_plan plan(ctx);
+  straighten_plan plan(ctx, layout);
   row_sides_scope sides(ctx);
   const int xlspace = ctx->top_graph->xlspace;
   for (;;) {
@@ -1210,8 +1576,16 @@ int plexa_straighten_bends(plexa_context *ctx) {
           if ((distance < room ? distance : room) < 1)
             continue;
         }
+        const sideways_points was(n, e1, e2);
         const int done = toward_right ? plexa_move_end_right(e1, obstacle, distance, 0, 0, ctx)
                                       : plexa_move_end_left(e1, obstacle, distance, 0, 0, ctx);
+        if (memory && (n->connection || was.differ(n, e1, e2))) {
+          // The rows of both gaps of the level may have moved.
+          memory->forget(n->depth - 1);
+          memory->forget(n->depth);
+          if (n->connection)
+            memory->forget_all();
+        }
         if (done) {
           plan.moved(k);
           moved = 1;
@@ -1232,6 +1606,10 @@ int plexa_straighten_bends(plexa_context *ctx) {
           const int64_t dev = line_deviation(e1->end_x_loc, e1->bend_bot_y_loc, e1->bend_top_x_loc,
                                              e1->bend_top_y_loc, e2->bend_bot_x_loc, e2->bend_bot_y_loc);
           sum += dev < 0 ? -dev : dev;
+          if (dev != 0 && memory) {
+            memory->forget(l - 1);
+            memory->forget(l);
+          }
           if (dev < 0)
             moved |= plexa_move_end_right(e1, bend_obstacle(n, 1, ctx), plexa_clamp_int(-dev), 0, 0, ctx);
           else if (dev > 0)
@@ -1244,6 +1622,10 @@ int plexa_straighten_bends(plexa_context *ctx) {
     previous = sum;
   }
 }
+
+} // namespace
+
+int plexa_straighten_bends(plexa_context *ctx) { return straighten_bends(ctx, nullptr, nullptr); }
 
 void plexa_merge_dummy_runs(plexa_context *ctx) {
   for (int l = 1; l <= ctx->last_level; l++) {
@@ -1771,13 +2153,18 @@ int plexa_finish_edges(plexa_context *ctx) {
     if (g->priority_phase) {
       plexa_separate_ports(ctx);
       straighten_edges(ctx);
-    } else {
-      plexa_straighten_bends(ctx);
     }
+    // What the bend rounds keep from one call to the next; the kink removal
+    // and the straightening mark what they change in it. The straightening
+    // keeps the unchanging part of its plan.
+    bend_memory memory(ctx);
+    straighten_layout layout;
+    if (!g->priority_phase)
+      straighten_bends(ctx, nullptr, &layout);
     for (int round = 1; round <= 6; round++) {
-      plexa_place_bends(ctx);
+      place_bends(ctx, &memory);
       for (int l = 0; l < plexa_level_total(ctx); l++)
-        plexa_remove_kinks(l, ctx);
+        remove_kinks(l, ctx, &memory);
       if (round == 6)
         break;
       if (g->priority_phase) {
@@ -1785,7 +2172,7 @@ int plexa_finish_edges(plexa_context *ctx) {
         straighten_edges(ctx);
         break;
       }
-      if (!plexa_straighten_bends(ctx))
+      if (!straighten_bends(ctx, &memory, &layout))
         break;
     }
     for (plexa_node *n = ctx->node_list; n; n = n->next) {

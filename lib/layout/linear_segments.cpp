@@ -721,6 +721,85 @@ int plexa_find_components(plexa_context *ctx) {
   }
 }
 
+// The same search on the flat record of the coordinate rounds: a walk
+// reaches the same nodes in whatever order it takes them, and the cursors,
+// starts, chains and records follow from the reached sets and x alone. Its
+// marks stay in an array (the separation after it marks the records anew).
+int plexa_find_components_flat(const plexa_coord_flat_nodes &v, plexa_context *ctx) {
+  plexa_vcomponent_clear(ctx->components);
+  level_ints scratch;
+  unsigned char *reached = static_cast<unsigned char *>(std::calloc(v.total + 1, 1));
+  int *stack = static_cast<int *>(std::malloc((v.total + 1) * sizeof(int)));
+  auto done = [&](int answer) {
+    std::free(reached);
+    std::free(stack);
+    return answer;
+  };
+  if (!scratch.ok(ctx) || !reached || !stack)
+    return done(plexa_find_components(ctx));
+  const int levels = scratch.levels;
+  int *cursor = scratch.a;
+  int *largest = scratch.b;
+  for (int l = 0; l < levels; l++)
+    largest[l] = -1;
+  for (;;) {
+    int start_level = -1;
+    for (int l = 0; l < levels; l++) {
+      if (cursor[l] >= plexa_level_count(ctx, l))
+        continue;
+      if (start_level < 0 || v.xs[ctx->levels[l].work_a + cursor[l]] <
+                                 v.xs[ctx->levels[start_level].work_a + cursor[start_level]])
+        start_level = l;
+    }
+    if (start_level < 0)
+      return done(1);
+    const int start = ctx->levels[start_level].work_a + cursor[start_level];
+    plexa_component record{ctx->coord_nodes[start], start_level, start_level};
+    auto walk = [&](int from) {
+      int top = 0;
+      reached[from] = 1;
+      stack[top++] = from;
+      while (top > 0) {
+        const int u = stack[--top];
+        const int l = v.level_of[u], p = u - ctx->levels[l].work_a;
+        if (p > largest[l])
+          largest[l] = p;
+        if (l < record.first_level)
+          record.first_level = l;
+        if (l > record.last_level)
+          record.last_level = l;
+        for (int i = v.first[u]; i < v.first[u + 1]; i++)
+          if (const int m = v.around[i]; !reached[m]) {
+            reached[m] = 1;
+            stack[top++] = m;
+          }
+      }
+    };
+    plexa_node *previous = record.first_node;
+    previous->component_next = nullptr;
+    walk(start);
+    for (int added = 1; added;) {
+      added = 0;
+      for (int l = record.first_level; l <= record.last_level; l++) {
+        const int base = ctx->levels[l].work_a, n = plexa_level_count(ctx, l);
+        while (cursor[l] < n && cursor[l] <= largest[l]) {
+          const int f = base + cursor[l]++;
+          if (reached[f])
+            continue;
+          plexa_node *m = ctx->coord_nodes[f];
+          previous->component_next = m;
+          m->component_next = nullptr;
+          previous = m;
+          walk(f);
+          added = 1;
+        }
+      }
+    }
+    if (plexa_vcomponent_append(ctx->components, record) != VAKTA_OK)
+      return done(0);
+  }
+}
+
 int plexa_shift_connected(plexa_node *n, int dx, plexa_context *ctx) {
   if (n->marked)
     return 1;
@@ -914,6 +993,75 @@ int plexa_pack_components(plexa_context *ctx) {
       return 0;
     if (k + 1 < count) {
       const int64_t b = advance_cursors(c, cursor, free_gap, ctx);
+      if (b > right)
+        right = b;
+    }
+  }
+  return 1;
+}
+
+// Packing after the coordinate rounds, from their record of the components:
+// the same cursor positions, lefts, free gaps, right edges and moves as the
+// walk above, each component's nodes taken from the record (the walks reach
+// the same nodes: nothing since changed an edge), x read from and written to
+// xs and the records; the marks end as the walks leave them.
+int plexa_pack_components_flat(const plexa_coord_component_plan &p, int *xs, plexa_context *ctx) {
+  if (ctx->has_clustered_subgraphs)
+    return 1;
+  if (p.count != plexa_vcomponent_size(ctx->components))
+    return plexa_pack_components(ctx);
+  level_ints scratch;
+  if (!scratch.ok(ctx))
+    return plexa_pack_components(ctx);
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int xraster = plexa_raster_value(g->xraster);
+  plexa_mark_all_nodes(ctx, 0);
+  int *free_gap = scratch.b;
+  for (int l = 0; l < scratch.levels; l++)
+    free_gap[l] = g->xbase;
+  const int space = component_space(g);
+  int64_t right = static_cast<int64_t>(g->xbase) + space + 5;
+  for (int k = 0; k < p.count; k++) {
+    int64_t gap;
+    if (!g->interleaving) {
+      int64_t left = INT64_MAX;
+      for (int e = p.entry_from[k]; e < p.entry_from[k + 1]; e++)
+        if (p.before[e] < plexa_level_count(ctx, p.level[e])) {
+          const int x = xs[ctx->levels[p.level[e]].work_a + p.before[e]];
+          if (x < left)
+            left = x;
+        }
+      gap = left == INT64_MAX ? 0 : left - right - space - 5;
+    } else {
+      int64_t smallest = INT64_MAX;
+      for (int e = p.entry_from[k]; e < p.entry_from[k + 1]; e++)
+        if (free_gap[p.level[e]] < smallest)
+          smallest = free_gap[p.level[e]];
+      gap = smallest == INT64_MAX ? 0 : smallest - space - 5;
+    }
+    int64_t t = plexa_round_down(gap, xraster);
+    if (t < 0)
+      t = 0;
+    const int dx = plexa_clamp_int(t);
+    for (int i = p.member_from[k]; i < p.member_from[k + 1]; i++) {
+      const int f = p.members[i];
+      plexa_node *u = ctx->coord_nodes[f];
+      u->marked = 1;
+      if (dx != 0)
+        u->x_loc = xs[f] = plexa_clamp_int(static_cast<int64_t>(xs[f]) - dx);
+    }
+    if (k + 1 < p.count) {
+      int64_t b = INT64_MIN;
+      for (int e = p.entry_from[k]; e < p.entry_from[k + 1]; e++) {
+        if (p.after[e] == 0)
+          continue;
+        const int l = p.level[e], base = ctx->levels[l].work_a, n = plexa_level_count(ctx, l);
+        const int last = base + p.after[e] - 1;
+        const int64_t edge = static_cast<int64_t>(xs[last]) + p.ws[last];
+        if (edge > b)
+          b = edge;
+        free_gap[l] = p.after[e] < n ? plexa_clamp_int(xs[base + p.after[e]] - edge) : INT_MAX;
+      }
       if (b > right)
         right = b;
     }
@@ -1145,5 +1293,250 @@ int plexa_align_near_edges(plexa_context *ctx) {
     if (!changed)
       break;
   }
+  return 1;
+}
+
+// On the flat record the group of a node is gathered as above. The order of
+// gathering does not matter: a group is the smallest node set that holds its
+// first node, the other ends of its members' edges and, on every level, the
+// nodes between its members, and pull, room and move depend only on that set.
+// Marks, x and the queue live in arrays; the records get the moved x at the
+// end, with the marks the record walk leaves (marked clear, marked_2 set on
+// the members of the groups of the last sweep).
+namespace {
+
+struct flat_alignment {
+  const plexa_coord_flat_nodes &v;
+  plexa_context *ctx;
+  const plexa_graph_attrib *g;
+  int levels;
+  unsigned char *member = nullptr; // marked
+  unsigned char *swept = nullptr;  // marked_2
+  unsigned char *moved = nullptr;
+  int *queue = nullptr;
+  int *lo = nullptr, *hi = nullptr;
+  int used = 0, first_level = 0, last_level = 0;
+
+  flat_alignment(const plexa_coord_flat_nodes &nodes, plexa_context *c)
+      : v(nodes), ctx(c), g(c->top_graph), levels(plexa_level_total(c)) {
+    member = static_cast<unsigned char *>(std::calloc(v.total + 1, 1));
+    swept = static_cast<unsigned char *>(std::calloc(v.total + 1, 1));
+    moved = static_cast<unsigned char *>(std::calloc(v.total + 1, 1));
+    queue = static_cast<int *>(std::malloc((v.total + 1) * sizeof(int)));
+    lo = static_cast<int *>(std::malloc((levels + 1) * sizeof(int)));
+    hi = static_cast<int *>(std::malloc((levels + 1) * sizeof(int)));
+    if (lo && hi)
+      for (int l = 0; l < levels; l++)
+        lo[l] = hi[l] = -1;
+  }
+  ~flat_alignment() {
+    std::free(member);
+    std::free(swept);
+    std::free(moved);
+    std::free(queue);
+    std::free(lo);
+    std::free(hi);
+  }
+  flat_alignment(const flat_alignment &) = delete;
+  flat_alignment &operator=(const flat_alignment &) = delete;
+  int ok() const { return member && swept && moved && queue && lo && hi; }
+
+  int dummy(int f) const { return v.kind[f] & plexa_coord_flat_nodes::DUMMY; }
+  int base(int l) const { return ctx->levels[l].work_a; }
+
+  void add_one(int f) {
+    member[f] = swept[f] = 1;
+    queue[used++] = f;
+  }
+  void add(int f) {
+    if (member[f])
+      return;
+    add_one(f);
+    const int l = v.level_of[f], p = f - base(l);
+    if (l < first_level)
+      first_level = l;
+    if (l > last_level)
+      last_level = l;
+    if (lo[l] < 0) {
+      lo[l] = hi[l] = p;
+      return;
+    }
+    if (p < lo[l]) {
+      const int old = lo[l];
+      lo[l] = p;
+      for (int k = p + 1; k < old; k++)
+        if (!member[base(l) + k])
+          add_one(base(l) + k);
+    }
+    if (p > hi[l]) {
+      const int old = hi[l];
+      hi[l] = p;
+      for (int k = old + 1; k < p; k++)
+        if (!member[base(l) + k])
+          add_one(base(l) + k);
+    }
+  }
+
+  void group(int start, int *changed) {
+    used = 0;
+    first_level = last_level = v.level_of[start];
+    add(start);
+    for (int head = 0; head < used; head++) {
+      const int u = queue[head];
+      for (int i = v.succ_from[u]; i < v.near_from[u]; i++)
+        add(v.around[i]);
+      for (int i = v.first[u]; i < v.succ_from[u]; i++)
+        add(v.around[i]);
+    }
+    place(changed);
+    for (int k = 0; k < used; k++)
+      member[queue[k]] = 0;
+    for (int l = first_level; l <= last_level; l++)
+      lo[l] = hi[l] = -1;
+  }
+
+  void place(int *changed) {
+    int64_t value = 0, weight = 0;
+    auto pull = [&](int m, int nb, const plexa_edge *e, int leftward) {
+      if (nb < 0 || !e)
+        return;
+      const int64_t w = static_cast<int64_t>(g->nearfactor) * e->priority;
+      const int sp = dummy(m) && dummy(nb) ? g->xlspace : g->xspace;
+      if (leftward && v.xs[nb] < v.xs[m]) {
+        value += -(static_cast<int64_t>(v.xs[m]) - v.xs[nb] - v.ws[nb] - sp) * w;
+        weight += w;
+      } else if (!leftward && v.xs[nb] > v.xs[m]) {
+        value += (static_cast<int64_t>(v.xs[nb]) - v.xs[m] - v.ws[m] - sp) * w;
+        weight += w;
+      }
+    };
+    auto pulls = [&](int m, int leftward) {
+      const plexa_connection *c = ctx->coord_nodes[m]->connection;
+      if (!c)
+        return;
+      int i = v.near_from[m];
+      const int left = c->left_node ? v.around[i++] : -1;
+      const int right = c->right_node ? v.around[i] : -1;
+      pull(m, left, c->left_edge, leftward);
+      pull(m, right, c->right_edge, leftward);
+    };
+    for (int l = first_level; l <= last_level; l++) {
+      if (lo[l] < 0)
+        continue;
+      pulls(base(l) + lo[l], 1);
+      pulls(base(l) + hi[l], 0);
+    }
+    if (weight > 0 && value == 0)
+      return;
+    const int64_t desired = weight == 0 ? -1000000 : value / weight;
+
+    const int64_t unbounded = INT64_MAX;
+    int64_t left_room = unbounded, right_room = unbounded, first_x = unbounded;
+    for (int l = first_level; l <= last_level; l++) {
+      const int b = base(l), count = plexa_level_count(ctx, l);
+      for (int i = 0; i < count; i++) {
+        const int cur = b + i;
+        if (i == 0) {
+          if (member[cur] && v.xs[cur] < first_x)
+            first_x = v.xs[cur];
+          continue;
+        }
+        const int prev = cur - 1;
+        if (member[prev] == member[cur])
+          continue;
+        const int either_dummy = dummy(prev) || dummy(cur);
+        const int64_t gap =
+            plexa_round_down(static_cast<int64_t>(v.xs[cur]) - v.xs[prev] - v.ws[prev] -
+                                 (either_dummy ? g->xlspace : g->xspace),
+                             plexa_raster_value(either_dummy ? g->xlraster : g->xraster));
+        if (member[cur]) {
+          if (gap < left_room)
+            left_room = gap;
+        } else {
+          if (gap < right_room)
+            right_room = gap;
+          break;
+        }
+      }
+    }
+    int64_t shift = plexa_round_down(desired, plexa_raster_value(g->xraster));
+    if (shift < 0) {
+      if (left_room == unbounded)
+        return;
+      int64_t limit = left_room;
+      if (first_x != unbounded && first_x - g->xbase < limit)
+        limit = first_x - g->xbase;
+      if (limit < 0)
+        return;
+      if (-shift > limit)
+        shift = -limit;
+    } else if (shift > 0) {
+      if (right_room == unbounded || right_room < 0)
+        return;
+      if (shift > right_room)
+        shift = right_room;
+    }
+    if (shift != 0) {
+      int real = 0;
+      for (int k = 0; k < used && !real; k++)
+        real = !dummy(queue[k]);
+      shift = plexa_round_down(shift, plexa_raster_value(real ? g->xraster : g->xlraster));
+    }
+    if (shift != 0) {
+      for (int k = 0; k < used; k++) {
+        const int m = queue[k];
+        v.xs[m] = plexa_clamp_int(v.xs[m] + shift);
+        moved[m] = 1;
+      }
+      *changed = 1;
+    }
+  }
+
+  void sweep(int downward, int *changed) {
+    for (int f = 0; f < v.total; f++)
+      swept[f] = 0;
+    for (int k = 0; k < levels; k++) {
+      const int l = downward ? k : levels - 1 - k;
+      const int b = base(l), count = plexa_level_count(ctx, l);
+      for (int f = b; f < b + count; f++)
+        if (!swept[f] && (v.kind[f] & plexa_coord_flat_nodes::NEAR))
+          group(f, changed);
+    }
+  }
+
+  void finish() {
+    plexa_node *lists[3] = {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes};
+    for (plexa_node *first : lists)
+      for (plexa_node *n = first; n; n = n->next)
+        n->marked = n->marked_2 = 0;
+    for (int f = 0; f < v.total; f++) {
+      plexa_node *n = ctx->coord_nodes[f];
+      if (moved[f])
+        n->x_loc = v.xs[f];
+      if (swept[f])
+        n->marked_2 = 1;
+    }
+  }
+};
+
+} // namespace
+
+int plexa_align_near_edges_flat(const plexa_coord_flat_nodes &nodes, plexa_context *ctx) {
+  flat_alignment a(nodes, ctx);
+  if (!a.ok()) {
+    const int done = plexa_align_near_edges(ctx);
+    for (int f = 0; f < nodes.total; f++)
+      nodes.xs[f] = ctx->coord_nodes[f]->x_loc;
+    return done;
+  }
+  for (int rounds = ctx->near_alignment_rounds; rounds > 0; rounds--) {
+    int changed = 0;
+    a.sweep(1, &changed);
+    if (changed)
+      a.sweep(0, &changed);
+    if (!changed)
+      break;
+  }
+  a.finish();
   return 1;
 }

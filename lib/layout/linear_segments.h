@@ -29,6 +29,8 @@ struct plexa_context;
 struct plexa_node;
 struct plexa_lin_segment;
 struct plexa_coord_cell;
+struct plexa_coord_flat_nodes;
+struct plexa_coord_component_plan;
 
 // Cluster border dummies on every level (only with clustered subgraphs). 1,
 // or 0 when out of memory. Rebuilds nothing else: the caller makes the level
@@ -64,10 +66,16 @@ void plexa_snap_segments(plexa_context *ctx);
 // Components of the level graph, in the order of their leftmost nodes. 1,
 // or 0 when out of memory.
 int plexa_find_components(plexa_context *ctx);
+// The same on the flat record of the coordinate rounds (x in nodes.xs); the
+// node marks are left alone.
+int plexa_find_components_flat(const plexa_coord_flat_nodes &nodes, plexa_context *ctx);
 // Keeps every component xspace + 10 xraster right of the ones before it.
 int plexa_separate_components(plexa_context *ctx);
 // Moves every component left toward the ones before it.
 int plexa_pack_components(plexa_context *ctx);
+// The same after the coordinate rounds, from their record of the components
+// (x by coord_nodes index in xs, kept equal to the records).
+int plexa_pack_components_flat(const plexa_coord_component_plan &plan, int *xs, plexa_context *ctx);
 // Moves every node connected to n and not marked yet left by dx (marking
 // them). 1, or 0 when out of memory.
 int plexa_shift_connected(plexa_node *n, int dx, plexa_context *ctx);
@@ -75,3 +83,7 @@ int plexa_shift_connected(plexa_node *n, int dx, plexa_context *ctx);
 // Near-edge group alignment. 1, or 0 when out of memory.
 int plexa_align_near_edges(plexa_context *ctx);
 int plexa_align_near_group(plexa_node *n, int *changed, plexa_context *ctx);
+// The same alignment on the flat record of the coordinate rounds (the same
+// groups, pulls, rooms and moves); the records get the moved x and the marks
+// plexa_align_near_edges leaves.
+int plexa_align_near_edges_flat(const plexa_coord_flat_nodes &nodes, plexa_context *ctx);

@@ -79,6 +79,23 @@ void spread_by_offset(plexa_node *n, int at_target, int count) {
       port_of(c->edge, at_target) += offset;
 }
 
+// 1 for the shapes whose ports spread_side moves.
+int shape_spreads(int kind) {
+  switch (kind) {
+  case PLEXA_SHAPE_RHOMB:
+  case PLEXA_SHAPE_CIRCLE:
+  case PLEXA_SHAPE_ELLIPSE:
+  case PLEXA_SHAPE_HEXAGON:
+  case PLEXA_SHAPE_LPARALLELOGRAM:
+  case PLEXA_SHAPE_RPARALLELOGRAM:
+  case PLEXA_SHAPE_UPTRAPEZE:
+  case PLEXA_SHAPE_TRAPEZE:
+    return 1;
+  default:
+    return 0;
+  }
+}
+
 void spread_side(plexa_node *n, int at_target, int count) {
   const int kind = n->shape.kind;
   if (kind >= 11)
@@ -228,6 +245,14 @@ void plexa_number_ports(int spread, plexa_context *ctx) {
     plexa_number_node_ports(n, spread, ctx);
   for (plexa_node *n = ctx->dummy_nodes; n; n = n->next)
     plexa_number_node_ports(n, spread, ctx);
+}
+
+void plexa_spread_numbered_ports(plexa_context *ctx) {
+  plexa_node *lists[3] = {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes};
+  for (plexa_node *first : lists)
+    for (plexa_node *n = first; n; n = n->next)
+      if (shape_spreads(n->shape.kind))
+        plexa_number_node_ports(n, 1, ctx);
 }
 
 int plexa_chain_can_move(plexa_node *n, int c, int up, plexa_context *ctx) {

@@ -22,6 +22,11 @@ struct plexa_node;
 // Numbers the ports of every node of the three node lists.
 void plexa_number_ports(int spread, plexa_context *ctx);
 void plexa_number_node_ports(plexa_node *n, int spread, plexa_context *ctx);
+// The numbering with spreading, once the ports are numbered without it and
+// no edge list, edge or port number changed since: only the nodes of a shape
+// whose ports spread are numbered again, the others keep the numbers they
+// have, which are the ones a new numbering gives them.
+void plexa_spread_numbered_ports(plexa_context *ctx);
 
 // The straight phase; answers 1 (also when it stops at the time limit), 0
 // only when the level index cannot be made.

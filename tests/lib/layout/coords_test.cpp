@@ -282,7 +282,7 @@ TEST(AssignCoordinates, SidewaysOrientationsSwapSizes) {
   }
 }
 
-// Every node's place and size after the coordinate phase of the text.
+// Every node's place, size and marks after the coordinate phase of the text.
 std::vector<long long> placed(const std::string &gdl) {
   std::vector<long long> out;
   plexa_layout_test::loaded in(gdl);
@@ -293,14 +293,15 @@ std::vector<long long> placed(const std::string &gdl) {
   EXPECT_EQ(plexa_layout_observed(in.ctx, &observer), 1);
   for (plexa_node *list : {in.ctx->node_list, in.ctx->layout_nodes, in.ctx->dummy_nodes})
     for (plexa_node *n = list; n; n = n->next)
-      out.insert(out.end(), {n->x_loc, n->y_loc, n->width, n->height});
+      out.insert(out.end(), {n->x_loc, n->y_loc, n->width, n->height, n->marked, n->marked_2});
   return out;
 }
 
 // The pendulum and rubberband rounds keep positions, shifts, deviation
 // terms and component moves in arrays of their own and write the nodes when
-// they end; run as defined, from the node records, they place every node
-// the same. Graphs with long edges (dummy nodes between real ones), near
+// they end, and the near-edge alignment and the packing after them work on
+// what the rounds knew; run as defined, from the node records, they place
+// (and mark) every node the same. Graphs with long edges (dummy nodes between real ones), near
 // edges and anchors, cycles, and components of their own; settings that
 // take the priority phase, rasters and spacings, unequal factors, enough
 // rounds to normalise in between, sideways sizes, and bottom alignment.

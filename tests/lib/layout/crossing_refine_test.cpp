@@ -113,6 +113,108 @@ TEST(PairExchange, EqualAnchorsDoNotSwapForever) {
   EXPECT_EQ(g.work_order(1), (Order{"u", "v"}));
 }
 
+// Wide random levels for the pair exchange: edges between neighbouring
+// levels (some parallel, some anchored), anchor dummies beside connected
+// nodes, connected pairs with and without titles, a few horizontal orders.
+void exchange_table(Graph &g, uint64_t seed, int levels) {
+  uint64_t state = seed * 0x9e3779b97f4a7c15ull + 7;
+  auto below = [&state](int n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<int>(state % static_cast<uint64_t>(n));
+  };
+  std::vector<std::vector<plexa_node *>> at(static_cast<size_t>(levels));
+  for (int l = 0; l < levels; l++) {
+    for (int i = 20 + below(40); i > 0; i--) {
+      const std::string name = "n" + std::to_string(l) + "_" + std::to_string(i);
+      plexa_node *n = below(3) == 0 ? g.dummy(l, name) : g.node(l, name);
+      if (below(25) == 0) {
+        n->horizontal_order = 1 + below(3);
+      }
+      at[static_cast<size_t>(l)].push_back(n);
+      if (below(8) == 0) {
+        // A connected pair: an anchor dummy whose edges carry anchors, or a
+        // plain partner.
+        plexa_node *partner = g.dummy(l, name + "p");
+        partner->anchor_dummy = below(2);
+        g.near(n, partner);
+        if (below(2) == 0 && n->node_attributes) {
+          n->node_attributes->title = nullptr;
+        }
+        at[static_cast<size_t>(l)].push_back(partner);
+      }
+    }
+  }
+  for (int l = 0; l + 1 < levels; l++) {
+    const auto &up = at[static_cast<size_t>(l)], &down = at[static_cast<size_t>(l + 1)];
+    const int edges = static_cast<int>(up.size() + down.size()) * (1 + below(2));
+    for (int k = 0; k < edges; k++) {
+      plexa_node *a = up[static_cast<size_t>(below(static_cast<int>(up.size())))];
+      plexa_node *b = down[static_cast<size_t>(below(static_cast<int>(down.size())))];
+      const int anchor = a->anchor_dummy || b->anchor_dummy || below(6) == 0 ? -(1 + below(3)) : 0;
+      g.edge(a, b, 1, anchor);
+      if (below(12) == 0) {
+        g.edge(a, b, 1, anchor); // parallel
+      }
+    }
+  }
+}
+
+// The exchange as the passes over the levels state it: every level passed
+// again while a pass swaps something, down and up until a pass changes
+// nothing (with the same cap on the rounds).
+void exchange_by_passes(int mode, plexa_context *ctx) {
+  const int last = ctx->last_level + 1;
+  for (int round = 0; round < 100; round++) {
+    for (int pass = 0; pass < 2; pass++) {
+      bool changed = false;
+      for (int i = 0; i <= last; i++) {
+        const int level = pass == 0 ? i : last - i;
+        while (plexa_exchange_neighbors(level, mode, ctx) == 1) {
+          changed = true;
+        }
+      }
+      if (!changed) {
+        return;
+      }
+    }
+  }
+}
+
+TEST(PairExchange, SettlesAsPassingEveryLevelAgain) {
+  int swapped = 0;
+  for (uint64_t seed = 1; seed <= 24; seed++) {
+    const int mode = static_cast<int>(seed % 2), anchors = static_cast<int>(seed / 2 % 2);
+    const bool expanded = seed % 3 == 0;
+    Graph fast(4), passes(4);
+    for (Graph *g : {&fast, &passes}) {
+      exchange_table(*g, seed, 4);
+      g->finish();
+      g->make_work_table(!expanded);
+      g->ctx->top_graph->crossing_anchors = anchors;
+    }
+    std::vector<Order> before;
+    for (int l = 0; l < 4; l++) {
+      before.push_back(fast.work_order(l));
+    }
+    ASSERT_EQ(plexa_exchange_pairs(mode, fast.ctx), 1);
+    exchange_by_passes(mode, passes.ctx);
+    for (int l = 0; l < 4; l++) {
+      EXPECT_EQ(fast.work_order(l), passes.work_order(l)) << "seed " << seed << " level " << l;
+      swapped += fast.work_order(l) != before[static_cast<size_t>(l)];
+    }
+    // Positions as the passes leave them (each level numbered from 1).
+    for (int l = 0; l < 4; l++) {
+      int p = 1;
+      for (plexa_node_list *c = fast.ctx->work_levels[l].order; c; c = c->next) {
+        EXPECT_EQ(c->node->position, p++) << "seed " << seed << " level " << l;
+      }
+    }
+  }
+  EXPECT_GT(swapped, 20);
+}
+
 // ---------------------------------------------------------------------------
 // Near-edge groups.
 

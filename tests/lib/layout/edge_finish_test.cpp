@@ -499,8 +499,10 @@ std::vector<long long> finished_geometry(const std::string &gdl) {
 // change can concern; laying out with every node looked at in every round
 // gives the same drawing. Graphs with long edges through wide levels (many
 // plain dummies, bend limits over long slanted pieces, rows that the bend
-// index serves), cycles, near edges, anchors and labels, pointed shapes, and
-// settings that bound the rounds or move the obstacles.
+// index serves), cycles, near edges, anchors and labels, pointed shapes,
+// settings that bound the rounds or move the obstacles, and levels so close
+// that the straightening between two bend calls moves dummies of gaps the
+// first call settled (which the second must not take as they were).
 TEST(GeneratedGraphs, TrackingChangesInTheRoundsGivesTheSameDrawing) {
   const char *const settings[] = {
       "",
@@ -511,6 +513,8 @@ TEST(GeneratedGraphs, TrackingChangesInTheRoundsGivesTheSameDrawing) {
       "xlraster: 6 xlspace: 9",
       "splines: yes",
       "smax: 0 straightphase: yes",
+      "yspace: 5",
+      "yspace: 8 xlspace: 3",
   };
   struct family {
     plexa_gen::shape kind;

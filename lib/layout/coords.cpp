@@ -170,6 +170,16 @@ plexa_node *plexa_right_neighbor(const plexa_context *ctx, const plexa_node *n) 
 
 namespace {
 
+// Fetches the lines of a node record that the rounds' arrays are made from
+// (size, place, level fields and lists, near-edge connection) ahead of use:
+// the records of a level lie far apart, so each is a cache miss.
+inline void prefetch_node(const plexa_node *n) {
+  __builtin_prefetch(&n->width);
+  __builtin_prefetch(&n->x_loc);
+  __builtin_prefetch(&n->depth);
+  __builtin_prefetch(&n->connection);
+}
+
 struct shift_memory {
   const plexa_context *ctx = nullptr;
   int total = 0;
@@ -189,6 +199,15 @@ struct shift_memory {
       return;
     int64_t cells = 0;
     for (int f = 0; f < total; f++) {
+      if (f + 16 < total)
+        __builtin_prefetch(&c->coord_nodes[f + 16]->pred);
+      if (f + 8 < total) {
+        const plexa_node *p = c->coord_nodes[f + 8];
+        if (p->pred)
+          __builtin_prefetch(p->pred);
+        if (p->succ)
+          __builtin_prefetch(p->succ);
+      }
       const plexa_node *n = c->coord_nodes[f];
       cells += plexa_adjacency_length(n->pred) + plexa_adjacency_length(n->succ) + 2;
     }
@@ -229,7 +248,27 @@ struct shift_memory {
       cell_c[used] = in_offset(e) - out_offset(e);
       cell_w[used] = e->priority;
     };
+    // The walk follows pointers from node to cell to edge to node, each a
+    // likely cache miss: the records of the nodes a few places ahead, their
+    // first cells and those cells' edges are fetched early.
+    constexpr int ahead = 8;
     for (int f = 0; f < total; f++) {
+      if (f + 2 * ahead < total)
+        prefetch_node(c->coord_nodes[f + 2 * ahead]);
+      if (f + ahead < total) {
+        const plexa_node *p = c->coord_nodes[f + ahead];
+        if (p->pred)
+          __builtin_prefetch(p->pred);
+        if (p->succ)
+          __builtin_prefetch(p->succ);
+      }
+      if (f + ahead / 2 < total) {
+        const plexa_node *p = c->coord_nodes[f + ahead / 2];
+        if (p->pred)
+          __builtin_prefetch(p->pred->edge);
+        if (p->succ)
+          __builtin_prefetch(p->succ->edge);
+      }
       const plexa_node *n = c->coord_nodes[f];
       if (index_of(n) != f)
         return;
@@ -312,6 +351,8 @@ struct shift_memory {
       for (int i = 0; i < plexa_level_count(ctx, l); i++)
         level_of[ctx->levels[l].work_a + i] = l;
     for (int f = 0; f < total; f++) {
+      if (f + 8 < total)
+        prefetch_node(ctx->coord_nodes[f + 8]);
       const plexa_node *n = ctx->coord_nodes[f];
       node_kind[f] = static_cast<unsigned char>((plexa_is_dummy(n) ? K_DUMMY : 0) | (anchors_the_line(n) ? K_ANCHOR : 0) |
                                            (plexa_has_near_neighbors(n) ? K_NEAR : 0) |
@@ -324,6 +365,8 @@ struct shift_memory {
   // Copies every level node's x, y, width and height into the flat arrays.
   void take_places() {
     for (int f = 0; f < total; f++) {
+      if (f + 8 < total)
+        prefetch_node(ctx->coord_nodes[f + 8]);
       const plexa_node *n = ctx->coord_nodes[f];
       xs[f] = n->x_loc;
       ys[f] = n->y_loc;
@@ -1002,6 +1045,25 @@ void plexa_coord_component_node(const plexa_node *n, const plexa_context *ctx) {
     return;
   const int f = m->index_of(n);
   if (f < 0 || m->component_used >= m->total) {
+    m->components = -1;
+    return;
+  }
+  m->component_nodes[m->component_used++] = f;
+}
+
+int plexa_coord_recording_nodes(const plexa_context *ctx, plexa_coord_flat_nodes *view) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || !m->fast || m->components != 0)
+    return 0;
+  *view = {m->total, m->first, m->succ_from, m->near_from, m->around, m->xs, m->ws, m->node_kind, m->level_of};
+  return 1;
+}
+
+void plexa_coord_component_index(const plexa_context *ctx, int f) {
+  shift_memory *m = memory_of(ctx);
+  if (!m || m->components != 1)
+    return;
+  if (f < 0 || f >= m->total || m->component_used >= m->total) {
     m->components = -1;
     return;
   }

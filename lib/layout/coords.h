@@ -184,6 +184,13 @@ struct plexa_coord_component_plan {
   const int *xs, *ws;
 };
 const plexa_coord_component_plan *plexa_coord_settled_components(const plexa_context *ctx);
+// While the rounds run and before any separation recorded the components:
+// their flat record of the level nodes (x current in xs; moves go through
+// plexa_coord_move_to), so that the recording separation can walk it; 0
+// otherwise. plexa_coord_component_index records a node by its index.
+struct plexa_coord_flat_nodes;
+int plexa_coord_recording_nodes(const plexa_context *ctx, plexa_coord_flat_nodes *view);
+void plexa_coord_component_index(const plexa_context *ctx, int f);
 
 // What the rounds knew of the level nodes, kept for the steps after them
 // (near-edge alignment), by coord_nodes index: the neighbours of node f in

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gdl/context.h"
+#include "layout/cross_tree.h"
 #include "layout/crossing_count.h"
 #include "layout/crossings.h"
 #include "layout/visible_graph.h"
@@ -738,6 +739,610 @@ int merge_into_near_edge(plexa_node *v, plexa_context *ctx) {
   }
   return 1;
 }
+
+int cascade_on_arrays = 1;
+
+// ---------------------------------------------------------------------------
+// The down steps after an expanded level, on arrays.
+//
+// After the groups of level L are expanded, down steps run from L on while
+// they answer 1. Each step weighs level l + 1 against level l, sorts it,
+// and counts the pair l / l + 1 (bounded, without invisible edges) and,
+// when it keeps the order, the pair l + 1 / l + 2. On the lists every count
+// also sorts the pair's adjacency lists by the positions it counted with;
+// a later count of the same pair gives the same lists as if it had been the
+// only one, since the edges between one pair of nodes keep their order
+// through every count (their order in the source's successor list). So the
+// steps here run on copies of the levels and pairs, remember for every pair
+// the orders of its last count (a rejected order too), and at the end sort
+// each such pair's lists once by those orders and write the new level
+// orders into the cells. The weights read the predecessor lists in the
+// order the last count of their pair left them: by the position of the
+// source in the level above, then by the edge's place in its source's
+// successor list.
+//
+// The copy holds when every edge of a pair is in the successor list of its
+// source on the upper level and in the predecessor list of its target on
+// the lower one, once each; otherwise, and for levels with horizontal
+// orders, the steps from there on run on the lists (after the copy is
+// written back), as they would have.
+struct cascade_pair {
+  bool loaded = false, owed = false;
+  // Entries of the lower level's predecessor lists, by lower id, in list
+  // order at load: pred_first[w] .. pred_first[w + 1].
+  int *pred_first = nullptr;
+  int *pred_src = nullptr; // upper id
+  int *pred_tie = nullptr; // the edge's place in its source's successor list
+  int *pred_anchor = nullptr;
+  unsigned char *pred_visible = nullptr;
+  plexa_edge **pred_edge = nullptr;
+  plexa_adjacency_edge **pred_cell = nullptr;
+  // The upper level's successor lists, by upper id.
+  int *succ_first = nullptr;
+  int *succ_tgt = nullptr; // lower id
+  int *succ_tie = nullptr;
+  plexa_edge **succ_edge = nullptr;
+  plexa_adjacency_edge **succ_cell = nullptr;
+  int entries = 0;
+  // The orders (ids by place) of the pair's last count.
+  int *owed_upper = nullptr, *owed_lower = nullptr;
+
+  void release() {
+    free(pred_first);
+    free(pred_src);
+    free(pred_tie);
+    free(pred_anchor);
+    free(pred_visible);
+    free(pred_edge);
+    free(pred_cell);
+    free(succ_first);
+    free(succ_tgt);
+    free(succ_tie);
+    free(succ_edge);
+    free(succ_cell);
+    free(owed_upper);
+    free(owed_lower);
+    *this = cascade_pair();
+  }
+};
+
+struct cascade_level {
+  bool loaded = false, moved = false;
+  int n = 0;
+  plexa_node **node = nullptr; // by id (the place at load)
+  int *order = nullptr;        // ids by place
+  int *place = nullptr;        // places by id
+  int *in_degree = nullptr, *component = nullptr;
+
+  void release() {
+    free(node);
+    free(order);
+    free(place);
+    free(in_degree);
+    free(component);
+    *this = cascade_level();
+  }
+};
+
+struct weight_item {
+  int component;
+  float weight;
+  int id;
+};
+
+// plexa_compare_weight on items.
+inline int compare_items(const weight_item *a, const weight_item *b) {
+  if (a->component != b->component) {
+    return a->component < b->component ? -1 : 1;
+  }
+  if (a->weight == 0.0f || b->weight == 0.0f) {
+    return 0;
+  }
+  if (a->weight < b->weight) {
+    return -1;
+  }
+  return a->weight > b->weight ? 1 : 0;
+}
+
+// A predecessor entry by its place in the sorted list: (place above, tie)
+// and the entry.
+struct end_key {
+  int64_t key;
+  int entry;
+};
+
+inline bool operator<(const end_key &a, const end_key &b) { return a.key < b.key; }
+
+struct cascade {
+  plexa_context *ctx;
+  int levels;
+  cascade_level *level = nullptr;
+  cascade_pair *pair = nullptr; // pair p: levels p and p + 1
+  // Scratch: items, keys of one node's entries, the new order.
+  weight_item *items = nullptr, *item_buffer = nullptr;
+  int *new_order = nullptr;
+  int width_capacity = 0;
+  end_key *keys = nullptr;
+  int key_capacity = 0;
+
+  explicit cascade(plexa_context *c) : ctx(c), levels(c->last_level + 2) {}
+  cascade(const cascade &) = delete;
+  cascade &operator=(const cascade &) = delete;
+  ~cascade() {
+    if (level) {
+      for (int l = 0; l < levels; l++) {
+        level[l].release();
+      }
+    }
+    if (pair) {
+      for (int p = 0; p < levels; p++) {
+        pair[p].release();
+      }
+    }
+    free(level);
+    free(pair);
+    free(items);
+    free(item_buffer);
+    free(new_order);
+    free(keys);
+  }
+
+  int start() {
+    level = static_cast<cascade_level *>(calloc(static_cast<size_t>(levels), sizeof(cascade_level)));
+    pair = static_cast<cascade_pair *>(calloc(static_cast<size_t>(levels), sizeof(cascade_pair)));
+    return level && pair;
+  }
+
+  int reserve_keys(int n) {
+    if (n <= key_capacity) {
+      return 1;
+    }
+    free(keys);
+    keys = static_cast<end_key *>(malloc(sizeof(end_key) * static_cast<size_t>(n)));
+    key_capacity = keys ? n : 0;
+    return keys != nullptr;
+  }
+
+  // Numbers the level's nodes by their ids in `position` (the steps on the
+  // lists renumber whatever they read, so nothing reads these).
+  int load_level(int l) {
+    cascade_level &lv = level[l];
+    if (lv.loaded) {
+      return 1;
+    }
+    plexa_node_list *order = ctx->work_levels[l].order;
+    const int n = plexa_level_length(order);
+    const size_t m = static_cast<size_t>(n ? n : 1);
+    lv.node = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * m));
+    lv.order = static_cast<int *>(malloc(sizeof(int) * m));
+    lv.place = static_cast<int *>(malloc(sizeof(int) * m));
+    lv.in_degree = static_cast<int *>(malloc(sizeof(int) * m));
+    lv.component = static_cast<int *>(malloc(sizeof(int) * m));
+    if (!lv.node || !lv.order || !lv.place || !lv.in_degree || !lv.component) {
+      return 0;
+    }
+    int i = 0;
+    for (plexa_node_list *c = order; c; c = c->next, i++) {
+      plexa_node *node = c->node;
+      lv.node[i] = node;
+      lv.order[i] = i;
+      lv.place[i] = i;
+      lv.in_degree[i] = node->in_degree;
+      lv.component[i] = node->marked_2;
+      node->position = i;
+    }
+    lv.n = n;
+    lv.loaded = true;
+    if (n > width_capacity) {
+      free(items);
+      free(item_buffer);
+      free(new_order);
+      items = static_cast<weight_item *>(malloc(sizeof(weight_item) * m));
+      item_buffer = static_cast<weight_item *>(malloc(sizeof(weight_item) * m));
+      new_order = static_cast<int *>(malloc(sizeof(int) * m));
+      width_capacity = items && item_buffer && new_order ? n : 0;
+      if (!width_capacity) {
+        return 0;
+      }
+    }
+    return 1;
+  }
+
+  // The id of a node of a loaded level, or -1.
+  int id_in(int l, const plexa_node *node) const {
+    const cascade_level &lv = level[l];
+    if (node->depth != l || node->position < 0 || node->position >= lv.n ||
+        lv.node[node->position] != node) {
+      return -1;
+    }
+    return node->position;
+  }
+
+  // 1 loaded, 0 the pair does not fit the copy, -1 out of memory.
+  int load_pair(int p) {
+    cascade_pair &pr = pair[p];
+    if (pr.loaded) {
+      return 1;
+    }
+    if (!load_level(p) || !load_level(p + 1)) {
+      return -1;
+    }
+    const cascade_level &up = level[p], &low = level[p + 1];
+    int entries = 0, succ_entries = 0;
+    for (int i = 0; i < low.n; i++) {
+      entries += list_length(low.node[i]->pred);
+    }
+    for (int i = 0; i < up.n; i++) {
+      succ_entries += list_length(up.node[i]->succ);
+    }
+    if (entries != succ_entries) {
+      return 0;
+    }
+    const size_t e = static_cast<size_t>(entries ? entries : 1);
+    pr.pred_first = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(low.n + 1)));
+    pr.pred_src = static_cast<int *>(malloc(sizeof(int) * e));
+    pr.pred_tie = static_cast<int *>(malloc(sizeof(int) * e));
+    pr.pred_anchor = static_cast<int *>(malloc(sizeof(int) * e));
+    pr.pred_visible = static_cast<unsigned char *>(malloc(e));
+    pr.pred_edge = static_cast<plexa_edge **>(malloc(sizeof(plexa_edge *) * e));
+    pr.pred_cell = static_cast<plexa_adjacency_edge **>(malloc(sizeof(plexa_adjacency_edge *) * e));
+    pr.succ_first = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(up.n + 1)));
+    pr.succ_tgt = static_cast<int *>(malloc(sizeof(int) * e));
+    pr.succ_tie = static_cast<int *>(malloc(sizeof(int) * e));
+    pr.succ_edge = static_cast<plexa_edge **>(malloc(sizeof(plexa_edge *) * e));
+    pr.succ_cell = static_cast<plexa_adjacency_edge **>(malloc(sizeof(plexa_adjacency_edge *) * e));
+    pr.owed_upper = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(up.n ? up.n : 1)));
+    pr.owed_lower = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(low.n ? low.n : 1)));
+    // (edge, entry) of both sides, to match the entries up.
+    struct edge_entry {
+      const plexa_edge *edge;
+      int index;
+    };
+    edge_entry *by_pred = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
+    edge_entry *by_succ = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
+    auto done = [&](int r) {
+      free(by_pred);
+      free(by_succ);
+      return r;
+    };
+    if (!pr.pred_first || !pr.pred_src || !pr.pred_tie || !pr.pred_anchor || !pr.pred_visible ||
+        !pr.pred_edge || !pr.pred_cell || !pr.succ_first || !pr.succ_tgt || !pr.succ_tie ||
+        !pr.succ_edge || !pr.succ_cell || !pr.owed_upper || !pr.owed_lower || !by_pred ||
+        !by_succ) {
+      return done(-1);
+    }
+    int k = 0;
+    for (int i = 0; i < up.n; i++) {
+      pr.succ_first[i] = k;
+      int place = 0;
+      for (plexa_adjacency_edge *a = up.node[i]->succ; a; a = a->next, k++, place++) {
+        plexa_edge *edge = a->edge;
+        const int t = edge->start == up.node[i] ? id_in(p + 1, edge->end) : -1;
+        if (t < 0) {
+          return done(0);
+        }
+        pr.succ_tgt[k] = t;
+        pr.succ_tie[k] = place;
+        pr.succ_edge[k] = edge;
+        pr.succ_cell[k] = a;
+        by_succ[k] = edge_entry{edge, k};
+      }
+    }
+    pr.succ_first[up.n] = k;
+    k = 0;
+    for (int i = 0; i < low.n; i++) {
+      pr.pred_first[i] = k;
+      for (plexa_adjacency_edge *a = low.node[i]->pred; a; a = a->next, k++) {
+        plexa_edge *edge = a->edge;
+        const int s = edge->end == low.node[i] ? id_in(p, edge->start) : -1;
+        if (s < 0) {
+          return done(0);
+        }
+        pr.pred_src[k] = s;
+        pr.pred_anchor[k] = edge->anchor;
+        pr.pred_visible[k] = edge->line_style != PLEXA_LINE_INVISIBLE;
+        pr.pred_edge[k] = edge;
+        pr.pred_cell[k] = a;
+        by_pred[k] = edge_entry{edge, k};
+      }
+    }
+    pr.pred_first[low.n] = k;
+    auto by_edge = [](const edge_entry &x, const edge_entry &y) { return x.edge < y.edge; };
+    std::sort(by_pred, by_pred + entries, by_edge);
+    std::sort(by_succ, by_succ + entries, by_edge);
+    for (int i = 0; i < entries; i++) {
+      if (by_pred[i].edge != by_succ[i].edge || (i > 0 && by_pred[i].edge == by_pred[i - 1].edge)) {
+        return done(0); // an edge on one side only, or twice
+      }
+      pr.pred_tie[by_pred[i].index] = pr.succ_tie[by_succ[i].index];
+    }
+    pr.entries = entries;
+    pr.loaded = true;
+    return done(1);
+  }
+
+  // The positions (at `place`) of the ends of the lower node w's entries,
+  // in list order (by the upper place, then the tie), as keys place << 32 |
+  // tie, into keys[0 .. count). visible_only leaves out invisible edges.
+  int sorted_ends(const cascade_pair &pr, const int *upper_place, int w, bool visible_only) {
+    int m = 0;
+    for (int k = pr.pred_first[w]; k < pr.pred_first[w + 1]; k++) {
+      if (visible_only && !pr.pred_visible[k]) {
+        continue;
+      }
+      keys[m++] = end_key{static_cast<int64_t>(upper_place[pr.pred_src[k]]) << 32 |
+                              static_cast<int64_t>(pr.pred_tie[k]),
+                          k};
+    }
+    sort_keys(m);
+    return m;
+  }
+
+  // Crossings of pair p with the lower level in `lower_order` and the upper
+  // level in its current order.
+  int64_t count(int p, const int *lower_order, bool visible_only) {
+    const cascade_pair &pr = pair[p];
+    const cascade_level &up = level[p], &low = level[p + 1];
+    if (up.n == 0 || low.n == 0) {
+      return 0;
+    }
+    return plexa_cross_tree::run(ctx->cross_tree, up.n, pr.entries, [&](auto &walk) -> int64_t {
+      int64_t crossings = 0;
+      for (int i = 0; i < low.n; i++) {
+        const int m = sorted_ends(pr, up.place, lower_order[i], visible_only);
+        for (int j = 0; j < m; j++) {
+          crossings += walk.insert(static_cast<unsigned>(keys[j].key >> 32));
+        }
+      }
+      return crossings;
+    });
+  }
+
+  // The weight of lower node w from its predecessors (plexa_set_level_weights
+  // for a down step): the level above numbered from 1, w's own level from 0.
+  float weight(int p, int w, int crossing_weight) {
+    const cascade_pair &pr = pair[p];
+    const cascade_level &up = level[p], &low = level[p + 1];
+    const int m = sorted_ends(pr, up.place, w, false);
+    const int in_degree = low.in_degree[w];
+    auto position = [this](int j) { return static_cast<int>(keys[j].key >> 32) + 1; };
+    auto bary = [&]() -> float {
+      if (in_degree == 0) {
+        return 0.0f;
+      }
+      float sum = 0.0f;
+      for (int j = 0; j < m; j++) {
+        sum = static_cast<float>(sum + (512.0 * position(j) - pr.pred_anchor[keys[j].entry]));
+      }
+      return static_cast<float>(sum / (in_degree * 512.0));
+    };
+    auto median = [&]() -> float {
+      if (in_degree <= 0 || m == 0) {
+        return static_cast<float>(low.place[w]);
+      }
+      if (in_degree == 1) {
+        return static_cast<float>(position(0)) +
+               static_cast<float>(pr.pred_anchor[keys[0].entry]) / 512.0f;
+      }
+      if (m == 2 || (in_degree == 2 && m >= 2)) {
+        return static_cast<float>(position(0) + position(1)) * 0.5f;
+      }
+      if (m == 1) {
+        return static_cast<float>(position(0));
+      }
+      if (m & 1) {
+        return static_cast<float>(position(m / 2));
+      }
+      const int h = m / 2;
+      const float lo = static_cast<float>(position(h - 1));
+      const float hi = static_cast<float>(position(h));
+      const float left = lo - static_cast<float>(position(0));
+      const float right = static_cast<float>(position(m - 1)) - hi;
+      if (left + right == 0.0f) {
+        return (lo + hi) / 2.0f;
+      }
+      return (lo * right + hi * left) / (left + right);
+    };
+    switch (crossing_weight) {
+    case 1:
+      return median();
+    case 2: {
+      const double b = bary();
+      const double md = median();
+      return static_cast<float>(b + md / 10000.0);
+    }
+    case 3: {
+      const double b = bary();
+      const double md = median();
+      return static_cast<float>(md + b / 10000.0);
+    }
+    default:
+      return bary();
+    }
+  }
+
+  void owe(int p, const int *upper_order, const int *lower_order) {
+    cascade_pair &pr = pair[p];
+    memcpy(pr.owed_upper, upper_order, sizeof(int) * static_cast<size_t>(level[p].n));
+    memcpy(pr.owed_lower, lower_order, sizeof(int) * static_cast<size_t>(level[p + 1].n));
+    pr.owed = true;
+  }
+
+  // plexa_reorder_level_down(l) on the copy: 1 changed, 0 unchanged or
+  // rejected, -1 out of memory, -2 the copy does not hold here.
+  int step(int l) {
+    if (ctx->work_levels[l + 1].has_horizontal_order) {
+      return -2;
+    }
+    int r = load_pair(l);
+    if (r <= 0) {
+      return r < 0 ? -1 : -2;
+    }
+    const int below = l + 1 <= ctx->last_level;
+    if (below && (r = load_pair(l + 1)) <= 0) {
+      return r < 0 ? -1 : -2;
+    }
+    const cascade_pair &pr = pair[l];
+    cascade_level &moved = level[l + 1];
+    const int n = moved.n;
+    int widest = 1;
+    for (int w = 0; w < n; w++) {
+      const int d = pr.pred_first[w + 1] - pr.pred_first[w];
+      widest = d > widest ? d : widest;
+    }
+    if (below) {
+      const cascade_pair &next = pair[l + 1];
+      for (int w = 0; w < level[l + 2].n; w++) {
+        const int d = next.pred_first[w + 1] - next.pred_first[w];
+        widest = d > widest ? d : widest;
+      }
+    }
+    if (!reserve_keys(widest) || !plexa_cross_tree_reserve(ctx, level[l].n > n ? level[l].n : n)) {
+      return -1;
+    }
+    const int crossing_weight = ctx->top_graph->crossing_weight;
+    for (int i = 0; i < n; i++) {
+      const int w = moved.order[i];
+      items[i] = weight_item{moved.component[w], weight(l, w, crossing_weight), w};
+    }
+    int ordered = 1;
+    for (int i = 0; i + 1 < n; i++) {
+      if (compare_items(&items[i], &items[i + 1]) > 0) {
+        ordered = 0;
+        break;
+      }
+    }
+    if (ordered) {
+      return 0;
+    }
+    plexa_sort_array(items, n, item_buffer, compare_items);
+    for (int i = 0; i < n; i++) {
+      new_order[i] = items[i].id;
+    }
+    plexa_depth_entry *work = ctx->work_levels;
+    const int64_t stored = work[l].crossings;
+    const int64_t c = count(l, new_order, true);
+    owe(l, level[l].order, new_order);
+    if (c > stored) {
+      return 0;
+    }
+    memcpy(moved.order, new_order, sizeof(int) * static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) {
+      moved.place[moved.order[i]] = i;
+    }
+    moved.moved = true;
+    int changed = c != stored || !ctx->top_graph->fast_crossing_phase2;
+    work[l].crossings = c;
+    if (below) {
+      const int64_t c2 = count(l + 1, level[l + 2].order, false);
+      owe(l + 1, moved.order, level[l + 2].order);
+      if (c2 != work[l + 1].crossings) {
+        changed = 1;
+      }
+      work[l + 1].crossings = c2;
+    }
+    return changed;
+  }
+
+  // Sorts the lists of every pair counted here by the orders of its last
+  // count, numbers its levels as that count did, and writes the moved
+  // levels' orders into their cells.
+  int write_back() {
+    for (int p = 0; p < levels; p++) {
+      cascade_pair &pr = pair[p];
+      if (!pr.owed) {
+        continue;
+      }
+      cascade_level &up = level[p], &low = level[p + 1];
+      int *upper_place = up.place, *lower_place = low.place;
+      // The places of the owed orders, in the levels' scratch of places
+      // (rebuilt from the current orders below).
+      for (int i = 0; i < up.n; i++) {
+        upper_place[pr.owed_upper[i]] = i;
+      }
+      for (int i = 0; i < low.n; i++) {
+        lower_place[pr.owed_lower[i]] = i;
+      }
+      int widest = 1;
+      for (int i = 0; i < up.n; i++) {
+        const int d = pr.succ_first[i + 1] - pr.succ_first[i];
+        widest = d > widest ? d : widest;
+      }
+      for (int i = 0; i < low.n; i++) {
+        const int d = pr.pred_first[i + 1] - pr.pred_first[i];
+        widest = d > widest ? d : widest;
+      }
+      if (!reserve_keys(widest)) {
+        return 0;
+      }
+      for (int w = 0; w < low.n; w++) {
+        const int first = pr.pred_first[w], m = pr.pred_first[w + 1] - first;
+        for (int j = 0; j < m; j++) {
+          keys[j] = end_key{static_cast<int64_t>(upper_place[pr.pred_src[first + j]]) << 32 |
+                                static_cast<int64_t>(pr.pred_tie[first + j]),
+                            first + j};
+        }
+        sort_keys(m);
+        for (int j = 0; j < m; j++) {
+          pr.pred_cell[first + j]->edge = pr.pred_edge[keys[j].entry];
+        }
+      }
+      for (int u = 0; u < up.n; u++) {
+        const int first = pr.succ_first[u], m = pr.succ_first[u + 1] - first;
+        for (int j = 0; j < m; j++) {
+          keys[j] = end_key{static_cast<int64_t>(lower_place[pr.succ_tgt[first + j]]) << 32 |
+                                static_cast<int64_t>(pr.succ_tie[first + j]),
+                            first + j};
+        }
+        sort_keys(m);
+        for (int j = 0; j < m; j++) {
+          pr.succ_cell[first + j]->edge = pr.succ_edge[keys[j].entry];
+        }
+      }
+      for (int i = 0; i < up.n; i++) {
+        up.node[pr.owed_upper[i]]->position = i;
+      }
+      for (int i = 0; i < low.n; i++) {
+        low.node[pr.owed_lower[i]]->position = i;
+      }
+      for (int i = 0; i < up.n; i++) {
+        upper_place[up.order[i]] = i;
+      }
+      for (int i = 0; i < low.n; i++) {
+        lower_place[low.order[i]] = i;
+      }
+      pr.owed = false;
+    }
+    for (int l = 0; l < levels; l++) {
+      cascade_level &lv = level[l];
+      if (!lv.moved) {
+        continue;
+      }
+      int i = 0;
+      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
+        c->node = lv.node[lv.order[i++]];
+      }
+      lv.moved = false;
+    }
+    return 1;
+  }
+
+  void sort_keys(int m) {
+    if (m <= 16) {
+      for (int i = 1; i < m; i++) {
+        const end_key x = keys[i];
+        int j = i;
+        while (j > 0 && x < keys[j - 1]) {
+          keys[j] = keys[j - 1];
+          j--;
+        }
+        keys[j] = x;
+      }
+    } else {
+      std::sort(keys, keys + m);
+    }
+  }
+};
 
 } // namespace
 
@@ -1479,6 +2084,12 @@ void plexa_unsplice_group(int level, plexa_context *ctx) {
   entry->count = plexa_level_length(entry->order);
 }
 
+int plexa_near_group_steps_on_arrays(int on) {
+  const int before = cascade_on_arrays;
+  cascade_on_arrays = on;
+  return before;
+}
+
 int plexa_expand_near_groups(plexa_context *ctx) {
   around_level around;
   for (int level = 0; level <= ctx->last_level + 1; level++) {
@@ -1516,7 +2127,32 @@ int plexa_expand_near_groups(plexa_context *ctx) {
       }
       ctx->work_levels[level].crossings = c;
     }
-    for (int l = level; l <= ctx->last_level; l++) {
+    // The steps on arrays while the copy holds, then (if it stopped holding)
+    // on the lists from where it stopped.
+    int l = level;
+    if (cascade_on_arrays) {
+      cascade steps(ctx);
+      int stopped = 0;
+      if (steps.start()) {
+        for (; l <= ctx->last_level; l++) {
+          const int r = steps.step(l);
+          if (r < 0) {
+            break; // the lists take over at l
+          }
+          if (r != 1) {
+            stopped = 1;
+            break;
+          }
+        }
+      }
+      if (!steps.write_back()) {
+        return 0;
+      }
+      if (stopped) {
+        continue;
+      }
+    }
+    for (; l <= ctx->last_level; l++) {
       const int r = plexa_reorder_level_down(l, ctx);
       if (r < 0) {
         return 0;

@@ -37,6 +37,10 @@ int plexa_collect_right(plexa_node *start, plexa_node *node, plexa_context *ctx)
 // how to take them out again.
 void plexa_splice_group(int level, plexa_node *leader, plexa_context *ctx);
 void plexa_unsplice_group(int level, plexa_context *ctx);
+// The down steps after an expanded level run on copies of the levels (1,
+// the default) or on the lists (0); the result is the same. Process-wide,
+// for tests and measurements; answers the setting before.
+int plexa_near_group_steps_on_arrays(int on);
 
 enum { PLEXA_CHAIN_FORWARD = 0, PLEXA_CHAIN_BACKWARD = 1 };
 // horizontal_order <= 0, no connection, exactly one incoming and one outgoing edge.

@@ -59,6 +59,7 @@ struct Space {
   int *up_start = nullptr, *up_from = nullptr, *up_anchor = nullptr;
   unsigned char *down_hidden = nullptr, *up_hidden = nullptr;
   unsigned char *has_order = nullptr; // level has horizontal orders
+  unsigned char *single = nullptr;    // level's nodes lie in one component
   int64_t *cr = nullptr, *best_cr = nullptr;
   // stale[l]: cr[l] is not counted yet; it is the full count of the pair's
   // orders as they stand (every step that moves one of its levels either
@@ -141,7 +142,7 @@ void release(Space &s) {
                     s.comp,      s.horizontal, s.weight,     s.down_start,   s.down_to,
                     s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
                     s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.stale,
-                    s.direct};
+                    s.direct,    s.single};
   for (void *p : blocks) {
     free(p);
   }
@@ -245,6 +246,7 @@ int build(Space &s, plexa_context *ctx) {
       !take(&s.up_from, static_cast<size_t>(up_edges)) ||
       !take(&s.up_anchor, static_cast<size_t>(up_edges)) ||
       !take(&s.up_hidden, static_cast<size_t>(up_edges)) || !take(&s.has_order, ul) ||
+      !take(&s.single, ul) ||
       !take(&s.cr, ul) || !take(&s.stale, ul) || !take(&s.best_cr, ul) || !take(&s.direct, ul) ||
       !take_scratch(s)) {
     release(s);
@@ -270,6 +272,14 @@ int build(Space &s, plexa_context *ctx) {
     }
   }
   s.start[s.levels] = id;
+  // Components do not change during the search.
+  for (int l = 0; l < s.levels; l++) {
+    int single = 1;
+    for (int i = s.start[l]; i < s.start[l + 1]; i++) {
+      single &= s.comp[i] == s.comp[s.start[l]];
+    }
+    s.single[l] = static_cast<unsigned char>(single);
+  }
   memcpy(s.best, s.order, sizeof(int) * un);
   auto id_in_level = [&](const plexa_node *node, int level) -> int {
     if (level < 0 || level >= s.levels) {
@@ -692,8 +702,8 @@ int weigh_level(Space &s, int level, int from_pred) {
   const int *pos = s.pos;
   const int mode = s.crossing_weight >= 1 && s.crossing_weight <= 3 ? s.crossing_weight : 0;
   const int base = first[s.start[level]];
-  int one_component = 1, zero_free = 1;
-  const int comp0 = n > 0 ? s.comp[s.start[level]] : 0;
+  const int one_component = s.single[level];
+  int zero_free = 1;
   // The weights in the order of the ids, which is that of the arrays.
   for (int v = s.start[level], end = s.start[level + 1]; v < end; v++) {
     const int f = first[v], k = first[v + 1] - f;
@@ -704,10 +714,7 @@ int weigh_level(Space &s, int level, int from_pred) {
       // precision (scaling by 512 is exact).
       const int p = pos[other[f]];
       block[0] = p;
-      const float w = static_cast<float>(p + 1);
-      s.weight[v] = w;
-      one_component &= s.comp[v] == comp0;
-      zero_free &= w != 0.0f;
+      s.weight[v] = static_cast<float>(p + 1); // never 0.0
       continue;
     }
     int64_t sum = 0;
@@ -758,7 +765,6 @@ int weigh_level(Space &s, int level, int from_pred) {
       }
     }
     s.weight[v] = w;
-    one_component &= s.comp[v] == comp0;
     zero_free &= w != 0.0f;
   }
   s.one_component = one_component;

@@ -547,18 +547,35 @@ int prepare_crossings(plexa_context *ctx) {
     plexa_depth_entry *entry = &ctx->levels[level];
     plexa_vnode_tp_clear_noshrink(nodes);
     plexa_vector_char_clear_noshrink(chained);
+    // The level's nodes first, then their records: the records (and their
+    // first cells) of the nodes a few places ahead are fetched early, since
+    // each is a cache miss.
     for (plexa_node_list *c = entry->order; c; c = c->next) {
-      plexa_node *n = c->node;
-      n->marked = 0;
-      const char has_connection = n->connection ? 1 : 0;
-      if (!has_connection)
-        note_degrees(n, ctx);
-      if (plexa_vnode_tp_append(nodes, n) != VAKTA_OK ||
-          plexa_vector_char_append(chained, has_connection) != VAKTA_OK)
+      __builtin_prefetch(&c->node->connection);
+      if (plexa_vnode_tp_append(nodes, c->node) != VAKTA_OK)
         return failed();
     }
     const int count = plexa_vnode_tp_size(nodes);
     plexa_node **v = plexa_vnode_tp_table(nodes);
+    for (int i = 0; i < count; i++) {
+      if (i + 16 < count) {
+        __builtin_prefetch(&v[i + 16]->marked);
+        __builtin_prefetch(&v[i + 16]->pred);
+      }
+      if (i + 8 < count) {
+        if (v[i + 8]->pred)
+          __builtin_prefetch(v[i + 8]->pred);
+        if (v[i + 8]->succ)
+          __builtin_prefetch(v[i + 8]->succ);
+      }
+      plexa_node *n = v[i];
+      n->marked = 0;
+      const char has_connection = n->connection ? 1 : 0;
+      if (!has_connection)
+        note_degrees(n, ctx);
+      if (plexa_vector_char_append(chained, has_connection) != VAKTA_OK)
+        return failed();
+    }
     const char *with_connection = plexa_vector_char_table(chained);
     bool merged = false;
     for (int i = 0; i < count; i++) {

@@ -899,6 +899,91 @@ void separate_from_plan(const plexa_coord_component_plan &p, int64_t border, int
 
 } // namespace
 
+namespace {
+
+// The separation that records the components in the coordinate rounds, on
+// their flat record: the same cursors, lefts, borders and moves as the walk
+// below, each component's nodes reached through the neighbour index (a walk
+// reaches the same nodes in any order), x read from and moved in the rounds'
+// arrays; the records get the marks the walk leaves. 0 when it cannot run
+// (then nothing changed).
+int separate_recording_flat(const plexa_coord_flat_nodes &v, int64_t border, int64_t d, int xraster,
+                            plexa_context *ctx) {
+  const int count = plexa_vcomponent_size(ctx->components);
+  for (int k = 0; k < count; k++)
+    for (const plexa_node *n = plexa_vcomponent_get(ctx->components, k).first_node; n; n = n->component_next)
+      if (n->depth < 0 || n->depth >= plexa_level_total(ctx) || n->position < 0 ||
+          n->position >= plexa_level_count(ctx, n->depth) || ctx->coord_nodes[plexa_level_flat(ctx, n)] != n)
+        return 0;
+  level_ints scratch;
+  unsigned char *reached = static_cast<unsigned char *>(std::calloc(v.total + 1, 1));
+  int *stack = static_cast<int *>(std::malloc((v.total + 1) * sizeof(int)));
+  auto done = [&](int answer) {
+    std::free(reached);
+    std::free(stack);
+    return answer;
+  };
+  if (!scratch.ok(ctx) || !reached || !stack)
+    return done(0);
+  int *cursor = scratch.a;
+  plexa_coord_components_begin(ctx, count);
+  for (int k = 0; k < count; k++) {
+    const plexa_component c = plexa_vcomponent_get(ctx->components, k);
+    int64_t left = INT64_MAX;
+    for (int l = c.first_level; l <= c.last_level; l++)
+      if (cursor[l] < plexa_level_count(ctx, l) && v.xs[ctx->levels[l].work_a + cursor[l]] < left)
+        left = v.xs[ctx->levels[l].work_a + cursor[l]];
+    int64_t t = left == INT64_MAX ? 0 : plexa_round_down(left - border - d, xraster);
+    if (t > 0)
+      t = 0;
+    const int dx = plexa_clamp_int(t);
+    plexa_coord_component_start(ctx, k);
+    for (const plexa_node *n = c.first_node; n; n = n->component_next) {
+      const int from = plexa_level_flat(ctx, n);
+      if (reached[from])
+        continue;
+      int top = 0;
+      reached[from] = 1;
+      stack[top++] = from;
+      while (top > 0) {
+        const int u = stack[--top];
+        if (dx != 0)
+          plexa_coord_move_to(ctx, u, plexa_clamp_int(static_cast<int64_t>(v.xs[u]) - dx));
+        plexa_coord_component_index(ctx, u);
+        for (int i = v.first[u]; i < v.first[u + 1]; i++)
+          if (const int m = v.around[i]; !reached[m]) {
+            reached[m] = 1;
+            stack[top++] = m;
+          }
+      }
+    }
+    if (k + 1 < count) {
+      int64_t b = INT64_MIN;
+      for (int l = c.first_level; l <= c.last_level; l++) {
+        const int base = ctx->levels[l].work_a, n = plexa_level_count(ctx, l);
+        while (cursor[l] < n && reached[base + cursor[l]])
+          cursor[l]++;
+        if (cursor[l] == 0)
+          continue;
+        const int last = base + cursor[l] - 1;
+        const int64_t right = static_cast<int64_t>(v.xs[last]) + v.ws[last];
+        if (right > b)
+          b = right;
+      }
+      if (b != INT64_MIN)
+        border = b;
+    }
+  }
+  plexa_coord_components_end(ctx, 1);
+  plexa_mark_all_nodes(ctx, 0);
+  for (int f = 0; f < v.total; f++)
+    if (reached[f])
+      ctx->coord_nodes[f]->marked = 1;
+  return done(1);
+}
+
+} // namespace
+
 int plexa_separate_components(plexa_context *ctx) {
   if (ctx->has_clustered_subgraphs)
     return 1;
@@ -909,6 +994,9 @@ int plexa_separate_components(plexa_context *ctx) {
     separate_from_plan(*p, g->xbase, component_space(g) + 10LL * xraster, xraster, ctx);
     return 1;
   }
+  if (plexa_coord_flat_nodes v; plexa_coord_recording_nodes(ctx, &v) &&
+                                separate_recording_flat(v, g->xbase, component_space(g) + 10LL * xraster, xraster, ctx))
+    return 1;
   plexa_coord_write_back(ctx);
   plexa_mark_all_nodes(ctx, 0);
   level_ints scratch;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "crossing_fixture.h"
+#include "graph_gen.h"
+#include "layout_test_util.h"
 #include "layout/check_crossings.h"
 #include "layout/crossing_count.h"
 #include "layout/crossing_refine.h"
@@ -115,8 +119,10 @@ TEST(PairExchange, EqualAnchorsDoNotSwapForever) {
 
 // Wide random levels for the pair exchange: edges between neighbouring
 // levels (some parallel, some anchored), anchor dummies beside connected
-// nodes, connected pairs with and without titles, a few horizontal orders.
-void exchange_table(Graph &g, uint64_t seed, int levels) {
+// nodes, connected pairs with and without titles, a few horizontal orders
+// (unless left out); the connected pairs only on the first group_levels
+// levels when given.
+void exchange_table(Graph &g, uint64_t seed, int levels, bool orders = true, int group_levels = -1) {
   uint64_t state = seed * 0x9e3779b97f4a7c15ull + 7;
   auto below = [&state](int n) {
     state ^= state << 13;
@@ -129,11 +135,11 @@ void exchange_table(Graph &g, uint64_t seed, int levels) {
     for (int i = 20 + below(40); i > 0; i--) {
       const std::string name = "n" + std::to_string(l) + "_" + std::to_string(i);
       plexa_node *n = below(3) == 0 ? g.dummy(l, name) : g.node(l, name);
-      if (below(25) == 0) {
+      if (below(25) == 0 && orders) {
         n->horizontal_order = 1 + below(3);
       }
       at[static_cast<size_t>(l)].push_back(n);
-      if (below(8) == 0) {
+      if (below(8) == 0 && (group_levels < 0 || l < group_levels)) {
         // A connected pair: an anchor dummy whose edges carry anchors, or a
         // plain partner.
         plexa_node *partner = g.dummy(l, name + "p");
@@ -155,7 +161,7 @@ void exchange_table(Graph &g, uint64_t seed, int levels) {
       const int anchor = a->anchor_dummy || b->anchor_dummy || below(6) == 0 ? -(1 + below(3)) : 0;
       g.edge(a, b, 1, anchor);
       if (below(12) == 0) {
-        g.edge(a, b, 1, anchor); // parallel
+        g.edge(a, b, 2, anchor); // parallel, apart by its priority
       }
     }
   }
@@ -263,6 +269,150 @@ TEST(NearGroups, EqualCountsKeepTheMirroredArrangement) {
   g.make_work_table();
   ASSERT_EQ(plexa_expand_near_groups(g.ctx), 1);
   EXPECT_EQ(g.work_order(0), (Order{"r", "v", "l"}));
+}
+
+// The phase's result as text: every level's order, and every node's edge
+// lists in their order, nodes named by their place in the node lists.
+struct PhaseResult {
+  int steps_setting = 1;
+  int crossing_weight = 0;
+  std::string text;
+};
+
+int record_result(plexa_context *ctx, int stage, plexa_node *, void *data) {
+  auto *r = static_cast<PhaseResult *>(data);
+  if (stage == PLEXA_STAGE_VISIBLE) {
+    ctx->top_graph->crossing_weight = r->crossing_weight;
+  }
+  if (stage != PLEXA_STAGE_CROSSINGS) {
+    return 1;
+  }
+  std::map<const plexa_node *, int> id;
+  for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes}) {
+    for (plexa_node *n = list; n; n = n->next) {
+      id.emplace(n, static_cast<int>(id.size()));
+    }
+  }
+  auto name = [&id](const plexa_node *n) {
+    auto it = id.find(n);
+    return it == id.end() ? std::string("?") : std::to_string(it->second);
+  };
+  // Parallel edges apart by what they carry.
+  auto edge = [&name](const plexa_edge *e, const plexa_node *end) {
+    return name(end) + "/" + std::to_string(e->anchor) + "/" + std::to_string(e->priority) + "/" +
+           (e->label ? e->label : "");
+  };
+  std::string &t = r->text;
+  for (int l = 0; l <= ctx->last_level + 1; l++) {
+    t += "level " + std::to_string(l) + ":";
+    for (plexa_node_list *c = ctx->levels[l].order; c; c = c->next) {
+      const plexa_node *n = c->node;
+      t += " " + name(n) + "@" + std::to_string(n->position) + " (";
+      for (const plexa_adjacency_edge *a = n->pred; a; a = a->next) {
+        t += edge(a->edge, a->edge->start) + " ";
+      }
+      t += "|";
+      for (const plexa_adjacency_edge *a = n->succ; a; a = a->next) {
+        t += " " + edge(a->edge, a->edge->end);
+      }
+      t += ")";
+    }
+    t += " crossings " + std::to_string(ctx->levels[l].crossings) + "\n";
+  }
+  return 1;
+}
+
+TEST(NearGroups, StepsOnArraysGiveTheStepsOnLists) {
+  using plexa_gen::shape;
+  struct Family {
+    shape kind;
+    int nodes, edges;
+  };
+  const Family families[] = {{shape::dag, 60, 140}, {shape::cyclic, 50, 110}, {shape::nested, 50, 90}};
+  int differs_from_search = 0;
+  for (const Family &f : families) {
+    for (uint64_t seed = 1; seed <= 16; seed++) {
+      plexa_gen::options o;
+      o.kind = f.kind;
+      o.nodes = f.nodes;
+      o.edges = f.edges;
+      o.seed = 900 + seed;
+      o.near_edges = true;
+      o.anchors = seed % 2 == 0;
+      o.back_edges = seed % 3 == 0;
+      const std::string gdl = plexa_gen::make_graph(o);
+      PhaseResult results[2];
+      for (int on = 0; on < 2; on++) {
+        PhaseResult &r = results[on];
+        r.crossing_weight = static_cast<int>(seed % 4);
+        plexa_layout_test::loaded l(gdl);
+        ASSERT_TRUE(l.ok);
+        const int before = plexa_near_group_steps_on_arrays(on);
+        plexa_layout_observer observer{PLEXA_STAGE_CROSSINGS, record_result, &r};
+        const int ok = plexa_layout_observed(l.ctx, &observer);
+        plexa_near_group_steps_on_arrays(before);
+        ASSERT_EQ(ok, 1);
+        differs_from_search += on && l.ctx->cross_search_crossings != l.ctx->best_crossings;
+      }
+      EXPECT_EQ(results[1].text, results[0].text) << "seed " << seed << "\n" << gdl;
+    }
+  }
+  // The refinements changed something in many of the graphs.
+  EXPECT_GT(differs_from_search, 10);
+}
+
+// The table right after the expansion: orders, stored counts and every
+// node's lists in their order, with parallel edges apart by priority.
+std::string expansion_result(Graph &g) {
+  std::string t;
+  plexa_context *ctx = g.ctx;
+  for (int l = 0; l <= ctx->last_level + 1; l++) {
+    t += "level " + std::to_string(l) + " crossings " +
+         std::to_string(ctx->work_levels[l].crossings) + ":";
+    for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
+      t += " " + g.name(c->node) + " (";
+      for (const plexa_adjacency_edge *a = c->node->pred; a; a = a->next) {
+        t += g.name(a->edge->start) + "/" + std::to_string(a->edge->priority) + " ";
+      }
+      t += "|";
+      for (const plexa_adjacency_edge *a = c->node->succ; a; a = a->next) {
+        t += " " + g.name(a->edge->end) + "/" + std::to_string(a->edge->priority);
+      }
+      t += ")";
+    }
+    t += "\n";
+  }
+  return t;
+}
+
+TEST(NearGroups, StepsOnArraysLeaveTheTableOfTheStepsOnLists) {
+  int cascades = 0;
+  for (uint64_t seed = 1; seed <= 30; seed++) {
+    std::string results[2];
+    for (int on = 0; on < 2; on++) {
+      Graph g(5);
+      exchange_table(g, seed, 5, seed % 5 != 0, 1 + static_cast<int>(seed % 3));
+      g.finish();
+      g.make_work_table();
+      for (int l = 0; l <= g.ctx->last_level + 1; l++) {
+        plexa_depth_entry &e = g.ctx->work_levels[l];
+        e.has_horizontal_order = 0;
+        for (plexa_node_list *c = e.order; c; c = c->next) {
+          e.has_horizontal_order |= c->node->horizontal_order >= 0;
+        }
+      }
+      g.ctx->top_graph->crossing_weight = static_cast<int>(seed % 4);
+      ASSERT_EQ(plexa_count_all_crossings(g.ctx), 1);
+      const std::string before = expansion_result(g);
+      const int setting = plexa_near_group_steps_on_arrays(on);
+      ASSERT_EQ(plexa_expand_near_groups(g.ctx), 1);
+      plexa_near_group_steps_on_arrays(setting);
+      results[on] = expansion_result(g);
+      cascades += on && results[on] != before;
+    }
+    EXPECT_EQ(results[1], results[0]) << "seed " << seed;
+  }
+  EXPECT_GT(cascades, 20);
 }
 
 // ---------------------------------------------------------------------------

@@ -243,18 +243,6 @@ int plexa_highest_lower_bend(const plexa_edge *e, plexa_context *ctx) { return p
 
 namespace {
 
-void level_extent(plexa_context *ctx, int level, int64_t *top, int64_t *bottom) {
-  plexa_node **row = plexa_level_row(ctx, level);
-  *top = INT_MAX;
-  *bottom = INT_MIN;
-  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
-    if (row[i]->y_loc < *top)
-      *top = row[i]->y_loc;
-    if (static_cast<int64_t>(row[i]->y_loc) + row[i]->height > *bottom)
-      *bottom = static_cast<int64_t>(row[i]->y_loc) + row[i]->height;
-  }
-}
-
 // Detour dummies of a level: the meeting point of two edges that leave (or
 // enter) the dummy goes to the level's bottom (or top). 1 when a y changed.
 int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom) {
@@ -286,20 +274,27 @@ int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bot
   return changed;
 }
 
-// The bottom of a level's nodes and the top of the next level's, counting
-// only nodes that are drawn as boxes (not the bend points of long edges);
-// INT_MIN and INT_MAX without such nodes.
-void box_extent(plexa_context *ctx, int l, int *bottom, int *next_top) {
+// The top and bottom of a level's nodes, and in the same walk those of its
+// nodes that are drawn as boxes (not the bend points of long edges); INT_MAX
+// and INT_MIN without such nodes.
+void row_extents(plexa_context *ctx, int level, int64_t *top, int64_t *bottom, int *box_top, int *box_bottom) {
+  plexa_node **row = plexa_level_row(ctx, level);
+  *top = INT_MAX;
   *bottom = INT_MIN;
-  *next_top = INT_MAX;
-  plexa_node **row = plexa_level_row(ctx, l);
-  for (int i = 0; i < plexa_level_count(ctx, l); i++)
-    if (!row[i]->dummy_node || row[i]->anchor_dummy)
-      *bottom = plexa_clamp_int(std::max<int64_t>(*bottom, static_cast<int64_t>(row[i]->y_loc) + row[i]->height));
-  row = plexa_level_row(ctx, l + 1);
-  for (int i = 0; i < plexa_level_count(ctx, l + 1); i++)
-    if (!row[i]->dummy_node || row[i]->anchor_dummy)
-      *next_top = std::min(*next_top, row[i]->y_loc);
+  *box_top = INT_MAX;
+  *box_bottom = INT_MIN;
+  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+    const plexa_node *k = row[i];
+    const int64_t end = static_cast<int64_t>(k->y_loc) + k->height;
+    if (k->y_loc < *top)
+      *top = k->y_loc;
+    if (end > *bottom)
+      *bottom = end;
+    if (!k->dummy_node || k->anchor_dummy) {
+      *box_bottom = plexa_clamp_int(std::max<int64_t>(*box_bottom, end));
+      *box_top = std::min(*box_top, k->y_loc);
+    }
+  }
 }
 
 // Whether the bend and straightening rounds of this thread's layouts keep
@@ -720,20 +715,21 @@ int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int o
 int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t top, bottom, next_top, next_bottom;
-  level_extent(ctx, l, &top, &bottom);
-  bend_memory *memory = index->ends && index->ends->ok ? index->ends : nullptr;
-  if (plexa_level_count(ctx, l) > 0 && place_detour_dummies(ctx, l, top, bottom) && memory) {
-    // The level's nodes are in this gap and the one above it.
-    memory->forget(l);
-    memory->forget(l - 1);
-  }
-  level_extent(ctx, l, &top, &bottom);
-  level_extent(ctx, l + 1, &next_top, &next_bottom);
   // Where levels lie closer than the clearance of a slanted line, the
   // rounds would lower an upper bend past the next level (or past its edge's
   // lower bend) and on to the end of the int range: each bend stops there.
-  int box_bottom, box_next_top;
-  box_extent(ctx, l, &box_bottom, &box_next_top);
+  int box_bottom, box_next_top, box_top_unused, box_bottom_unused;
+  row_extents(ctx, l, &top, &bottom, &box_top_unused, &box_bottom);
+  bend_memory *memory = index->ends && index->ends->ok ? index->ends : nullptr;
+  if (plexa_level_count(ctx, l) > 0 && place_detour_dummies(ctx, l, top, bottom)) {
+    if (memory) {
+      // The level's nodes are in this gap and the one above it.
+      memory->forget(l);
+      memory->forget(l - 1);
+    }
+    row_extents(ctx, l, &top, &bottom, &box_top_unused, &box_bottom);
+  }
+  row_extents(ctx, l + 1, &next_top, &next_bottom, &box_next_top, &box_bottom_unused);
   plexa_node **upper = plexa_level_row(ctx, l), **lower = plexa_level_row(ctx, l + 1);
   const int nu = plexa_level_count(ctx, l), nl = plexa_level_count(ctx, l + 1);
   for (plexa_node_list *c = ctx->levels[l].leaders; c; c = c->next)

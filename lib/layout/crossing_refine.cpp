@@ -1588,11 +1588,11 @@ struct pair_index {
   plexa_node_list **cell_at = nullptr; // by place (start[l] + index in l)
   int *id_at = nullptr;            // by place
   int *pos = nullptr;              // by id: index in its level + 1
-  size_t *first_end = nullptr;     // by 2 id (pred), 2 id + 1 (succ); 2 ids + 1 entries
+  uint32_t *first_end = nullptr;   // by 2 id (pred), 2 id + 1 (succ); 2 ids + 1 entries
   int *end_id = nullptr;           // the other end of each edge
   // The reverse: by 2 id, the ids that have this id as a succ end (the
   // level above reads it), by 2 id + 1 those that have it as a pred end.
-  size_t *first_reader = nullptr;
+  uint32_t *first_reader = nullptr;
   int *reader = nullptr;
   int *end_pos = nullptr;          // sorted positions per side, valid when not dirty
   unsigned char *flags = nullptr;  // by id, see the kFlag constants
@@ -1679,7 +1679,7 @@ struct pair_index {
     cell_at = static_cast<plexa_node_list **>(malloc(sizeof(plexa_node_list *) * ids));
     id_at = static_cast<int *>(malloc(sizeof(int) * ids));
     pos = static_cast<int *>(malloc(sizeof(int) * ids));
-    first_end = static_cast<size_t *>(malloc(sizeof(size_t) * (2 * ids + 1)));
+    first_end = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * (2 * ids + 1)));
     flags = static_cast<unsigned char *>(malloc(ids));
     threshold_kind = static_cast<signed char *>(malloc(ids));
     touched = static_cast<unsigned *>(calloc(ids, sizeof(unsigned)));
@@ -1696,13 +1696,19 @@ struct pair_index {
         cell_at[id] = c;
         id_at[id] = id;
         pos[id] = id - start[l] + 1;
-        first_end[2 * id] = ends;
+        if (ends > UINT32_MAX / 2) {
+          return 0; // offsets of 32 bits
+        }
+        first_end[2 * id] = static_cast<uint32_t>(ends);
         ends += static_cast<size_t>(list_length(node->pred));
-        first_end[2 * id + 1] = ends;
+        first_end[2 * id + 1] = static_cast<uint32_t>(ends);
         ends += static_cast<size_t>(list_length(node->succ));
       }
     }
-    first_end[2 * static_cast<size_t>(n)] = ends;
+    if (ends > UINT32_MAX / 2) {
+      return 0;
+    }
+    first_end[2 * static_cast<size_t>(n)] = static_cast<uint32_t>(ends);
     end_id = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
     end_pos = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
     if (!end_id || !end_pos) {
@@ -1745,7 +1751,7 @@ struct pair_index {
   // The readers from the ends, so that they hold whatever the lists of the
   // other ends say.
   int build_readers(int n, size_t ends) {
-    first_reader = static_cast<size_t *>(calloc(2 * static_cast<size_t>(n) + 1, sizeof(size_t)));
+    first_reader = static_cast<uint32_t *>(calloc(2 * static_cast<size_t>(n) + 1, sizeof(uint32_t)));
     reader = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
     if (!first_reader || !reader) {
       return 0;
@@ -1762,16 +1768,18 @@ struct pair_index {
     size_t sum = 0;
     for (size_t i = 0; i < 2 * static_cast<size_t>(n); i++) {
       const size_t c = first_reader[i];
-      first_reader[i] = sum;
+      first_reader[i] = static_cast<uint32_t>(sum);
       sum += c;
     }
-    first_reader[2 * static_cast<size_t>(n)] = sum;
+    first_reader[2 * static_cast<size_t>(n)] = static_cast<uint32_t>(sum);
     // Filled from the back of each slot, then the starts are right again.
     size_t *fill = static_cast<size_t *>(malloc(sizeof(size_t) * (2 * static_cast<size_t>(n) + 1)));
     if (!fill) {
       return 0;
     }
-    memcpy(fill, first_reader, sizeof(size_t) * (2 * static_cast<size_t>(n) + 1));
+    for (size_t i = 0; i <= 2 * static_cast<size_t>(n); i++) {
+      fill[i] = first_reader[i];
+    }
     for (int x = 0; x < n; x++) {
       for (int side = 0; side < 2; side++) {
         for (size_t k = first_end[2 * static_cast<size_t>(x) + side];
@@ -2374,8 +2382,7 @@ struct chain_index {
     const int n = start[levels];
     const size_t places = static_cast<size_t>(n ? n : 1);
     chain_at = static_cast<int *>(malloc(sizeof(int) * places));
-    chain_clock = static_cast<long long *>(calloc(places, sizeof(long long)));
-    if (!chain_at || !chain_clock) {
+    if (!chain_at) {
       return 0;
     }
     for (int i = 0; i < n; i++) {
@@ -2395,7 +2402,8 @@ struct chain_index {
       }
       chains++;
     }
-    return 1;
+    chain_clock = static_cast<long long *>(calloc(static_cast<size_t>(chains ? chains : 1), sizeof(long long)));
+    return chain_clock != nullptr;
   }
 
   int chain_near(int place, int side) const {

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
@@ -29,14 +32,16 @@ std::atomic<long long> peak{0};
 #ifndef PLEXA_BENCH_FOREIGN_ALLOCATOR
 constexpr bool tracked = true;
 
-inline void grew(void *p) {
-  if (!p)
-    return;
-  const long long size = static_cast<long long>(malloc_usable_size(p));
+inline void add(long long size) {
   const long long now = held.fetch_add(size, std::memory_order_relaxed) + size;
   long long old = peak.load(std::memory_order_relaxed);
   while (now > old && !peak.compare_exchange_weak(old, now, std::memory_order_relaxed)) {
   }
+}
+
+inline void grew(void *p) {
+  if (p)
+    add(static_cast<long long>(malloc_usable_size(p)));
 }
 
 inline void shrinks(void *p) {
@@ -100,6 +105,25 @@ void *memalign(size_t alignment, size_t size) noexcept {
 
 void *aligned_alloc(size_t alignment, size_t size) noexcept {
   return memalign(alignment, size);
+}
+
+// Anonymous memory mapped by the program itself (the element pools map the
+// regions their large blocks are cut from) counts as held while mapped. The
+// allocator's own mappings do not pass here (glibc calls its internal entry),
+// and nothing in these programs maps a file, so every unmapping is of memory
+// counted here.
+void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset) noexcept {
+  void *p = reinterpret_cast<void *>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+  if (p != MAP_FAILED && (flags & MAP_ANONYMOUS) != 0)
+    heap::add(static_cast<long long>(length));
+  return p;
+}
+
+int munmap(void *address, size_t length) noexcept {
+  const int status = static_cast<int>(syscall(SYS_munmap, address, length));
+  if (status == 0)
+    heap::held.fetch_sub(static_cast<long long>(length), std::memory_order_relaxed);
+  return status;
 }
 
 int posix_memalign(void **out, size_t alignment, size_t size) noexcept {

@@ -209,19 +209,19 @@ struct shift_memory {
           __builtin_prefetch(p->succ);
       }
       const plexa_node *n = c->coord_nodes[f];
-      cells += plexa_adjacency_length(n->pred) + plexa_adjacency_length(n->succ) + 2;
+      cells += plexa_adjacency_length(n->pred) + plexa_adjacency_length(n->succ);
+      if (const plexa_connection *cn = n->connection)
+        cells += (cn->left_node != nullptr) + (cn->right_node != nullptr);
     }
     if (cells > INT_MAX)
       return;
     moved_at = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
     first = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     around = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
-    for (int k = 0; k < KINDS; k++) {
-      value[k] = static_cast<int64_t *>(std::malloc(total * sizeof(int64_t)));
-      at[k] = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
-      if (!value[k] || !at[k])
+    // The rubberband's shifts get theirs when it starts (start_rubber).
+    for (int k = 0; k < RUBBER; k++)
+      if (!remember_kind(k))
         return;
-    }
     if (!moved_at || !first || !around)
       return;
     cell_c = static_cast<int64_t *>(std::malloc((cells + 1) * sizeof(int64_t)));
@@ -489,6 +489,23 @@ struct shift_memory {
     return ctx->coord_nodes[f] == n ? f : -1;
   }
 
+  // Starts remembering shifts of one kind; 0 when out of memory.
+  int remember_kind(int k) {
+    value[k] = static_cast<int64_t *>(std::malloc(total * sizeof(int64_t)));
+    at[k] = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
+    if (value[k] && at[k])
+      return 1;
+    forget_kind(k);
+    return 0;
+  }
+  // Stops remembering shifts of one kind: they are computed each time again.
+  void forget_kind(int k) {
+    std::free(value[k]);
+    std::free(at[k]);
+    value[k] = nullptr;
+    at[k] = nullptr;
+  }
+
   int still_valid(int kind, int f, const plexa_node *left, const plexa_node *right) const {
     const int64_t since = at[kind][f];
     if (since == 0 || moved_at[f] > since)
@@ -693,14 +710,19 @@ struct shift_memory {
     sum_dirty[k] = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     sum_value[k] = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
     if (!sum_dirty[k] || !sum_value[k]) {
-      std::free(sum_dirty[k]);
-      std::free(sum_value[k]);
-      sum_dirty[k] = nullptr;
-      sum_value[k] = nullptr;
+      forget_sum(k);
       return 0;
     }
     sum_ready[k] = 0;
     return 1;
+  }
+  // Stops keeping a deviation sum (start_sum starts it again from scratch).
+  void forget_sum(int k) {
+    std::free(sum_dirty[k]);
+    std::free(sum_value[k]);
+    sum_dirty[k] = nullptr;
+    sum_value[k] = nullptr;
+    sum_ready[k] = 0;
   }
 
   // Starts the rubberband's worklist with every node to be looked at; 0 when
@@ -709,6 +731,15 @@ struct shift_memory {
     if (rubber)
       return 1;
     if (!need_dependents())
+      return 0;
+    // The pendulum's shifts and its deviation sum are not asked for again
+    // once the rubberband runs (a shift or sum asked for all the same is
+    // computed, or summed again from scratch): their memory goes to the
+    // rubberband's.
+    forget_kind(DOWN);
+    forget_kind(UP);
+    forget_sum(SUM_DEVIATION);
+    if (!at[RUBBER] && !remember_kind(RUBBER))
       return 0;
     const int levels = plexa_level_total(ctx);
     rub_dirty = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
@@ -816,8 +847,9 @@ struct shift_memory {
     if (fast)
       take_places();
     for (int k = 0; k < KINDS; k++)
-      for (int f = 0; f < total; f++)
-        at[k][f] = 0;
+      if (at[k])
+        for (int f = 0; f < total; f++)
+          at[k][f] = 0;
     for (int k = 0; k < SUMS; k++)
       sum_ready[k] = 0;
     if (rubber)
@@ -839,6 +871,8 @@ int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const 
                    const plexa_context *ctx, Compute compute, int f = -1) {
   shift_memory *m = memory_of(ctx);
   if (!m)
+    return compute();
+  if (!m->at[kind])
     return compute();
   if (f < 0)
     f = plexa_level_flat(ctx, n);

@@ -1168,6 +1168,39 @@ struct cascade {
     pr.owed = true;
   }
 
+  // Room to count pair p: keys for the longest predecessor list of its
+  // lower level and the tree for its upper level. 0 when out of memory.
+  int prepare_count(int p) {
+    const cascade_pair &pr = pair[p];
+    int widest = 1;
+    for (int w = 0; w < level[p + 1].n; w++) {
+      const int d = pr.pred_first[w + 1] - pr.pred_first[w];
+      widest = d > widest ? d : widest;
+    }
+    return reserve_keys(widest) && plexa_cross_tree_reserve(ctx, level[p].n);
+  }
+
+  // The full counts of the pairs around an expanded level L, stored as the
+  // lists' counts would store them: 1 done, 0 the copy does not hold there
+  // or memory ran out (nothing counted; the lists count).
+  int recount_around(int l) {
+    const int above = l > 0, below = l <= ctx->last_level;
+    if ((above && load_pair(l - 1) != 1) || (below && load_pair(l) != 1) ||
+        (above && !prepare_count(l - 1)) || (below && !prepare_count(l))) {
+      return 0;
+    }
+    plexa_depth_entry *work = ctx->work_levels;
+    if (above) {
+      work[l - 1].crossings = count(l - 1, level[l].order, false);
+      owe(l - 1, level[l - 1].order, level[l].order);
+    }
+    if (below) {
+      work[l].crossings = count(l, level[l + 1].order, false);
+      owe(l, level[l].order, level[l + 1].order);
+    }
+    return 1;
+  }
+
   // plexa_reorder_level_down(l) on the copy: 1 changed, 0 unchanged or
   // rejected, -1 out of memory, -2 the copy does not hold here.
   int step(int l) {
@@ -1182,22 +1215,9 @@ struct cascade {
     if (below && (r = load_pair(l + 1)) <= 0) {
       return r < 0 ? -1 : -2;
     }
-    const cascade_pair &pr = pair[l];
     cascade_level &moved = level[l + 1];
     const int n = moved.n;
-    int widest = 1;
-    for (int w = 0; w < n; w++) {
-      const int d = pr.pred_first[w + 1] - pr.pred_first[w];
-      widest = d > widest ? d : widest;
-    }
-    if (below) {
-      const cascade_pair &next = pair[l + 1];
-      for (int w = 0; w < level[l + 2].n; w++) {
-        const int d = next.pred_first[w + 1] - next.pred_first[w];
-        widest = d > widest ? d : widest;
-      }
-    }
-    if (!reserve_keys(widest) || !plexa_cross_tree_reserve(ctx, level[l].n > n ? level[l].n : n)) {
+    if (!prepare_count(l) || (below && !prepare_count(l + 1))) {
       return -1;
     }
     const int crossing_weight = ctx->top_graph->crossing_weight;
@@ -2113,36 +2133,38 @@ int plexa_expand_near_groups(plexa_context *ctx) {
     }
     // Both pairs around the level changed; the one above is stored too, so
     // that the total stays exact.
-    if (level > 0) {
-      const int64_t above = plexa_count_crossings(level - 1, ctx);
-      if (above < 0) {
-        return 0;
+    // On the copy when it holds for both pairs, else on the lists.
+    cascade steps(ctx);
+    const int on_arrays = cascade_on_arrays && steps.start() && steps.recount_around(level) == 1;
+    if (!on_arrays) {
+      if (level > 0) {
+        const int64_t above = plexa_count_crossings(level - 1, ctx);
+        if (above < 0) {
+          return 0;
+        }
+        ctx->work_levels[level - 1].crossings = above;
       }
-      ctx->work_levels[level - 1].crossings = above;
-    }
-    if (level <= ctx->last_level) {
-      const int64_t c = plexa_count_crossings(level, ctx);
-      if (c < 0) {
-        return 0;
+      if (level <= ctx->last_level) {
+        const int64_t c = plexa_count_crossings(level, ctx);
+        if (c < 0) {
+          return 0;
+        }
+        ctx->work_levels[level].crossings = c;
       }
-      ctx->work_levels[level].crossings = c;
     }
     // The steps on arrays while the copy holds, then (if it stopped holding)
     // on the lists from where it stopped.
     int l = level;
-    if (cascade_on_arrays) {
-      cascade steps(ctx);
+    if (on_arrays) {
       int stopped = 0;
-      if (steps.start()) {
-        for (; l <= ctx->last_level; l++) {
-          const int r = steps.step(l);
-          if (r < 0) {
-            break; // the lists take over at l
-          }
-          if (r != 1) {
-            stopped = 1;
-            break;
-          }
+      for (; l <= ctx->last_level; l++) {
+        const int r = steps.step(l);
+        if (r < 0) {
+          break; // the lists take over at l
+        }
+        if (r != 1) {
+          stopped = 1;
+          break;
         }
       }
       if (!steps.write_back()) {
@@ -2249,6 +2271,14 @@ struct chain_index {
   // look_place, by look.
   int *look_at[2] = {nullptr, nullptr};
   int *look_place = nullptr;
+  // With by_place: by place the chain of the link there (the links joined
+  // by their steps), -1 for other nodes; by chain the clock of the last swap
+  // of one of its links. A look that uncrossed nothing read only the nodes
+  // beside its end and the chains of those and of the end (whatever else it
+  // reached stands still), so it finds the same while none of those chains
+  // had a swap.
+  int *chain_at = nullptr;
+  long long *chain_clock = nullptr;
   long long clock = 0;
   long long *changed_at = nullptr;
 
@@ -2268,6 +2298,8 @@ struct chain_index {
     free(look_at[0]);
     free(look_at[1]);
     free(look_place);
+    free(chain_at);
+    free(chain_clock);
     free(changed_at);
   }
 
@@ -2336,6 +2368,41 @@ struct chain_index {
   }
 
   int position_at(int place) const { return place - start[walk_at[place].level]; }
+
+  // Numbers the chains. 0 when out of memory.
+  int number_chains() {
+    const int n = start[levels];
+    const size_t places = static_cast<size_t>(n ? n : 1);
+    chain_at = static_cast<int *>(malloc(sizeof(int) * places));
+    chain_clock = static_cast<long long *>(calloc(places, sizeof(long long)));
+    if (!chain_at || !chain_clock) {
+      return 0;
+    }
+    for (int i = 0; i < n; i++) {
+      chain_at[i] = -1;
+    }
+    int chains = 0;
+    for (int i = 0; i < n; i++) {
+      if (!link_at[i] || chain_at[i] >= 0) {
+        continue;
+      }
+      chain_at[i] = chains;
+      for (int d = 0; d < 2; d++) {
+        for (int p = walk_at[i].step[d]; p >= 0 && link_at[p] && chain_at[p] < 0;
+             p = walk_at[p].step[d]) {
+          chain_at[p] = chains;
+        }
+      }
+      chains++;
+    }
+    return 1;
+  }
+
+  int chain_near(int place, int side) const {
+    const int p = place + side;
+    const int level = walk_at[place].level;
+    return p >= start[level] && p < start[level + 1] ? chain_at[p] : -1;
+  }
 
   // Fills look_at and look_place for the lists in place; by_place is
   // cleared when two looks end at one node. 0 when out of memory.
@@ -2424,6 +2491,13 @@ struct chain_index {
     std::swap(walk_at[i], walk_at[j]);
     if (!by_place) {
       return;
+    }
+    std::swap(chain_at[i], chain_at[j]);
+    clock++;
+    for (int p : {i, j}) {
+      if (chain_at[p] >= 0) {
+        chain_clock[chain_at[p]] = clock;
+      }
     }
     for (int d = 0; d < 2; d++) {
       std::swap(look_at[d][i], look_at[d][j]);
@@ -2609,6 +2683,8 @@ struct look {
   bool link = false;
   long long at = -1;
   int lo = 0, hi = 0;
+  // By place: the chains of the end and of its two neighbours then.
+  int chain[3] = {-1, -1, -1};
 };
 
 // One adjacency list of a graph node, in the order of the sweeps: its
@@ -2659,12 +2735,24 @@ int uncross_list(const swept_list &sl, chain_index &index, look *looks,
     }
     if (last.at >= 0) {
       bool same = true;
-      for (int l = last.lo; same && l <= last.hi; l++) {
-        same = index.changed_at[l] <= last.at;
+      if (index.by_place) {
+        for (int c : last.chain) {
+          same = same && (c < 0 || index.chain_clock[c] <= last.at);
+        }
+      } else {
+        for (int l = last.lo; same && l <= last.hi; l++) {
+          same = index.changed_at[l] <= last.at;
+        }
       }
       if (same) {
         continue;
       }
+    }
+    if (index.by_place) {
+      const int pa = index.look_place[sl.first + i];
+      last.chain[0] = index.chain_at[pa];
+      last.chain[1] = index.chain_near(pa, -1);
+      last.chain[2] = index.chain_near(pa, 1);
     }
     int lo, hi, uncrossed_here = 0;
     int after = i;
@@ -2793,7 +2881,7 @@ int plexa_uncross_all_chains(plexa_context *ctx) {
                 [](const edge_place &x, const edge_place &y) { return x.edge < y.edge; });
     }
   }
-  if (index.by_place && !index.place_looks(swept, lists, looks, edges)) {
+  if (index.by_place && (!index.place_looks(swept, lists, looks, edges) || !index.number_chains())) {
     free(swept);
     free(looks);
     free(places);

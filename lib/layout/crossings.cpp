@@ -20,8 +20,38 @@ namespace {
 
 constexpr int kTimeCheckpoint = 60; // percent of the time budget
 
+// Level cells the phase has dropped, linked through their next fields: the
+// level phase's order lists once the tables are built from the leaders, and
+// the leaders lists once the final order gives new ones. New cells come from
+// here before the pool, so that a layout with millions of dummy nodes does
+// not hold two dead cells for each. Set only while the phase runs on this
+// thread (the cells stay the pool's, and a reset of the pool comes only
+// between layouts).
+thread_local plexa_node_list *spare_cells = nullptr;
+
+struct spare_cells_scope {
+  spare_cells_scope() { spare_cells = nullptr; }
+  ~spare_cells_scope() { spare_cells = nullptr; }
+  spare_cells_scope(const spare_cells_scope &) = delete;
+  spare_cells_scope &operator=(const spare_cells_scope &) = delete;
+};
+
+// Puts every cell of a list nothing refers to any more with the spare cells.
+void give_back_cells(plexa_node_list *list) {
+  while (list) {
+    plexa_node_list *next = list->next;
+    list->next = spare_cells;
+    spare_cells = list;
+    list = next;
+  }
+}
+
 plexa_node_list *new_cell(plexa_context *ctx, plexa_node *node, plexa_node_list *next) {
-  plexa_node_list *cell = static_cast<plexa_node_list *>(plexa_cluster_alloc(ctx->level_cell_pool));
+  plexa_node_list *cell = spare_cells;
+  if (cell)
+    spare_cells = cell->next;
+  else
+    cell = static_cast<plexa_node_list *>(plexa_cluster_alloc(ctx->level_cell_pool));
   if (cell) {
     cell->node = node;
     cell->next = next;
@@ -469,6 +499,11 @@ int build_tables(plexa_context *ctx) {
     if (width > ctx->max_level_width) {
       ctx->max_level_width = width;
     }
+    // The level phase's order is replaced below; its leaders list stays
+    // until the final order (its cells are others: every cell of both
+    // lists was made on its own).
+    give_back_cells(best->order);
+    best->order = nullptr;
     int n = 0;
     plexa_node_list *work_order = nullptr, *best_order = nullptr;
     for (plexa_node_list *c = best->leaders; c; c = c->next) {
@@ -752,6 +787,8 @@ int final_order(plexa_context *ctx) {
   const int entries = ctx->last_level + 2;
   for (int i = 0; i < entries; i++) {
     plexa_depth_entry *entry = &ctx->levels[i];
+    give_back_cells(entry->leaders);
+    entry->leaders = nullptr;
     plexa_node_list *leaders = nullptr;
     int n = 0;
     for (plexa_node_list *c = entry->order; c; c = c->next) {
@@ -788,6 +825,7 @@ int plexa_reduce_crossings(plexa_context *ctx) {
     return 0;
   }
   const plexa_graph_attrib *g = ctx->top_graph;
+  const spare_cells_scope spare;
   if (!build_tables(ctx) || !allocate_scratch(ctx)) {
     return 0;
   }

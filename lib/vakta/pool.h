@@ -8,6 +8,14 @@
 // free list and come back unchanged (most recently released first): callers
 // set every field of an element they get. Reset keeps only the first block and
 // hands its slots out again from slot 0, with their old contents.
+//
+// Blocks of a small pool are zeroed heap allocations. Once a pool holds
+// plexa_cluster_region_threshold bytes of blocks, its further blocks are cut
+// one after another from larger zeroed regions mapped from the system (about
+// a sixty-fourth of what the pool holds, 2 to 32 MB), aligned to 2 MB and
+// marked for transparent huge pages, so that the records of a large layout
+// cost few page faults and few TLB entries; a small graph never maps a
+// region. The regions go away when their blocks do (reset, clear).
 
 #include "vakta/vector.h"
 
@@ -17,7 +25,14 @@ struct plexa_cluster {
   int block_used;               // elements handed out from the last block
   plexa_vector_charp_t *blocks; // block addresses, in allocation order
   plexa_vector_charp_t *free_list; // released elements, used as a stack
+  int heap_blocks;              // the first blocks, allocated on the heap
+  char *regions;                // mapped regions, most recent first (linked)
+  char *region_next;            // where the next block is cut from the last region
+  char *region_end;             // end of the last region
 };
+
+// Bytes of heap blocks a pool holds before it cuts blocks from regions.
+constexpr long long plexa_cluster_region_threshold = 4LL << 20;
 
 // NULL (with everything freed) when an allocation fails.
 plexa_cluster *plexa_cluster_create(int element_size, int elements_per_block);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,6 +109,61 @@ TEST_F(VaktaPool, ResetKeepsTheFirstBlockWithItsContents) {
   EXPECT_EQ(plexa_cluster_count(empty, 0), 0);
   EXPECT_NE(plexa_cluster_alloc(empty), nullptr);
   plexa_cluster_destroy(empty);
+}
+
+// A large pool cuts its later blocks from mapped regions: every block must
+// still be zeroed when first handed out, lie apart from every other block,
+// answer its running indices, and go away on reset and clear, with fresh
+// zeroed blocks after either. The sizes cover blocks that fill many regions
+// and blocks larger than a region.
+TEST(VaktaPoolRegions, LargePoolsHandOutZeroedDistinctBlocks) {
+  struct Case {
+    int element_size, block_size, blocks;
+  };
+  for (const Case c : {Case{64, 512, 400}, Case{368, 512, 60}, Case{256 << 10, 16, 4}}) {
+    SCOPED_TRACE(c.element_size);
+    const size_t bytes = static_cast<size_t>(c.element_size) * static_cast<size_t>(c.block_size);
+    ASSERT_GT(static_cast<long long>(bytes) * c.blocks, plexa_cluster_region_threshold);
+    plexa_cluster *pool = plexa_cluster_create(c.element_size, c.block_size);
+    ASSERT_NE(pool, nullptr);
+    // Hands out the elements from block `from` on: each must be zero at its
+    // first and last byte (for large elements: the first two of a block),
+    // which are then marked.
+    auto fill = [&](int from) {
+      for (int i = from * c.block_size; i < c.blocks * c.block_size; i++) {
+        auto *e = static_cast<unsigned char *>(plexa_cluster_alloc(pool));
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(plexa_cluster_element(pool, i), e);
+        if (c.block_size > 16 || i % c.block_size < 2) {
+          ASSERT_EQ(e[0] | e[c.element_size - 1], 0) << i;
+          e[0] = e[c.element_size - 1] = 0xa5;
+        }
+      }
+      ASSERT_EQ(plexa_vector_charp_size(pool->blocks), c.blocks);
+      std::vector<std::pair<char *, char *>> spans;
+      for (int b = 0; b < c.blocks; b++) {
+        char *block = static_cast<char *>(plexa_vector_charp_get(pool->blocks, b));
+        spans.emplace_back(block, block + bytes);
+      }
+      std::sort(spans.begin(), spans.end());
+      for (size_t b = 1; b < spans.size(); b++)
+        ASSERT_LE(spans[b - 1].second, spans[b].first);
+    };
+    fill(0);
+    plexa_cluster_reset(pool);
+    EXPECT_EQ(plexa_cluster_count(pool, 0), 0);
+    for (int i = 0; i < c.block_size; i++) {
+      auto *e = static_cast<unsigned char *>(plexa_cluster_alloc(pool));
+      if (i == 0) {
+        EXPECT_EQ(e[0], 0xa5); // the first block is kept as it was
+      }
+    }
+    fill(1);
+    plexa_cluster_clear(pool);
+    EXPECT_EQ(plexa_cluster_count(pool, 0), 0);
+    fill(0);
+    plexa_cluster_destroy(pool);
+  }
 }
 
 } // namespace

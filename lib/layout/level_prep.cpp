@@ -1,6 +1,7 @@
 // Level preparation (see level_prep.h).
 #include "layout/level_prep.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -646,7 +647,117 @@ plexa_node *plexa_dummy_cluster_frame(const plexa_edge *edge, int level, plexa_c
 
 // --- splitting -----------------------------------------------------------------------------
 
-int plexa_split_edge(plexa_node *s, plexa_adjacency_edge *cell, int level, plexa_context *ctx) {
+namespace {
+
+size_t pointer_slot(const void *p, int capacity) {
+  auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+  h *= 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32) & static_cast<size_t>(capacity - 1);
+}
+
+// Adds the edge to the batch; false when the table cannot grow.
+bool batch_add(plexa_split_batch *b, plexa_edge *e) {
+  if (b->failed)
+    return false;
+  if ((b->count + 1) * 2 > b->capacity) {
+    int capacity = b->capacity ? b->capacity * 2 : 1024;
+    auto *table = static_cast<plexa_edge **>(std::calloc(static_cast<size_t>(capacity),
+                                                         sizeof(plexa_edge *)));
+    if (!table || capacity <= 0) {
+      std::free(table);
+      b->failed = true;
+      return false;
+    }
+    for (int i = 0; i < b->capacity; i++)
+      if (plexa_edge *x = b->edges[i]) {
+        size_t k = pointer_slot(x, capacity);
+        while (table[k])
+          k = (k + 1) & static_cast<size_t>(capacity - 1);
+        table[k] = x;
+      }
+    std::free(b->edges);
+    b->edges = table;
+    b->capacity = capacity;
+  }
+  size_t k = pointer_slot(e, b->capacity);
+  while (b->edges[k])
+    k = (k + 1) & static_cast<size_t>(b->capacity - 1);
+  b->edges[k] = e;
+  b->count++;
+  return true;
+}
+
+// Takes every cell of a batch edge out of one list.
+void sweep_list(plexa_adjacency_edge **head, const plexa_split_batch *b, plexa_context *ctx) {
+  for (plexa_adjacency_edge **link = head; *link;) {
+    plexa_adjacency_edge *cell = *link;
+    if (plexa_split_batch_holds(b, cell->edge)) {
+      *link = cell->next;
+      plexa_cluster_release(ctx->adjacency_pool, cell, nullptr);
+    } else {
+      link = &cell->next;
+    }
+  }
+}
+
+} // namespace
+
+bool plexa_split_batch_holds(const plexa_split_batch *b, const plexa_edge *e) {
+  // Only an unlinked edge can be waiting; the rest never reach the table.
+  if (!b || !b->count || e->is_invisible != PLEXA_EDGE_NOT_IN_GRAPH)
+    return false;
+  for (size_t k = pointer_slot(e, b->capacity);; k = (k + 1) & static_cast<size_t>(b->capacity - 1)) {
+    if (!b->edges[k])
+      return false;
+    if (b->edges[k] == e)
+      return true;
+  }
+}
+
+void plexa_split_batch_finish(plexa_split_batch *b, plexa_context *ctx) {
+  if (b->count) {
+    // Each end node's lists are walked once: the node's first batch edge in
+    // table order walks them and the node is then marked as done by keeping
+    // it in a second table.
+    plexa_split_batch done = {};
+    for (int i = 0; i < b->capacity; i++) {
+      plexa_edge *e = b->edges[i];
+      if (!e)
+        continue;
+      for (int side = 0; side < 2; side++) {
+        plexa_node *n = side == 0 ? e->start : e->end;
+        if (!n)
+          continue;
+        // The done table holds nodes under the edge pointer type: it is only
+        // compared, never followed.
+        auto *key = reinterpret_cast<plexa_edge *>(n);
+        bool seen = false;
+        if (done.count && !done.failed) {
+          for (size_t k = pointer_slot(key, done.capacity);;
+               k = (k + 1) & static_cast<size_t>(done.capacity - 1)) {
+            if (!done.edges[k])
+              break;
+            if (done.edges[k] == key) {
+              seen = true;
+              break;
+            }
+          }
+        }
+        if (seen)
+          continue;
+        sweep_list(&n->succ, b, ctx);
+        sweep_list(&n->pred, b, ctx);
+        batch_add(&done, key);
+      }
+    }
+    std::free(done.edges);
+  }
+  std::free(b->edges);
+  *b = plexa_split_batch{};
+}
+
+int plexa_split_edge(plexa_node *s, plexa_adjacency_edge *cell, int level, plexa_context *ctx,
+                     plexa_split_batch *batch) {
   plexa_edge *e = cell->edge;
   for (;;) {
     plexa_node *t = e->end;
@@ -679,7 +790,10 @@ int plexa_split_edge(plexa_node *s, plexa_adjacency_edge *cell, int level, plexa
           c->edge->label = e->label;
         prev = next;
       }
-      plexa_edge_unlink(e, ctx);
+      if (batch && batch_add(batch, e))
+        e->is_invisible = PLEXA_EDGE_NOT_IN_GRAPH;
+      else
+        plexa_edge_unlink(e, ctx);
       return 1;
     }
     if (s == t) {
@@ -706,7 +820,7 @@ int plexa_split_edge(plexa_node *s, plexa_adjacency_edge *cell, int level, plexa
       middle->is_invisible = PLEXA_EDGE_PLACED;
       plexa_edge_unlink(e, ctx);
       // The last segment points upward; splitting turns it round.
-      return plexa_split_edge(d2, c3, level + 1, ctx);
+      return plexa_split_edge(d2, c3, level + 1, ctx, batch);
     }
     // Two nodes of one level: a near-edge connection, or a detour through a
     // dummy node on the next level (the level above from the last level).
@@ -729,7 +843,8 @@ int plexa_split_edge(plexa_node *s, plexa_adjacency_edge *cell, int level, plexa
       return 0;
     c2->edge->label = e->label;
     plexa_edge_unlink(e, ctx);
-    return plexa_split_edge(s, c1, level, ctx) && plexa_split_edge(dummy, c2, dummy_level, ctx);
+    return plexa_split_edge(s, c1, level, ctx, batch) &&
+           plexa_split_edge(dummy, c2, dummy_level, ctx, batch);
   }
 }
 

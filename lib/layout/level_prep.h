@@ -59,10 +59,32 @@ plexa_node *plexa_dummy_cluster_frame(const plexa_edge *edge, int level, plexa_c
 plexa_node *plexa_cluster_frame_between(plexa_node *a, plexa_node *b, int level,
                                         plexa_context *ctx);
 
+// Edges that splitting has replaced by their segments but whose cells are
+// still in their end nodes' lists. Taking a cell out of a singly linked list
+// walks the list up to it, so taking each one at once costs a node with k
+// long edges about k * k / 2 steps; the batch takes them all in one walk of
+// each list instead (plexa_split_batch_finish). Removing distinct cells from
+// a list gives the same list in any order and between any pushes at its
+// head, so the lists end as if each cell had been taken at once, provided
+// nothing reads them in between except to skip the batch's edges.
+struct plexa_split_batch {
+  plexa_edge **edges; // open addressing, NULL for a free slot
+  int capacity;       // a power of two, 0 while unused
+  int count;
+  bool failed; // out of memory: later edges are unlinked at once
+};
+
+// 1 when `edge` waits in the batch for its cells to be taken.
+bool plexa_split_batch_holds(const plexa_split_batch *batch, const plexa_edge *edge);
+// Takes the cells of the batch's edges out of their lists, one walk of each
+// list, and releases the batch's own memory.
+void plexa_split_batch_finish(plexa_split_batch *batch, plexa_context *ctx);
+
 // Makes the successor edge in `cell` of `source` (on `level`) span one level.
-// 0 when out of memory.
+// 0 when out of memory. With a batch, an edge replaced by its segments leaves
+// its cells in the lists for the batch to take.
 int plexa_split_edge(plexa_node *source, plexa_adjacency_edge *cell, int level,
-                     plexa_context *ctx);
+                     plexa_context *ctx, plexa_split_batch *batch = nullptr);
 int plexa_adjacent_double_edges(plexa_context *ctx);
 
 // 1 when the nodes may not be joined by a near-edge connection: near edges

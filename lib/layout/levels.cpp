@@ -425,21 +425,29 @@ int split_all_edges(plexa_context *ctx) {
     first[level] = ctx->levels[level].order;
   // A level that splitting adds below the last one (self-loops and detours)
   // holds only such dummies.
-  for (int level = 0; level < levels; level++) {
-    for (plexa_node_list *cell = first[level]; cell; cell = cell->next) {
+  // Replaced edges leave their cells to the batch (a hub's lists would
+  // otherwise be walked once per long edge); the walk skips them as if they
+  // were gone.
+  plexa_split_batch batch = {};
+  int ok = 1;
+  for (int level = 0; ok && level < levels; level++) {
+    for (plexa_node_list *cell = first[level]; ok && cell; cell = cell->next) {
       plexa_node *n = cell->node;
       plexa_adjacency_edge *next = nullptr;
       for (plexa_adjacency_edge *a = n->succ; a; a = next) {
         next = a->next;
-        if (!plexa_split_edge(n, a, level, ctx)) {
-          std::free(first);
-          return 0;
+        if (plexa_split_batch_holds(&batch, a->edge))
+          continue;
+        if (!plexa_split_edge(n, a, level, ctx, &batch)) {
+          ok = 0;
+          break;
         }
       }
     }
   }
+  plexa_split_batch_finish(&batch, ctx);
   std::free(first);
-  return 1;
+  return ok;
 }
 
 // A label node with two successors (or two predecessors) after reversals:

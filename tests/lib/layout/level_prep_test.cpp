@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "layout/level_prep.h"
 #include "layout_test_util.h"
@@ -214,6 +215,58 @@ TEST(LevelPrep, AnEdgeOverFourLevelsGetsThreeDummiesWithTheLabelInTheMiddle) {
                 EXPECT_STREQ(second_segment->label, "mid");
                 EXPECT_EQ(second_segment->end->depth, 3);
               });
+}
+
+// A node whose long edges are split one after another: its lists end with
+// one live segment per edge, in the order of the splits, also where edges
+// are turned round first or detour on their level, and no cell of a
+// replaced edge stays behind.
+TEST(LevelPrep, ManyLongEdgesOfOneNodeLeaveOnlyTheirSegmentsInOrder) {
+  std::string gdl = "graph: { node: { title: \"h\" level: 0 } node: { title: \"x\" level: 0 }";
+  for (int i = 1; i <= 3; i++)
+    gdl += " node: { title: \"c" + std::to_string(i) + "\" level: " + std::to_string(i) + " }";
+  const int n = 30;
+  for (int i = 0; i < n; i++) {
+    std::string t = "t" + std::to_string(i);
+    gdl += " node: { title: \"" + t + "\" level: 4 } edge: { source: \"h\" target: \"" + t + "\" }";
+    // Edges into h from below span four levels after their turn.
+    if (i % 7 == 3)
+      gdl += " edge: { source: \"" + t + "\" target: \"h\" }";
+  }
+  gdl += " edge: { source: \"h\" target: \"x\" } }";
+  level_phase(gdl, nothing, [&](plexa_context *ctx) {
+    for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes})
+      for (plexa_node *v = list; v; v = v->next) {
+        for (plexa_adjacency_edge *c = v->succ; c; c = c->next) {
+          EXPECT_NE(c->edge->is_invisible, PLEXA_EDGE_NOT_IN_GRAPH) << title(v);
+          EXPECT_EQ(c->edge->start, v);
+          EXPECT_EQ(c->edge->end->depth, v->depth + 1) << title(v);
+        }
+        for (plexa_adjacency_edge *c = v->pred; c; c = c->next) {
+          EXPECT_NE(c->edge->is_invisible, PLEXA_EDGE_NOT_IN_GRAPH) << title(v);
+          EXPECT_EQ(c->edge->end, v) << title(v);
+        }
+      }
+    // h's first segments, front to back. Each split pushes its first segment
+    // at the front: h's own edges are split first, from the back of its list
+    // (the edges read last) to its front, so their chains run t0 .. t29; the
+    // edges from below are turned round and split when the walk reaches
+    // level 4 (whose list also holds the nodes read last first), so theirs
+    // come before, t3 .. t24.
+    std::vector<int> ends;
+    for (plexa_adjacency_edge *c = find_node(ctx, "h")->succ; c; c = c->next) {
+      plexa_node *v = c->edge->end;
+      while (v->dummy_node && v->succ && !v->succ->next)
+        v = v->succ->edge->end;
+      std::string end = title(v);
+      if (!end.empty() && end[0] == 't')
+        ends.push_back(std::stoi(end.substr(1)));
+    }
+    std::vector<int> expected = {3, 10, 17, 24};
+    for (int i = 0; i < n; i++)
+      expected.push_back(i);
+    EXPECT_EQ(ends, expected);
+  });
 }
 
 } // namespace

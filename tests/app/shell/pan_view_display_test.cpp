@@ -202,10 +202,12 @@ TEST_F(PanView, SpaceMouseRecordsPanAndScaleTheCurrentWindow) {
   PlexaApply3DxRecord(record(0, 0, -41));
   EXPECT_NEAR(view()->currentScaleFactor(), scale, 1e-4);
   EXPECT_NE(w->scaleText().find(std::to_string(std::lrint(scale * 100)) + "%"), std::string::npos);
-  // A record 0.2 s old does nothing at all.
+  // A record past the 0.2 s limit does nothing at all (well past it: the
+  // two clock readings may fall in one microsecond, and the age then comes
+  // out a rounding step under 0.2).
   const PlexaPoint s1 = view()->model().scrollOrigin();
   const float s2 = view()->currentScaleFactor();
-  PlexaApply3DxRecord(record(500, 500, 100, 0.2));
+  PlexaApply3DxRecord(record(500, 500, 100, 0.3));
   EXPECT_EQ(view()->model().scrollOrigin().x, s1.x);
   EXPECT_EQ(view()->model().scrollOrigin().y, s1.y);
   EXPECT_FLOAT_EQ(view()->currentScaleFactor(), s2);

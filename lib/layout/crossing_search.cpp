@@ -910,23 +910,7 @@ void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros,
   const int mid = lo + (hi - lo) / 2;
   sort_with_zeros(a, buf, lo, mid, zeros, counts);
   sort_with_zeros(a, buf, mid + 1, hi, zeros, counts);
-  if (weight_after(&a[mid], &a[mid + 1]) <= 0) {
-    return; // the two runs are in order already
-  }
-  int i = lo, j = mid + 1, k = lo;
-  while (i <= mid && j <= hi) {
-    const int right = weight_after(&a[i], &a[j]);
-    buf[k++] = a[right ? j : i];
-    j += right;
-    i += 1 - right;
-  }
-  while (i <= mid) {
-    buf[k++] = a[i++];
-  }
-  while (j <= hi) {
-    buf[k++] = a[j++];
-  }
-  memcpy(a + lo, buf + lo, sizeof(Weight) * static_cast<size_t>(n));
+  plexa_sort_detail::merge_runs(a, buf, lo, mid, hi, weight_after);
 }
 
 // Sorts the keys of the level last weighed into ids. In one component

@@ -156,14 +156,10 @@ template <class T, class Cmp> void insertion(T *a, int lo, int hi, Cmp cmp) {
   }
 }
 
-template <class T, class Cmp> void merge_buffered(T *a, T *buf, int lo, int hi, Cmp cmp) {
-  if (hi - lo < 8) {
-    insertion(a, lo, hi, cmp);
-    return;
-  }
-  const int mid = lo + (hi - lo) / 2;
-  merge_buffered(a, buf, lo, mid, cmp);
-  merge_buffered(a, buf, mid + 1, hi, cmp);
+// Merges the sorted runs a[lo..mid] and a[mid+1..hi] stably through buf:
+// the merge step of merge_buffered, shared by the sorts that must take
+// exactly its steps.
+template <class T, class Cmp> void merge_runs(T *a, T *buf, int lo, int mid, int hi, Cmp cmp) {
   if (cmp(&a[mid], &a[mid + 1]) <= 0) {
     return; // the two runs are in order already
   }
@@ -184,6 +180,17 @@ template <class T, class Cmp> void merge_buffered(T *a, T *buf, int lo, int hi, 
   for (k = lo; k <= hi; k++) {
     a[k] = buf[k];
   }
+}
+
+template <class T, class Cmp> void merge_buffered(T *a, T *buf, int lo, int hi, Cmp cmp) {
+  if (hi - lo < 8) {
+    insertion(a, lo, hi, cmp);
+    return;
+  }
+  const int mid = lo + (hi - lo) / 2;
+  merge_buffered(a, buf, lo, mid, cmp);
+  merge_buffered(a, buf, mid + 1, hi, cmp);
+  merge_runs(a, buf, lo, mid, hi, cmp);
 }
 
 template <class T> void reverse(T *a, int lo, int hi) { // [lo, hi)

@@ -2227,9 +2227,13 @@ int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl,
 place flat_place(const shift_memory *m, int f) { return {m->xs[f], m->ys[f], m->ws[f], m->hs[f]}; }
 
 int64_t flat_dummy_limit(int64_t b, const shift_memory *m, int f, int nl, int nr) {
-  if (m->first[f] == m->succ_from[f] || m->succ_from[f] == m->near_from[f])
+  // A shift of 0 stays 0, a shift left is limited only past the left
+  // neighbour, one right only past the right one: only that one's place is
+  // read.
+  if (b == 0 || m->first[f] == m->succ_from[f] || m->succ_from[f] == m->near_from[f])
     return b;
-  const place left = nl >= 0 ? flat_place(m, nl) : place{}, right = nr >= 0 ? flat_place(m, nr) : place{};
+  const place left = nl >= 0 && b < 0 ? flat_place(m, nl) : place{};
+  const place right = nr >= 0 && b > 0 ? flat_place(m, nr) : place{};
   return dummy_limit(b, flat_place(m, f), flat_place(m, m->around[m->first[f]]),
                      flat_place(m, m->around[m->succ_from[f]]), nl >= 0 ? &left : nullptr, nr >= 0 ? &right : nullptr);
 }

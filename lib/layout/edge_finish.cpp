@@ -243,6 +243,43 @@ int plexa_highest_lower_bend(const plexa_edge *e, plexa_context *ctx) { return p
 
 namespace {
 
+// The walks over a whole row load the row's node records and their
+// outermost edges one after another, each a miss of its own; these ask for
+// them ahead, in two steps (a node's edges are known once its record has
+// come): the records of the node `row_ahead` positions on, the edges of the
+// one half as far.
+constexpr int row_ahead = 16;
+
+void prefetch_node(plexa_node *const *row, int j, int n) {
+  if (j >= n)
+    return;
+  const plexa_node *v = row[j];
+  __builtin_prefetch(&v->width);
+  __builtin_prefetch(&v->x_loc);
+  __builtin_prefetch(&v->border_mark);
+  __builtin_prefetch(&v->succ);
+}
+
+// upper: the edges toward the level below (successors), else above.
+void prefetch_edges(plexa_node *const *row, int j, int n, int upper) {
+  if (j >= n)
+    return;
+  const plexa_node *v = row[j];
+  const plexa_edge *a = upper ? v->succ_left : v->pred_left, *b = upper ? v->succ_right : v->pred_right;
+  const plexa_adjacency_edge *c = upper ? v->succ : v->pred;
+  if (a)
+    __builtin_prefetch(a);
+  if (b && b != a)
+    __builtin_prefetch(b);
+  if (c)
+    __builtin_prefetch(c);
+}
+
+void prefetch_row(plexa_node *const *row, int i, int n, int upper) {
+  prefetch_node(row, i + row_ahead, n);
+  prefetch_edges(row, i + row_ahead / 2, n, upper);
+}
+
 // Detour dummies of a level: the meeting point of two edges that leave (or
 // enter) the dummy goes to the level's bottom (or top). 1 when a y changed.
 int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom) {
@@ -283,7 +320,9 @@ void row_extents(plexa_context *ctx, int level, int64_t *top, int64_t *bottom, i
   *bottom = INT_MIN;
   *box_top = INT_MAX;
   *box_bottom = INT_MIN;
-  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+  const int count = plexa_level_count(ctx, level);
+  for (int i = 0; i < count; i++) {
+    prefetch_node(row, i + row_ahead, count);
     const plexa_node *k = row[i];
     const int64_t end = static_cast<int64_t>(k->y_loc) + k->height;
     if (k->y_loc < *top)
@@ -300,6 +339,7 @@ void row_extents(plexa_context *ctx, int level, int64_t *top, int64_t *bottom, i
 // Whether the bend and straightening rounds of this thread's layouts keep
 // track of what changed (plexa_edge_finish_track_changes).
 thread_local int track_changes = 1;
+
 
 // What a bend round of a gap must look at again. A node's visit sets the
 // bends of its edges from the bend limits of its outermost edges and from
@@ -578,6 +618,7 @@ struct gap_indexes {
 int row_sorted(plexa_node *const *row, int n, int upper, gap_side *g) {
   int sorted = 1;
   for (int i = 0; i < n; i++) {
+    prefetch_node(row, i + row_ahead, n);
     g->has[i] = (upper ? row[i]->succ : row[i]->pred) != nullptr;
     g->left[i] = row[i]->x_loc;
     g->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
@@ -755,6 +796,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
                        ? index->plan
                        : nullptr;
   bend_memory::gap *kept = plan ? &memory->gap_of[l] : nullptr;
+  int was_kept = 0;
   if (memory && !plan)
     memory->forget(l);
   if (plan) {
@@ -772,6 +814,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
     }
     if (kept->valid && (kept->box_bottom != box_bottom || kept->box_next_top != box_next_top || !memory->ends_ok))
       kept->valid = 0;
+    was_kept = kept->valid;
     if (kept->valid) {
       // The rows are as the gap's last rounds left them but for the nodes
       // marked as changed: only those and the nodes whose ranges hold one
@@ -815,7 +858,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
     int changed = 0;
+    // A round that looks at every node (the first of a gap not kept, or
+    // every round without tracking) asks for the records ahead.
+    const int sweep = !plan || (r == 2 && !was_kept);
     for (int i = 0; i < nu; i++) {
+      if (sweep)
+        prefetch_row(upper, i, nu, 1);
       if (plan) {
         if (!plan->side[0].has[i] || !must_visit(*plan, 0, upper, i, l + 1))
           continue;
@@ -879,6 +927,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         plan->side[0].visited[i] = plan->clock;
     }
     for (int i = 0; i < nl; i++) {
+      if (sweep)
+        prefetch_row(lower, i, nl, 0);
       if (plan) {
         if (!plan->side[1].has[i] || !must_visit(*plan, 1, lower, i, l))
           continue;

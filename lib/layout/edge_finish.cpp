@@ -516,6 +516,31 @@ struct bend_memory {
     if (i >= 0)
       passed[s][i] = 1;
   }
+  // A plain dummy of the level, at coord_nodes index `at`, moved sideways
+  // (or its edges' inner ends changed): its box now runs from x to
+  // right_side. Its edges' points changed, and every point of it that a
+  // slanted piece passing it clears, in both its gaps; its sides are taken
+  // into the rows the gaps kept. The walk ranges of the other nodes of its
+  // row are those kept unless it stood in one or just beyond its end (the
+  // first node a walk stops at): while the row stands left to right the
+  // searches give the same positions otherwise. A gap whose row no longer
+  // stands left to right around it is forgotten.
+  void moved_sideways(int at, int level, const plexa_edge *e1, const plexa_edge *e2, int x, int64_t right_side) {
+    if (!ok)
+      return;
+    edge_changed(e1);
+    edge_changed(e2);
+    passed[0][at] = passed[1][at] = 1;
+    left[at] = x;
+    right[at] = right_side;
+    const int first = ctx->levels[level].work_a, last = first + plexa_level_count(ctx, level) - 1;
+    const int ordered = (at == first || (left[at - 1] <= left[at] && right[at - 1] <= right[at])) &&
+                        (at == last || (left[at] <= left[at + 1] && right[at] <= right[at + 1]));
+    if (!ordered) {
+      forget(level - 1);
+      forget(level);
+    }
+  }
 };
 
 struct gap_side {
@@ -826,9 +851,11 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         gs.changed_before[0] = 0;
         for (int i = 0; i < gs.count; i++)
           gs.changed_before[i + 1] = gs.changed_before[i] + passed[i];
+        // A range, with the position just beyond each end (a node moved
+        // sideways there may lengthen it).
         auto any_in = [&](int lo, int hi) {
-          lo = std::max(lo, 0);
-          hi = std::min(hi, gs.count - 1);
+          lo = std::max(lo - 1, 0);
+          hi = std::min(hi + 1, gs.count - 1);
           return lo <= hi && gs.changed_before[hi + 1] > gs.changed_before[lo];
         };
         for (int i = 0; i < gs.count; i++) {
@@ -1963,11 +1990,9 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
         if (memory) {
           const int now[9] = {sides.sides.left[w.at], w.e1[0], w.e1[1], w.e1[2], w.e1[3],
                               w.e2[0],                w.e2[1], w.e2[2], w.e2[3]};
-          if (!std::equal(was, was + 9, now)) {
-            // The rows of both gaps of the level may have moved.
-            memory->forget(plan.layout->level_of[k] - 1);
-            memory->forget(plan.layout->level_of[k]);
-          }
+          if (!std::equal(was, was + 9, now))
+            memory->moved_sideways(w.at, plan.layout->level_of[k], plan.layout->edges[2 * k],
+                                   plan.layout->edges[2 * k + 1], sides.sides.left[w.at], sides.sides.right[w.at]);
         }
         if (done) {
           plan.moved(k);

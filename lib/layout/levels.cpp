@@ -589,7 +589,6 @@ struct gathered_levels {
           continue;
         }
         nodes[start[i] + static_cast<size_t>(got[i]++)] = c->node;
-        __builtin_prefetch(&c->node->connection);
         cells[i] = c->next;
         if (c->next)
           active[kept++] = i;
@@ -639,8 +638,11 @@ int prepare_crossings(plexa_context *ctx) {
     }
     for (int i = 0; i < count; i++) {
       if (i + 16 < count) {
+        // What is read here lies on the cache lines of marked, pred and
+        // connection (and between them).
         __builtin_prefetch(&v[i + 16]->marked);
         __builtin_prefetch(&v[i + 16]->pred);
+        __builtin_prefetch(&v[i + 16]->connection);
       }
       if (i + 8 < count) {
         if (v[i + 8]->pred)

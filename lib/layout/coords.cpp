@@ -76,7 +76,8 @@ void add_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *valu
   }
 }
 
-int64_t mean(int64_t value, int64_t weight) { return weight == 0 ? 0 : value / weight; }
+// (Weight 1, a single edge of priority 1 at factor 1, without a division.)
+int64_t mean(int64_t value, int64_t weight) { return weight == 1 ? value : weight == 0 ? 0 : value / weight; }
 
 } // namespace
 
@@ -435,10 +436,11 @@ struct shift_memory {
     std::free(near_from);
     std::free(dep_first);
     std::free(deps);
-    for (int k = 0; k < 2; k++) {
+    for (int k = 0; k < SUMS; k++) {
       std::free(sum_dirty[k]);
       std::free(sum_value[k]);
     }
+    std::free(sum_spread);
     std::free(rub_dirty);
     std::free(rub_pending);
     std::free(prev_anchor);
@@ -480,6 +482,7 @@ struct shift_memory {
       drop(sum_dirty[k]);
       drop(sum_value[k]);
     }
+    drop(sum_spread);
     drop(rub_dirty);
     drop(rub_pending);
     rub_shift = nullptr;
@@ -627,10 +630,13 @@ struct shift_memory {
   int dependents_known = 0; // 1 built, -1 out of memory
 
   // The two deviation sums, kept up to date: every node's term, the sum, and
-  // a bit per node whose term may have changed since the sum was last taken.
-  // The terms are integers, so the order of the additions does not matter.
+  // a bit per node that moved since the sum was last taken (its term and
+  // those of the nodes that depend on it may have changed; they are found
+  // when the sum is taken, once however often it moved). The terms are
+  // integers, so the order of the additions does not matter.
   enum { SUM_DEVIATION, SUM_PORT_DEVIATION, SUMS };
   uint64_t *sum_dirty[SUMS] = {};
+  uint64_t *sum_spread = nullptr; // scratch: the terms to take again
   // A term beyond an int ends the keeping of that sum for good (sum_off):
   // it is summed term by term from then on.
   int *sum_value[SUMS] = {};
@@ -735,9 +741,11 @@ struct shift_memory {
       return 1;
     if (sum_off[k] || !need_dependents())
       return 0;
+    if (!sum_spread)
+      sum_spread = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     sum_dirty[k] = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     sum_value[k] = static_cast<int *>(std::calloc(total, sizeof(int)));
-    if (!sum_dirty[k] || !sum_value[k]) {
+    if (!sum_spread || !sum_dirty[k] || !sum_value[k]) {
       forget_sum(k);
       return 0;
     }
@@ -847,11 +855,8 @@ struct shift_memory {
     if (dependents_known <= 0)
       return;
     for (int k = 0; k < SUMS; k++)
-      if (sum_dirty[k]) {
+      if (sum_dirty[k])
         set_bit(sum_dirty[k], f);
-        for (int i = dep_first[f]; i < dep_first[f + 1]; i++)
-          set_bit(sum_dirty[k], deps[i]);
-      }
     if (!rubber)
       return;
     const int base = ctx->levels[level].work_a, end = base + plexa_level_count(ctx, level);
@@ -1362,7 +1367,8 @@ namespace {
 
 int shift_at(const plexa_context *ctx, int flat) {
   const int w = ctx->coord_weight[flat];
-  return w == 0 ? 0 : ctx->coord_shift[flat] / w;
+  // Weight 1 (every block shift) without a division.
+  return w == 1 ? ctx->coord_shift[flat] : w == 0 ? 0 : ctx->coord_shift[flat] / w;
 }
 
 } // namespace
@@ -1576,7 +1582,11 @@ void merge_block_list(int *shift, int *mark, int n, shift_memory *m) {
       starts[count++] = i;
   }
   starts[count] = n;
-  auto value_of = [&](int from, int to) { return (sums[to] - sums[from]) / (to - from); };
+  // (A block of one node without a division.)
+  auto value_of = [&](int from, int to) {
+    const int64_t sum = sums[to] - sums[from];
+    return to - from == 1 ? sum : sum / (to - from);
+  };
   for (;;) {
     int merged = 0, left = 0;
     int64_t sum = 0, blocks = 0, value = 0;
@@ -1922,17 +1932,32 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
     m->sum_ready[k] = 1;
     return total;
   }
-  int64_t total = m->sum_total[k];
-  for (int f = shift_memory::next_bit(dirty, 0, m->total); f < m->total;
-       f = shift_memory::next_bit(dirty, f + 1, m->total)) {
-    const int64_t v = term(ctx->coord_nodes[f], f);
-    if (v > INT_MAX || v < INT_MIN)
-      return give_up();
-    total += v - value[f];
-    value[f] = static_cast<int>(v);
-  }
-  for (int w = 0; w < m->words(); w++)
+  // The nodes that moved and those that depend on them.
+  uint64_t *spread = m->sum_spread;
+  for (int w = 0; w < m->words(); w++) {
+    for (uint64_t bits = dirty[w]; bits; bits &= bits - 1) {
+      const int f = w * 64 + __builtin_ctzll(bits);
+      shift_memory::set_bit(spread, f);
+      for (int i = m->dep_first[f]; i < m->dep_first[f + 1]; i++)
+        shift_memory::set_bit(spread, m->deps[i]);
+    }
     dirty[w] = 0;
+  }
+  int64_t total = m->sum_total[k];
+  for (int w = 0; w < m->words(); w++) {
+    for (uint64_t bits = spread[w]; bits; bits &= bits - 1) {
+      const int f = w * 64 + __builtin_ctzll(bits);
+      const int64_t v = term(ctx->coord_nodes[f], f);
+      if (v > INT_MAX || v < INT_MIN) {
+        for (int u = 0; u < m->words(); u++)
+          spread[u] = 0;
+        return give_up();
+      }
+      total += v - value[f];
+      value[f] = static_cast<int>(v);
+    }
+    spread[w] = 0;
+  }
   m->sum_total[k] = total;
   return total;
 }

@@ -760,12 +760,14 @@ int weigh_level(Space &s, int level, int from_pred) {
   const int base = first[s.start[level]];
   const int one_component = s.single[level];
   const int first_id = s.start[level];
-  int *one_end = s.one_end;
+  int *one_end = s.one_end, *ends = s.ends;
+  float *weight = s.weight;
+  int *ints = s.ints;
   int zero_free = 1;
   // The weights in the order of the ids, which is that of the arrays.
   for (int v = first_id, end = s.start[level + 1]; v < end; v++) {
     const int f = first[v], k = first[v + 1] - f;
-    int *block = s.ends + (f - base);
+    int *block = ends + (f - base);
     if (k == 1) {
       const int p = pos[other[f]];
       one_end[v - first_id] = p;
@@ -774,7 +776,7 @@ int weigh_level(Space &s, int level, int from_pred) {
         // and the median p + 1 + 0 / 512 are both p + 1 rounded to single
         // precision (scaling by 512 is exact).
         block[0] = p;
-        s.weight[v] = static_cast<float>(p + 1); // never 0.0
+        weight[v] = static_cast<float>(p + 1); // never 0.0
         continue;
       }
     } else {
@@ -803,7 +805,7 @@ int weigh_level(Space &s, int level, int from_pred) {
     if (k == 2 || k == 3) {
       sort_short_block(block, k);
     } else if (k > 3) {
-      sort_block(block, k, s.ints);
+      sort_block(block, k, ints);
     }
     float w = bary;
     if (mode != 0) {
@@ -827,7 +829,7 @@ int weigh_level(Space &s, int level, int from_pred) {
         w = static_cast<float>(static_cast<double>(med) + static_cast<double>(bary) / 10000.0);
       }
     }
-    s.weight[v] = w;
+    weight[v] = w;
     zero_free &= w != 0.0f;
   }
   s.one_component = one_component;
@@ -982,12 +984,28 @@ void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros,
 // weights of 0.0 compare equal to their neighbours (no strict weak order
 // then, so its exact steps matter); a level of one component sorts smaller
 // keys the same way.
-void sort_items(Space &s, int *ids, int n) {
+//
+// With `place`, the ids' positions are set to their places in the same
+// pass (ids is then the level's own order).
+template <class Sorted> void write_ids(Space &s, int *ids, const Sorted *sorted, int n, int place) {
+  if (!place) {
+    for (int i = 0; i < n; i++) {
+      ids[i] = sorted[i].id;
+    }
+    return;
+  }
+  int *pos = s.pos;
+  for (int i = 0; i < n; i++) {
+    const int v = sorted[i].id;
+    ids[i] = v;
+    pos[v] = i;
+  }
+}
+
+void sort_items(Space &s, int *ids, int n, int place) {
   if (s.zero_free && n >= 64) {
     sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo, s.key_hi);
-    for (int i = 0; i < n; i++) {
-      ids[i] = s.weights[i].id;
-    }
+    write_ids(s, ids, s.weights, n, place);
     return;
   }
   if (s.one_component) {
@@ -998,17 +1016,13 @@ void sort_items(Space &s, int *ids, int n) {
     if (n >= 2) {
       sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros, s.radix);
     }
-    for (int i = 0; i < n; i++) {
-      ids[i] = s.weights[i].id;
-    }
+    write_ids(s, ids, s.weights, n, place);
     return;
   }
   // A lambda, so that the comparison is inlined into the sort.
   plexa_sort_array(s.items, n, s.item_buffer,
                    [](const Item *x, const Item *y) { return compare_items(x, y); });
-  for (int i = 0; i < n; i++) {
-    ids[i] = s.items[i].id;
-  }
+  write_ids(s, ids, s.items, n, place);
 }
 
 // Nodes with a horizontal order of one level into that order (by component,
@@ -1072,12 +1086,8 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
   // A direct pair's counts read the gathered ends, not the moved level's
   // positions, so those are set only once the order is kept.
   const int direct = s.direct[pair];
-  sort_items(s, s.a, width);
   memcpy(s.old, ids, sizeof(int) * static_cast<size_t>(width));
-  memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
-  if (!direct) {
-    set_positions(s, moved);
-  }
+  sort_items(s, ids, width, !direct);
   if (s.has_order[moved]) {
     apply_horizontal_order(s, moved);
   }
@@ -1333,7 +1343,7 @@ int rotate_level(Space &s, int level, int from_pred) {
   if (weigh_level(s, level, from_pred)) {
     memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
   } else {
-    sort_items(s, s.a, width);
+    sort_items(s, s.a, width, 0);
   }
   if (!rotate_runs(s, s.a, width)) {
     return 0;

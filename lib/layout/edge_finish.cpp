@@ -2022,14 +2022,15 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
         const int64_t size = dev < 0 ? -dev : dev;
         plan.total += size - plan.deviation[k];
         plan.deviation[k] = size;
-        plan.watch(k, -1);
+        const int toward_right = dev < 0;
+        const int at = dev == 0 ? -1 : toward_right ? w.right : w.left;
+        // The obstacle it watches now (where in the obstacle's list does
+        // not matter: a move marks every dummy of the list).
+        plan.watch(k, at);
         if (dev == 0)
           continue;
-        const int toward_right = dev < 0;
-        const int at = toward_right ? w.right : w.left;
         const int distance = plexa_clamp_int(size);
         if (at >= 0) {
-          plan.watch(k, at);
           // No room: the move would answer 0 before changing anything.
           const int64_t room = sides.room(w.at, at, toward_right, xlspace);
           if ((distance < room ? distance : room) < 1)

@@ -507,7 +507,50 @@ int64_t group_crossings(int level, around_level &a, plexa_context *ctx) {
   return total;
 }
 
-int expand_group(int level, plexa_node *v, around_level &around, plexa_context *ctx) {
+// Where a leader's group goes in: the link that points at the leader's cell
+// and the level's length without the group. The expansion walks the level
+// anyway, so the splices need neither search the cell nor count the level
+// again (each would be a walk of the whole level per group).
+struct group_place {
+  plexa_node_list **link;
+  int length;
+};
+
+int list_cells(const plexa_node_list *head) {
+  int n = 0;
+  for (; head; head = head->next) {
+    n++;
+  }
+  return n;
+}
+
+// plexa_splice_group with the leader's cell known.
+void splice_at(int level, const group_place &at, plexa_context *ctx) {
+  plexa_depth_entry *entry = &ctx->work_levels[level];
+  plexa_node_list *cell = *at.link;
+  ctx->splice_link = at.link;
+  ctx->splice_cell = cell;
+  ctx->splice_next = cell->next;
+  if (ctx->expand_left_head) {
+    *at.link = ctx->expand_left_head;
+    ctx->expand_left_tail->next = cell;
+  }
+  if (ctx->expand_right_head) {
+    cell->next = ctx->expand_right_head;
+    ctx->expand_right_tail->next = ctx->splice_next;
+  }
+  entry->count = at.length + list_cells(ctx->expand_left_head) + list_cells(ctx->expand_right_head);
+}
+
+// plexa_unsplice_group after splice_at.
+void unsplice_at(int level, const group_place &at, plexa_context *ctx) {
+  *ctx->splice_link = ctx->splice_cell;
+  ctx->splice_cell->next = ctx->splice_next;
+  ctx->work_levels[level].count = at.length;
+}
+
+int expand_group(int level, plexa_node *v, const group_place &at, around_level &around,
+                 plexa_context *ctx) {
   v->succ = v->save_succ;
   v->pred = v->save_pred;
   v->out_degree = list_length(v->succ);
@@ -527,49 +570,49 @@ int expand_group(int level, plexa_node *v, around_level &around, plexa_context *
     if (!build_arrangement(v, 0, ctx)) {
       return 0;
     }
-    plexa_splice_group(level, v, ctx);
+    splice_at(level, at, ctx);
     int64_t normal = group_crossings(level, around, ctx);
     const int full = normal == -1;
     if (full) {
       normal = crossings_around(level, ctx);
     }
-    plexa_unsplice_group(level, ctx);
+    unsplice_at(level, at, ctx);
     if (normal < 0 || !build_arrangement(v, 1, ctx)) {
       return 0;
     }
-    plexa_splice_group(level, v, ctx);
+    splice_at(level, at, ctx);
     int64_t mirror = full ? crossings_around(level, ctx) : group_crossings(level, around, ctx);
     if (mirror == -1 && !full) {
       // Cannot happen: both arrangements have the same ends.
-      plexa_unsplice_group(level, ctx);
+      unsplice_at(level, at, ctx);
       if (!build_arrangement(v, 0, ctx)) {
         return 0;
       }
-      plexa_splice_group(level, v, ctx);
+      splice_at(level, at, ctx);
       normal = crossings_around(level, ctx);
-      plexa_unsplice_group(level, ctx);
+      unsplice_at(level, at, ctx);
       if (normal < 0 || !build_arrangement(v, 1, ctx)) {
         return 0;
       }
-      plexa_splice_group(level, v, ctx);
+      splice_at(level, at, ctx);
       mirror = crossings_around(level, ctx);
     }
     if (mirror < 0) {
       return 0;
     }
     if (normal < mirror) {
-      plexa_unsplice_group(level, ctx);
+      unsplice_at(level, at, ctx);
       if (!build_arrangement(v, 0, ctx)) {
         return 0;
       }
-      plexa_splice_group(level, v, ctx);
+      splice_at(level, at, ctx);
     }
     return 1;
   }
   if (!build_arrangement(v, mirrored, ctx)) {
     return 0;
   }
-  plexa_splice_group(level, v, ctx);
+  splice_at(level, at, ctx);
   return 1;
 }
 
@@ -2122,18 +2165,33 @@ int plexa_expand_near_groups(plexa_context *ctx) {
   around_level around;
   for (int level = 0; level <= ctx->last_level + 1; level++) {
     int expanded = 0;
+    plexa_depth_entry *entry = &ctx->work_levels[level];
+    // The walk keeps the link to the current cell and the level's length.
+    group_place at{&entry->order, -1};
     plexa_node_list *next;
-    for (plexa_node_list *c = ctx->work_levels[level].order; c; c = next) {
+    for (plexa_node_list *c = entry->order; c; c = next) {
       next = c->next;
       plexa_node *v = c->node;
       const plexa_connection *cn = v->connection;
       if (v->marked != 0 || !cn ||
           !(leads_to(cn->left_edge, cn->left_node) || leads_to(cn->right_edge, cn->right_node))) {
+        at.link = &c->next;
         continue;
       }
-      if (!expand_group(level, v, around, ctx)) {
+      if (at.length < 0) {
+        at.length = list_cells(entry->order);
+      }
+      if (!expand_group(level, v, at, around, ctx)) {
         return 0;
       }
+      // The group's cells now stand from *at.link to the leader's right
+      // members; the next cell follows the last of them.
+      at.length = entry->count;
+      plexa_node_list *last = c;
+      while (last->next != next) {
+        last = last->next;
+      }
+      at.link = &last->next;
       expanded = 1;
     }
     if (!expanded) {

@@ -510,10 +510,12 @@ int64_t group_crossings(int level, around_level &a, plexa_context *ctx) {
 // Where a leader's group goes in: the link that points at the leader's cell
 // and the level's length without the group. The expansion walks the level
 // anyway, so the splices need neither search the cell nor count the level
-// again (each would be a walk of the whole level per group).
+// again (each would be a walk of the whole level per group). Both
+// arrangements collect the same members, so they are counted once.
 struct group_place {
   plexa_node_list **link;
   int length;
+  int members = -1;
 };
 
 int list_cells(const plexa_node_list *head) {
@@ -539,7 +541,7 @@ void splice_at(int level, const group_place &at, plexa_context *ctx) {
     cell->next = ctx->expand_right_head;
     ctx->expand_right_tail->next = ctx->splice_next;
   }
-  entry->count = at.length + list_cells(ctx->expand_left_head) + list_cells(ctx->expand_right_head);
+  entry->count = at.length + at.members;
 }
 
 // plexa_unsplice_group after splice_at.
@@ -549,8 +551,17 @@ void unsplice_at(int level, const group_place &at, plexa_context *ctx) {
   ctx->work_levels[level].count = at.length;
 }
 
-int expand_group(int level, plexa_node *v, const group_place &at, around_level &around,
+int expand_group(int level, plexa_node *v, group_place at, around_level &around,
                  plexa_context *ctx) {
+  auto arrange = [&](int mirrored_arrangement) {
+    if (!build_arrangement(v, mirrored_arrangement, ctx)) {
+      return 0;
+    }
+    if (at.members < 0) {
+      at.members = list_cells(ctx->expand_left_head) + list_cells(ctx->expand_right_head);
+    }
+    return 1;
+  };
   v->succ = v->save_succ;
   v->pred = v->save_pred;
   v->out_degree = list_length(v->succ);
@@ -567,7 +578,7 @@ int expand_group(int level, plexa_node *v, const group_place &at, around_level &
     // Free sides: the arrangement with fewer crossings, the mirrored one on a tie.
     // The crossings of the group's own edges decide as the crossings
     // around the level would; the full count only where they cannot tell.
-    if (!build_arrangement(v, 0, ctx)) {
+    if (!arrange(0)) {
       return 0;
     }
     splice_at(level, at, ctx);
@@ -577,7 +588,7 @@ int expand_group(int level, plexa_node *v, const group_place &at, around_level &
       normal = crossings_around(level, ctx);
     }
     unsplice_at(level, at, ctx);
-    if (normal < 0 || !build_arrangement(v, 1, ctx)) {
+    if (normal < 0 || !arrange(1)) {
       return 0;
     }
     splice_at(level, at, ctx);
@@ -585,13 +596,13 @@ int expand_group(int level, plexa_node *v, const group_place &at, around_level &
     if (mirror == -1 && !full) {
       // Cannot happen: both arrangements have the same ends.
       unsplice_at(level, at, ctx);
-      if (!build_arrangement(v, 0, ctx)) {
+      if (!arrange(0)) {
         return 0;
       }
       splice_at(level, at, ctx);
       normal = crossings_around(level, ctx);
       unsplice_at(level, at, ctx);
-      if (normal < 0 || !build_arrangement(v, 1, ctx)) {
+      if (normal < 0 || !arrange(1)) {
         return 0;
       }
       splice_at(level, at, ctx);
@@ -602,14 +613,14 @@ int expand_group(int level, plexa_node *v, const group_place &at, around_level &
     }
     if (normal < mirror) {
       unsplice_at(level, at, ctx);
-      if (!build_arrangement(v, 0, ctx)) {
+      if (!arrange(0)) {
         return 0;
       }
       splice_at(level, at, ctx);
     }
     return 1;
   }
-  if (!build_arrangement(v, mirrored, ctx)) {
+  if (!arrange(mirrored)) {
     return 0;
   }
   splice_at(level, at, ctx);
@@ -809,6 +820,20 @@ int cascade_on_arrays = 1;
 // the lower one, once each; otherwise, and for levels with horizontal
 // orders, the steps from there on run on the lists (after the copy is
 // written back), as they would have.
+//
+// The copy outlives one expanded level. The cascades of a graph with many
+// levels of groups run far down, and each would otherwise load the same
+// pairs again. Expanding the groups of level L changes only level L and
+// the pairs L - 1 and L (their edges move from the leaders to the members);
+// it reads the orders of L - 1 .. L + 1 and the lists of those two pairs.
+// So before the expansion of L the copy writes exactly those back; after
+// it the copy drops the levels up to L and their pairs (none is read
+// again: the cascades only go down) and keeps the rest, whose lists change
+// only by the copy's own write-backs. A kept pair written back still
+// describes its lists: writing back permutes the edges within each list,
+// and the edges between one pair of nodes keep their order, which is all
+// the ties tell apart. The rest is written back at the end, or before the
+// lists take over.
 struct cascade_pair {
   bool loaded = false, owed = false;
   // Entries of the lower level's predecessor lists, by lower id, in list
@@ -851,6 +876,9 @@ struct cascade_pair {
 
 struct cascade_level {
   bool loaded = false, moved = false;
+  // `position` of the level's nodes holds their ids (what loading a pair
+  // looks nodes up by); written backs and the expansion number them else.
+  bool ids = false;
   int n = 0;
   plexa_node **node = nullptr; // by id (the place at load)
   int *order = nullptr;        // ids by place
@@ -951,6 +979,12 @@ struct cascade {
   int load_level(int l) {
     cascade_level &lv = level[l];
     if (lv.loaded) {
+      if (!lv.ids) {
+        for (int i = 0; i < lv.n; i++) {
+          lv.node[i]->position = i;
+        }
+        lv.ids = true;
+      }
       return 1;
     }
     plexa_node_list *order = ctx->work_levels[l].order;
@@ -976,6 +1010,7 @@ struct cascade {
     }
     lv.n = n;
     lv.loaded = true;
+    lv.ids = true;
     if (n > width_capacity) {
       free(items);
       free(item_buffer);
@@ -1307,87 +1342,154 @@ struct cascade {
     return changed;
   }
 
-  // Sorts the lists of every pair counted here by the orders of its last
-  // count, numbers its levels as that count did, and writes the moved
-  // levels' orders into their cells.
+  // Sorts the lists of pair p by the orders of its last count and numbers
+  // its levels as that count did, when it was counted since it was last
+  // written. 1, or 0 when out of memory.
+  int write_pair(int p) {
+    cascade_pair &pr = pair[p];
+    if (!pr.owed) {
+      return 1;
+    }
+    cascade_level &up = level[p], &low = level[p + 1];
+    int *upper_place = up.place, *lower_place = low.place;
+    // The places of the owed orders, in the levels' scratch of places
+    // (rebuilt from the current orders below).
+    for (int i = 0; i < up.n; i++) {
+      upper_place[pr.owed_upper[i]] = i;
+    }
+    for (int i = 0; i < low.n; i++) {
+      lower_place[pr.owed_lower[i]] = i;
+    }
+    int widest = 1;
+    for (int i = 0; i < up.n; i++) {
+      const int d = pr.succ_first[i + 1] - pr.succ_first[i];
+      widest = d > widest ? d : widest;
+    }
+    for (int i = 0; i < low.n; i++) {
+      const int d = pr.pred_first[i + 1] - pr.pred_first[i];
+      widest = d > widest ? d : widest;
+    }
+    if (!reserve_keys(widest)) {
+      return 0;
+    }
+    for (int w = 0; w < low.n; w++) {
+      const int first = pr.pred_first[w], m = pr.pred_first[w + 1] - first;
+      for (int j = 0; j < m; j++) {
+        keys[j] = end_key{static_cast<int64_t>(upper_place[pr.pred_src[first + j]]) << 32 |
+                              static_cast<int64_t>(pr.pred_tie[first + j]),
+                          first + j};
+      }
+      sort_keys(m);
+      for (int j = 0; j < m; j++) {
+        pr.pred_cell[first + j]->edge = pr.pred_edge[keys[j].entry];
+      }
+    }
+    for (int u = 0; u < up.n; u++) {
+      const int first = pr.succ_first[u], m = pr.succ_first[u + 1] - first;
+      for (int j = 0; j < m; j++) {
+        keys[j] = end_key{static_cast<int64_t>(lower_place[pr.succ_tgt[first + j]]) << 32 |
+                              static_cast<int64_t>(pr.succ_tie[first + j]),
+                          first + j};
+      }
+      sort_keys(m);
+      for (int j = 0; j < m; j++) {
+        pr.succ_cell[first + j]->edge = pr.succ_edge[keys[j].entry];
+      }
+    }
+    for (int i = 0; i < up.n; i++) {
+      up.node[pr.owed_upper[i]]->position = i;
+    }
+    for (int i = 0; i < low.n; i++) {
+      low.node[pr.owed_lower[i]]->position = i;
+    }
+    for (int i = 0; i < up.n; i++) {
+      upper_place[up.order[i]] = i;
+    }
+    for (int i = 0; i < low.n; i++) {
+      lower_place[low.order[i]] = i;
+    }
+    pr.owed = false;
+    up.ids = low.ids = false;
+    return 1;
+  }
+
+  // Writes level l's order into its cells when a step moved it.
+  void write_level(int l) {
+    cascade_level &lv = level[l];
+    if (!lv.moved) {
+      return;
+    }
+    int i = 0;
+    for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
+      c->node = lv.node[lv.order[i++]];
+    }
+    lv.moved = false;
+  }
+
+  // Everything counted or moved on the copy, into the lists.
   int write_back() {
     for (int p = 0; p < levels; p++) {
-      cascade_pair &pr = pair[p];
-      if (!pr.owed) {
-        continue;
-      }
-      cascade_level &up = level[p], &low = level[p + 1];
-      int *upper_place = up.place, *lower_place = low.place;
-      // The places of the owed orders, in the levels' scratch of places
-      // (rebuilt from the current orders below).
-      for (int i = 0; i < up.n; i++) {
-        upper_place[pr.owed_upper[i]] = i;
-      }
-      for (int i = 0; i < low.n; i++) {
-        lower_place[pr.owed_lower[i]] = i;
-      }
-      int widest = 1;
-      for (int i = 0; i < up.n; i++) {
-        const int d = pr.succ_first[i + 1] - pr.succ_first[i];
-        widest = d > widest ? d : widest;
-      }
-      for (int i = 0; i < low.n; i++) {
-        const int d = pr.pred_first[i + 1] - pr.pred_first[i];
-        widest = d > widest ? d : widest;
-      }
-      if (!reserve_keys(widest)) {
+      if (!write_pair(p)) {
         return 0;
       }
-      for (int w = 0; w < low.n; w++) {
-        const int first = pr.pred_first[w], m = pr.pred_first[w + 1] - first;
-        for (int j = 0; j < m; j++) {
-          keys[j] = end_key{static_cast<int64_t>(upper_place[pr.pred_src[first + j]]) << 32 |
-                                static_cast<int64_t>(pr.pred_tie[first + j]),
-                            first + j};
-        }
-        sort_keys(m);
-        for (int j = 0; j < m; j++) {
-          pr.pred_cell[first + j]->edge = pr.pred_edge[keys[j].entry];
-        }
-      }
-      for (int u = 0; u < up.n; u++) {
-        const int first = pr.succ_first[u], m = pr.succ_first[u + 1] - first;
-        for (int j = 0; j < m; j++) {
-          keys[j] = end_key{static_cast<int64_t>(lower_place[pr.succ_tgt[first + j]]) << 32 |
-                                static_cast<int64_t>(pr.succ_tie[first + j]),
-                            first + j};
-        }
-        sort_keys(m);
-        for (int j = 0; j < m; j++) {
-          pr.succ_cell[first + j]->edge = pr.succ_edge[keys[j].entry];
-        }
-      }
-      for (int i = 0; i < up.n; i++) {
-        up.node[pr.owed_upper[i]]->position = i;
-      }
-      for (int i = 0; i < low.n; i++) {
-        low.node[pr.owed_lower[i]]->position = i;
-      }
-      for (int i = 0; i < up.n; i++) {
-        upper_place[up.order[i]] = i;
-      }
-      for (int i = 0; i < low.n; i++) {
-        lower_place[low.order[i]] = i;
-      }
-      pr.owed = false;
     }
     for (int l = 0; l < levels; l++) {
-      cascade_level &lv = level[l];
-      if (!lv.moved) {
-        continue;
-      }
-      int i = 0;
-      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
-        c->node = lv.node[lv.order[i++]];
-      }
-      lv.moved = false;
+      write_level(l);
     }
     return 1;
+  }
+
+  // What the expansion of level l reads: the orders of l - 1 .. l + 1 and
+  // the lists of the pairs l - 1 and l.
+  int write_around(int l) {
+    for (int p = l - 1; p <= l; p++) {
+      if (p >= 0 && p < levels - 1 && !write_pair(p)) {
+        return 0;
+      }
+    }
+    for (int k = l - 1; k <= l + 1; k++) {
+      if (k >= 0 && k < levels) {
+        write_level(k);
+      }
+    }
+    return 1;
+  }
+
+  // Writes back and drops the levels 0 .. l and the pairs 0 .. l (the
+  // expansion of level l changed l and the pairs l - 1 and l; the others
+  // are not read again).
+  int drop_through(int l) {
+    for (int p = 0; p <= l && p < levels; p++) {
+      if (!write_pair(p)) {
+        return 0;
+      }
+      pair[p].release();
+    }
+    for (int k = 0; k <= l && k < levels; k++) {
+      write_level(k);
+      level[k].release();
+    }
+    return 1;
+  }
+
+  // Writes everything back and drops the whole copy (before the lists take
+  // over).
+  int drop_all() {
+    if (!write_back()) {
+      return 0;
+    }
+    for (int p = 0; p < levels; p++) {
+      pair[p].release();
+      level[p].release();
+    }
+    return 1;
+  }
+
+  // A new cascade: the expansion may have numbered any kept level.
+  void begin() {
+    for (int l = 0; l < levels; l++) {
+      level[l].ids = false;
+    }
   }
 
   void sort_keys(int m) {
@@ -2163,7 +2265,13 @@ int plexa_near_group_steps_on_arrays(int on) {
 
 int plexa_expand_near_groups(plexa_context *ctx) {
   around_level around;
+  // The copy of the down steps, kept from one expanded level to the next.
+  cascade steps(ctx);
+  int copy = cascade_on_arrays && steps.start();
   for (int level = 0; level <= ctx->last_level + 1; level++) {
+    if (copy && !steps.write_around(level)) {
+      return 0;
+    }
     int expanded = 0;
     plexa_depth_entry *entry = &ctx->work_levels[level];
     // The walk keeps the link to the current cell and the level's length.
@@ -2200,8 +2308,19 @@ int plexa_expand_near_groups(plexa_context *ctx) {
     // Both pairs around the level changed; the one above is stored too, so
     // that the total stays exact.
     // On the copy when it holds for both pairs, else on the lists.
-    cascade steps(ctx);
-    const int on_arrays = cascade_on_arrays && steps.start() && steps.recount_around(level) == 1;
+    int on_arrays = 0;
+    if (copy) {
+      if (!steps.drop_through(level)) {
+        return 0;
+      }
+      steps.begin();
+      on_arrays = steps.recount_around(level) == 1;
+      if (!on_arrays) {
+        if (!steps.drop_all()) {
+          return 0;
+        }
+      }
+    }
     if (!on_arrays) {
       if (level > 0) {
         const int64_t above = plexa_count_crossings(level - 1, ctx);
@@ -2233,11 +2352,11 @@ int plexa_expand_near_groups(plexa_context *ctx) {
           break;
         }
       }
-      if (!steps.write_back()) {
-        return 0;
-      }
-      if (stopped) {
+      if (stopped || l > ctx->last_level) {
         continue;
+      }
+      if (!steps.drop_all()) {
+        return 0;
       }
     }
     for (; l <= ctx->last_level; l++) {
@@ -2250,7 +2369,7 @@ int plexa_expand_near_groups(plexa_context *ctx) {
       }
     }
   }
-  return 1;
+  return !copy || steps.write_back();
 }
 
 int plexa_is_chain_link(const plexa_node *node) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdarg>
+#include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
 #include <vector>
@@ -258,18 +259,36 @@ namespace {
 
 // The places of layout-time nodes in their lists, built once per state of the
 // lists (a dump names every node, and a walk per name would be quadratic).
-// Only looked up, never iterated, so its order reaches no output.
+// Only looked up, never iterated, so its order reaches no output. An open
+// addressing table: a dump of a large layout looks up millions of dummies,
+// and one probe into a flat array costs one cache miss where a node-based
+// map costs several.
 struct layout_node_places {
+  struct slot {
+    const plexa_node *node;
+    int place; // 1-based place in its list
+    int list;  // 0 layout nodes, 1 dummy nodes
+  };
+
   const plexa_context *ctx = nullptr;
   const plexa_node *heads[2] = {nullptr, nullptr};
   const plexa_node *tails[2] = {nullptr, nullptr};
   int counts[2] = {-1, -1};
-  std::unordered_map<const plexa_node *, int> place[2];
+  std::vector<slot> table;
+  size_t mask = 0;
 
   bool current(const plexa_context *c) const {
     return c == ctx && heads[0] == c->layout_nodes && heads[1] == c->dummy_nodes &&
            tails[0] == c->layout_nodes_tail && tails[1] == c->dummy_nodes_tail &&
            counts[0] == c->layout_node_count && counts[1] == c->dummy_node_count;
+  }
+
+  static size_t hash(const plexa_node *n) {
+    uint64_t k = reinterpret_cast<uintptr_t>(n);
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return static_cast<size_t>(k);
   }
 
   void build(const plexa_context *c) {
@@ -280,11 +299,35 @@ struct layout_node_places {
     tails[1] = c->dummy_nodes_tail;
     counts[0] = c->layout_node_count;
     counts[1] = c->dummy_node_count;
-    for (int list = 0; list < 2; list++) {
-      place[list].clear();
-      int i = 1;
+    size_t total = 0;
+    for (int list = 0; list < 2; list++)
       for (const plexa_node *n = heads[list]; n; n = n->next)
-        place[list].emplace(n, i++);
+        total++;
+    size_t size = 16;
+    while (size < 2 * total)
+      size *= 2;
+    table.assign(size, slot{nullptr, 0, 0});
+    mask = size - 1;
+    for (int list = 0; list < 2; list++) {
+      int i = 1;
+      for (const plexa_node *n = heads[list]; n; n = n->next, i++) {
+        size_t at = hash(n) & mask;
+        while (table[at].node && table[at].node != n)
+          at = (at + 1) & mask;
+        if (!table[at].node) // the first place counts, as before
+          table[at] = slot{n, i, list};
+      }
+    }
+  }
+
+  const slot *find(const plexa_node *n) const {
+    if (table.empty())
+      return nullptr;
+    for (size_t at = hash(n) & mask;; at = (at + 1) & mask) {
+      if (table[at].node == n)
+        return &table[at];
+      if (!table[at].node)
+        return nullptr;
     }
   }
 };
@@ -307,11 +350,8 @@ std::string plexa_cli_node_name(const plexa_context *ctx, const plexa_node *node
   if (!p.current(ctx))
     p.build(ctx);
   static const char *const kinds[2] = {"label#", "dummy#"};
-  for (int list = 0; list < 2; list++) {
-    auto it = p.place[list].find(node);
-    if (it != p.place[list].end())
-      return kinds[list] + std::to_string(it->second);
-  }
+  if (const layout_node_places::slot *s = p.find(node))
+    return kinds[s->list] + std::to_string(s->place);
   return node->label_node ? "label" : node->dummy_node ? "dummy" : "node";
 }
 

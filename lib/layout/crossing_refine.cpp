@@ -1037,6 +1037,14 @@ struct cascade {
   }
 
   // 1 loaded, 0 the pair does not fit the copy, -1 out of memory.
+  //
+  // The successor lists of the upper level are read with their edges (the
+  // edge's ends, anchor and line style); the predecessor lists of the lower
+  // level only for their cells and edge pointers. Matching the two sides by
+  // edge then checks that every edge is in both once, and the matched
+  // successor entry tells the predecessor entry its source and whether the
+  // edge ends at the node whose list holds it, so no edge record is read
+  // twice.
   int load_pair(int p) {
     cascade_pair &pr = pair[p];
     if (pr.loaded) {
@@ -1046,24 +1054,83 @@ struct cascade {
       return -1;
     }
     const cascade_level &up = level[p], &low = level[p + 1];
-    int entries = 0, succ_entries = 0;
+    // (edge, entry, id of the node whose list holds it) of both sides.
+    struct edge_entry {
+      const plexa_edge *edge;
+      int index;
+      int owner;
+    };
+    edge_entry *by_pred = nullptr, *by_succ = nullptr;
+    int *succ_anchor = nullptr;
+    unsigned char *succ_visible = nullptr;
+    auto done = [&](int r) {
+      free(by_pred);
+      free(by_succ);
+      free(succ_anchor);
+      free(succ_visible);
+      if (r != 1) {
+        pr.release();
+      }
+      return r;
+    };
+    // The predecessor side, sized by the in-degrees; a list longer than its
+    // node's degree sends the walk round again with the lists' lengths.
+    int64_t room = 0;
     for (int i = 0; i < low.n; i++) {
-      entries += list_length(low.node[i]->pred);
+      room += low.in_degree[i] > 0 ? low.in_degree[i] : 0;
     }
-    for (int i = 0; i < up.n; i++) {
-      succ_entries += list_length(up.node[i]->succ);
+    pr.pred_first = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(low.n + 1)));
+    if (!pr.pred_first) {
+      return done(-1);
     }
-    if (entries != succ_entries) {
-      return 0;
+    int entries = -1;
+    for (int round = 0; round < 2 && entries < 0; round++) {
+      if (round == 1) {
+        room = 0;
+        for (int i = 0; i < low.n; i++) {
+          room += list_length(low.node[i]->pred);
+        }
+      }
+      if (room > INT32_MAX - 1) {
+        return done(0);
+      }
+      const size_t e = static_cast<size_t>(room ? room : 1);
+      free(pr.pred_edge);
+      free(pr.pred_cell);
+      free(by_pred);
+      pr.pred_edge = static_cast<plexa_edge **>(malloc(sizeof(plexa_edge *) * e));
+      pr.pred_cell = static_cast<plexa_adjacency_edge **>(malloc(sizeof(plexa_adjacency_edge *) * e));
+      by_pred = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
+      if (!pr.pred_edge || !pr.pred_cell || !by_pred) {
+        return done(-1);
+      }
+      int k = 0;
+      bool fits = true;
+      for (int i = 0; i < low.n && fits; i++) {
+        pr.pred_first[i] = k;
+        for (plexa_adjacency_edge *a = low.node[i]->pred; a; a = a->next, k++) {
+          if (k == room) {
+            fits = false;
+            break;
+          }
+          pr.pred_edge[k] = a->edge;
+          pr.pred_cell[k] = a;
+          by_pred[k] = edge_entry{a->edge, k, i};
+        }
+      }
+      if (fits) {
+        pr.pred_first[low.n] = k;
+        entries = k;
+      }
+    }
+    if (entries < 0) {
+      return done(0); // cannot happen: the second round had the lengths
     }
     const size_t e = static_cast<size_t>(entries ? entries : 1);
-    pr.pred_first = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(low.n + 1)));
     pr.pred_src = static_cast<int *>(malloc(sizeof(int) * e));
     pr.pred_tie = static_cast<int *>(malloc(sizeof(int) * e));
     pr.pred_anchor = static_cast<int *>(malloc(sizeof(int) * e));
     pr.pred_visible = static_cast<unsigned char *>(malloc(e));
-    pr.pred_edge = static_cast<plexa_edge **>(malloc(sizeof(plexa_edge *) * e));
-    pr.pred_cell = static_cast<plexa_adjacency_edge **>(malloc(sizeof(plexa_adjacency_edge *) * e));
     pr.succ_first = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(up.n + 1)));
     pr.succ_tgt = static_cast<int *>(malloc(sizeof(int) * e));
     pr.succ_tie = static_cast<int *>(malloc(sizeof(int) * e));
@@ -1071,22 +1138,12 @@ struct cascade {
     pr.succ_cell = static_cast<plexa_adjacency_edge **>(malloc(sizeof(plexa_adjacency_edge *) * e));
     pr.owed_upper = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(up.n ? up.n : 1)));
     pr.owed_lower = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(low.n ? low.n : 1)));
-    // (edge, entry) of both sides, to match the entries up.
-    struct edge_entry {
-      const plexa_edge *edge;
-      int index;
-    };
-    edge_entry *by_pred = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
-    edge_entry *by_succ = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
-    auto done = [&](int r) {
-      free(by_pred);
-      free(by_succ);
-      return r;
-    };
-    if (!pr.pred_first || !pr.pred_src || !pr.pred_tie || !pr.pred_anchor || !pr.pred_visible ||
-        !pr.pred_edge || !pr.pred_cell || !pr.succ_first || !pr.succ_tgt || !pr.succ_tie ||
-        !pr.succ_edge || !pr.succ_cell || !pr.owed_upper || !pr.owed_lower || !by_pred ||
-        !by_succ) {
+    by_succ = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
+    succ_anchor = static_cast<int *>(malloc(sizeof(int) * e));
+    succ_visible = static_cast<unsigned char *>(malloc(e));
+    if (!pr.pred_src || !pr.pred_tie || !pr.pred_anchor || !pr.pred_visible || !pr.succ_first ||
+        !pr.succ_tgt || !pr.succ_tie || !pr.succ_edge || !pr.succ_cell || !pr.owed_upper ||
+        !pr.owed_lower || !by_succ || !succ_anchor || !succ_visible) {
       return done(-1);
     }
     int k = 0;
@@ -1094,6 +1151,9 @@ struct cascade {
       pr.succ_first[i] = k;
       int place = 0;
       for (plexa_adjacency_edge *a = up.node[i]->succ; a; a = a->next, k++, place++) {
+        if (k == entries) {
+          return done(0); // more edges on this side
+        }
         plexa_edge *edge = a->edge;
         const int t = edge->start == up.node[i] ? id_in(p + 1, edge->end) : -1;
         if (t < 0) {
@@ -1103,36 +1163,30 @@ struct cascade {
         pr.succ_tie[k] = place;
         pr.succ_edge[k] = edge;
         pr.succ_cell[k] = a;
-        by_succ[k] = edge_entry{edge, k};
+        succ_anchor[k] = edge->anchor;
+        succ_visible[k] = edge->line_style != PLEXA_LINE_INVISIBLE;
+        by_succ[k] = edge_entry{edge, k, i};
       }
+    }
+    if (k != entries) {
+      return done(0);
     }
     pr.succ_first[up.n] = k;
-    k = 0;
-    for (int i = 0; i < low.n; i++) {
-      pr.pred_first[i] = k;
-      for (plexa_adjacency_edge *a = low.node[i]->pred; a; a = a->next, k++) {
-        plexa_edge *edge = a->edge;
-        const int s = edge->end == low.node[i] ? id_in(p, edge->start) : -1;
-        if (s < 0) {
-          return done(0);
-        }
-        pr.pred_src[k] = s;
-        pr.pred_anchor[k] = edge->anchor;
-        pr.pred_visible[k] = edge->line_style != PLEXA_LINE_INVISIBLE;
-        pr.pred_edge[k] = edge;
-        pr.pred_cell[k] = a;
-        by_pred[k] = edge_entry{edge, k};
-      }
-    }
-    pr.pred_first[low.n] = k;
     auto by_edge = [](const edge_entry &x, const edge_entry &y) { return x.edge < y.edge; };
     std::sort(by_pred, by_pred + entries, by_edge);
     std::sort(by_succ, by_succ + entries, by_edge);
     for (int i = 0; i < entries; i++) {
-      if (by_pred[i].edge != by_succ[i].edge || (i > 0 && by_pred[i].edge == by_pred[i - 1].edge)) {
+      const edge_entry &d = by_pred[i], &u = by_succ[i];
+      if (d.edge != u.edge || (i > 0 && d.edge == by_pred[i - 1].edge)) {
         return done(0); // an edge on one side only, or twice
       }
-      pr.pred_tie[by_pred[i].index] = pr.succ_tie[by_succ[i].index];
+      if (pr.succ_tgt[u.index] != d.owner) {
+        return done(0); // the edge ends elsewhere than at the node whose list holds it
+      }
+      pr.pred_src[d.index] = u.owner;
+      pr.pred_tie[d.index] = pr.succ_tie[u.index];
+      pr.pred_anchor[d.index] = succ_anchor[u.index];
+      pr.pred_visible[d.index] = succ_visible[u.index];
     }
     pr.entries = entries;
     pr.loaded = true;

@@ -180,16 +180,24 @@ inline void prefetch_node(const plexa_node *n) {
   __builtin_prefetch(&n->connection);
 }
 
+// The move count at which the rounds forget every remembered shift and
+// count from the start again (a test lowers it).
+thread_local int count_limit = INT_MAX;
+
 struct shift_memory {
   const plexa_context *ctx = nullptr;
   int total = 0;
-  int64_t clock = 1;
-  int64_t *moved_at = nullptr; // by coord_nodes index
-  int *first = nullptr;        // by coord_nodes index: its neighbours in `around`
+  // The move count. It stays below 2^31: when it would pass count_limit,
+  // every remembered shift is forgotten (a count of 0 means "compute") and
+  // the counting starts again (forget_counts).
+  int clock = 1;
+  int *moved_at = nullptr; // by coord_nodes index; the pendulum's only
+  int *first = nullptr;    // by coord_nodes index: its neighbours in `around`
   int *around = nullptr;
-  enum { DOWN, UP, RUBBER, KINDS };
-  int64_t *value[KINDS] = {};
-  int64_t *at[KINDS] = {}; // the count a value was computed at, 0 none
+  enum { DOWN, UP, KINDS };
+  // A remembered shift that does not fit into an int is not remembered.
+  int *value[KINDS] = {};
+  int *at[KINDS] = {}; // the count a value was computed at, 0 none
   int ok = 0;
 
   explicit shift_memory(plexa_context *c) : ctx(c) {
@@ -215,16 +223,15 @@ struct shift_memory {
     }
     if (cells > INT_MAX)
       return;
-    moved_at = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
+    moved_at = static_cast<int *>(std::calloc(total, sizeof(int)));
     first = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     around = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
-    // The rubberband's shifts get theirs when it starts (start_rubber).
-    for (int k = 0; k < RUBBER; k++)
+    for (int k = 0; k < KINDS; k++)
       if (!remember_kind(k))
         return;
     if (!moved_at || !first || !around)
       return;
-    cell_c = static_cast<int64_t *>(std::malloc((cells + 1) * sizeof(int64_t)));
+    cell_c = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
     cell_w = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
     succ_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     near_from = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
@@ -241,11 +248,12 @@ struct shift_memory {
     auto add_cell = [&](const plexa_edge *e, const plexa_node *n, const plexa_node *at_n) {
       if (!with_cells)
         return;
-      if (at_n != n) {
+      const int64_t constant = in_offset(e) - out_offset(e);
+      if (at_n != n || constant < INT_MIN || constant > INT_MAX) {
         with_cells = 0;
         return;
       }
-      cell_c[used] = in_offset(e) - out_offset(e);
+      cell_c[used] = static_cast<int>(constant);
       cell_w[used] = e->priority;
     };
     // The walk follows pointers from node to cell to edge to node, each a
@@ -308,9 +316,9 @@ struct shift_memory {
   // numbers do not change in the rounds), so that the edge's port distance
   // is x(end) - x(start) + that constant. succ_from[f] is the first successor
   // cell of node f, near_from[f] its first near-edge cell. Without them
-  // (out of memory, an edge not at the node whose list holds it) the shifts
-  // are computed from the edges.
-  int64_t *cell_c = nullptr;
+  // (out of memory, an edge not at the node whose list holds it, a constant
+  // beyond an int) the shifts are computed from the edges.
+  int *cell_c = nullptr;
   int *cell_w = nullptr;
   int *succ_from = nullptr;
   int *near_from = nullptr;
@@ -491,8 +499,8 @@ struct shift_memory {
 
   // Starts remembering shifts of one kind; 0 when out of memory.
   int remember_kind(int k) {
-    value[k] = static_cast<int64_t *>(std::malloc(total * sizeof(int64_t)));
-    at[k] = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
+    value[k] = static_cast<int *>(std::malloc(total * sizeof(int)));
+    at[k] = static_cast<int *>(std::calloc(total, sizeof(int)));
     if (value[k] && at[k])
       return 1;
     forget_kind(k);
@@ -506,33 +514,33 @@ struct shift_memory {
     at[k] = nullptr;
   }
 
-  int still_valid(int kind, int f, const plexa_node *left, const plexa_node *right) const {
-    const int64_t since = at[kind][f];
+  int still_valid(int kind, int f) const {
+    const int since = at[kind][f];
     if (since == 0 || moved_at[f] > since)
       return 0;
     for (int i = first[f]; i < first[f + 1]; i++)
       if (moved_at[around[i]] > since)
         return 0;
-    if (left && moved_at[plexa_level_flat(ctx, left)] > since)
-      return 0;
-    if (right && moved_at[plexa_level_flat(ctx, right)] > since)
-      return 0;
     return 1;
   }
 
-  // The same with the coord_nodes indexes of the nodes beside (-1 none).
-  int still_valid_flat(int kind, int f, int left, int right) const {
-    const int64_t since = at[kind][f];
-    if (since == 0 || moved_at[f] > since)
-      return 0;
-    for (int i = first[f]; i < first[f + 1]; i++)
-      if (moved_at[around[i]] > since)
-        return 0;
-    if (left >= 0 && moved_at[left] > since)
-      return 0;
-    if (right >= 0 && moved_at[right] > since)
-      return 0;
-    return 1;
+  // The next move count.
+  int tick() {
+    if (clock >= count_limit)
+      forget_counts();
+    return ++clock;
+  }
+  // Forgets every remembered shift and starts counting again: from now on
+  // every shift is computed once before it is remembered anew.
+  void forget_counts() {
+    clock = 0;
+    if (moved_at)
+      for (int f = 0; f < total; f++)
+        moved_at[f] = 0;
+    for (int k = 0; k < KINDS; k++)
+      if (at[k])
+        for (int f = 0; f < total; f++)
+          at[k][f] = 0;
   }
 
   // The nodes of every component, by coord_nodes index, as the first
@@ -732,15 +740,17 @@ struct shift_memory {
       return 1;
     if (!need_dependents())
       return 0;
-    // The pendulum's shifts and its deviation sum are not asked for again
-    // once the rubberband runs (a shift or sum asked for all the same is
-    // computed, or summed again from scratch): their memory goes to the
-    // rubberband's.
+    // The pendulum's shifts, their move counts and its deviation sum are
+    // not asked for again once the rubberband runs (a shift or sum asked for
+    // all the same is computed, or summed again from scratch): their memory
+    // goes to the rubberband's. The rubberband does not remember shifts: its
+    // worklist marks a node only when something its shift depends on moved,
+    // so a remembered shift would hardly ever still hold.
     forget_kind(DOWN);
     forget_kind(UP);
     forget_sum(SUM_DEVIATION);
-    if (!at[RUBBER] && !remember_kind(RUBBER))
-      return 0;
+    std::free(moved_at);
+    moved_at = nullptr;
     const int levels = plexa_level_total(ctx);
     rub_dirty = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     rub_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
@@ -803,7 +813,8 @@ struct shift_memory {
   }
   // f moved; level its level, line_end 1 for a real or anchor node.
   void note_move(int f, int level, int line_end) {
-    moved_at[f] = ++clock;
+    if (moved_at)
+      moved_at[f] = tick();
     if (dependents_known <= 0)
       return;
     for (int k = 0; k < SUMS; k++)
@@ -843,7 +854,7 @@ struct shift_memory {
   }
   // Every node moved (positions normalised).
   void all_moved() {
-    ++clock;
+    tick();
     if (fast)
       take_places();
     for (int k = 0; k < KINDS; k++)
@@ -867,8 +878,7 @@ shift_memory *memory_of(const plexa_context *ctx) {
 
 // f: the node's coord_nodes index, -1 not known.
 template <typename Compute>
-int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const plexa_node *right,
-                   const plexa_context *ctx, Compute compute, int f = -1) {
+int64_t remembered(int kind, const plexa_node *n, const plexa_context *ctx, Compute compute, int f = -1) {
   shift_memory *m = memory_of(ctx);
   if (!m)
     return compute();
@@ -876,11 +886,12 @@ int64_t remembered(int kind, const plexa_node *n, const plexa_node *left, const 
     return compute();
   if (f < 0)
     f = plexa_level_flat(ctx, n);
-  if (m->still_valid(kind, f, left, right))
+  if (m->still_valid(kind, f))
     return m->value[kind][f];
   const int64_t v = compute();
-  m->value[kind][f] = v;
-  m->at[kind][f] = m->clock;
+  const int fits = v >= INT_MIN && v <= INT_MAX;
+  m->value[kind][f] = fits ? static_cast<int>(v) : 0;
+  m->at[kind][f] = fits ? m->clock : 0;
   return v;
 }
 
@@ -960,7 +971,7 @@ int64_t cell_up_shift(const shift_memory *m, const plexa_node *n, int f, const p
 // f: the node's coord_nodes index, -1 not known.
 int64_t remembered_down(const plexa_node *n, const plexa_context *ctx, int f = -1) {
   return remembered(
-      shift_memory::DOWN, n, nullptr, nullptr, ctx,
+      shift_memory::DOWN, n, ctx,
       [&] {
         const shift_memory *m = memory_of(ctx);
         return m && m->fast ? cell_down_shift(m, n, f < 0 ? plexa_level_flat(ctx, n) : f, ctx)
@@ -971,7 +982,7 @@ int64_t remembered_down(const plexa_node *n, const plexa_context *ctx, int f = -
 
 int64_t remembered_up(const plexa_node *n, const plexa_context *ctx, int f = -1) {
   return remembered(
-      shift_memory::UP, n, nullptr, nullptr, ctx,
+      shift_memory::UP, n, ctx,
       [&] {
         const shift_memory *m = memory_of(ctx);
         return m && m->fast ? cell_up_shift(m, n, f < 0 ? plexa_level_flat(ctx, n) : f, ctx)
@@ -2210,28 +2221,15 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
     int64_t s;
     if (m->fast) {
       // From the flat arrays: the node record is not read.
-      const int line_end = m->node_kind[f] & shift_memory::K_ANCHOR;
-      const int nl = line_end ? -1 : m->prev_anchor[f], nr = line_end ? -1 : m->next_anchor[f];
-      if (m->still_valid_flat(shift_memory::RUBBER, f, nl, nr)) {
-        s = m->value[shift_memory::RUBBER][f];
-      } else {
-        s = cell_rubber_shift(m, node, f, ctx);
-        if (!line_end)
-          s = flat_dummy_limit(s, m, f, nl, nr);
-        m->value[shift_memory::RUBBER][f] = s;
-        m->at[shift_memory::RUBBER][f] = m->clock;
-      }
+      s = cell_rubber_shift(m, node, f, ctx);
+      if (!(m->node_kind[f] & shift_memory::K_ANCHOR))
+        s = flat_dummy_limit(s, m, f, m->prev_anchor[f], m->next_anchor[f]);
     } else if (shift_memory::anchors_the_line(node)) {
-      s = remembered(shift_memory::RUBBER, node, nullptr, nullptr, ctx, [&] {
-        return m->fast ? cell_rubber_shift(m, node, f, ctx) : plexa_rubber_shift(node, ctx);
-      });
+      s = plexa_rubber_shift(node, ctx);
     } else {
       const plexa_node *nl = m->prev_anchor[f] < 0 ? nullptr : ctx->coord_nodes[m->prev_anchor[f]];
       const plexa_node *nr = m->next_anchor[f] < 0 ? nullptr : ctx->coord_nodes[m->next_anchor[f]];
-      s = remembered(shift_memory::RUBBER, node, nl, nr, ctx, [&] {
-        return rubber_dummy_limit(m->fast ? cell_rubber_shift(m, node, f, ctx) : plexa_rubber_shift(node, ctx), node,
-                                  nl, nr);
-      });
+      s = plexa_rubber_shift_dummy(node, nl, nr, ctx);
     }
     const int shift = plexa_clamp_int(s);
     m->level_sum[level] += static_cast<int64_t>(shift) - m->rub_shift[f];
@@ -2300,12 +2298,10 @@ int plexa_rubberband_level(int level, plexa_context *ctx) {
     plexa_node *node = row[i];
     int64_t s;
     if (anchors_the_line(node)) {
-      s = remembered(shift_memory::RUBBER, node, nullptr, nullptr, ctx,
-                     [&] { return plexa_rubber_shift(node, ctx); });
+      s = plexa_rubber_shift(node, ctx);
     } else {
       const plexa_node *nl = left < 0 ? nullptr : row[left], *nr = weight[i] < 0 ? nullptr : row[weight[i]];
-      s = remembered(shift_memory::RUBBER, node, nl, nr, ctx,
-                     [&] { return plexa_rubber_shift_dummy(node, nl, nr, ctx); });
+      s = plexa_rubber_shift_dummy(node, nl, nr, ctx);
     }
     if (anchors_the_line(node))
       left = i;
@@ -2421,6 +2417,8 @@ thread_local int remember_rounds = 1;
 } // namespace
 
 void plexa_coord_remember_rounds(int on) { remember_rounds = on; }
+
+void plexa_coord_count_limit(int limit) { count_limit = limit < 1 ? 1 : limit; }
 
 int plexa_assign_coordinates(plexa_context *ctx) {
   plexa_graph_attrib *g = ctx->top_graph;

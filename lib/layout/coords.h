@@ -155,6 +155,10 @@ void plexa_coord_move_to(const plexa_context *ctx, int f, int x);
 // records, every node looked at, every separation walking its components
 // (the rounds as defined); 1 (the default) with them.
 void plexa_coord_remember_rounds(int on);
+// For the tests: the move count at which the rounds of this thread forget
+// every shift they remember and count from the start again (limit >= 1;
+// INT_MAX, the default, is where the count would pass an int).
+void plexa_coord_count_limit(int limit);
 
 // While those rounds run, the component separation records the nodes each
 // component's walk reaches (begin, start of every component, every node,

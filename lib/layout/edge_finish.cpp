@@ -1212,6 +1212,20 @@ struct straighten_layout {
   // Dummies by the coord_nodes index of their predecessor or successor.
   int *depend_start = nullptr, *depend = nullptr;
   int built = 0, ok = 0;
+  // Copies of what the port-conflict tests of a plain dummy's move read
+  // (move_plain below): the successor and the predecessor edges of every
+  // level node, in list order, each as its start x and end x, so that a
+  // test searches these instead of loading the nodes, cells and edges of
+  // the neighbouring level. Only plain dummies move while they are read, and
+  // every such move writes its two edges' xs here as on the records. They
+  // stay true from one call to the next: between the calls only heights
+  // change (bends, kinks, detour dummies).
+  int *succ_at = nullptr, *pred_at = nullptr; // by coord_nodes index (all + 1): first slot
+  int *succ_x = nullptr, *pred_x = nullptr;   // by slot: start x, end x
+  // By dummy: the slot of its predecessor edge among its start's successors
+  // and of its successor edge among its end's predecessors; its level.
+  int *slot_of = nullptr, *level_of = nullptr;
+  int copies = 0; // the copies are there, and every plain dummy moves by move_plain
 
   // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
   // its edges being merged away.
@@ -1306,6 +1320,102 @@ struct straighten_layout {
       depend_start[i] = depend_start[i - 1];
     depend_start[0] = 0;
     ok = 1;
+    copies = build_copies(ctx);
+  }
+
+  // The coord_nodes index of a level node standing at its depth and
+  // position, else -1.
+  static int level_index(const plexa_context *ctx, const plexa_node *v) {
+    if (v->depth < 0 || v->depth >= plexa_level_total(ctx) || v->position < 0 ||
+        v->position >= plexa_level_count(ctx, v->depth))
+      return -1;
+    const int i = plexa_level_flat(ctx, v);
+    return ctx->coord_nodes[i] == v ? i : -1;
+  }
+
+  // 1 when the copies are taken. They are left out (every move then takes
+  // the moving routine) where a list holds an edge that does not start (or
+  // end) at its node, or a plain dummy's edges are not one of each list of
+  // their ends, or the dummy has near-edge connections (whose edges its
+  // ports move too).
+  int build_copies(const plexa_context *ctx) {
+    if (count == 0)
+      return 0;
+    const size_t ua = static_cast<size_t>(all);
+    succ_at = static_cast<int *>(std::malloc((ua + 1) * sizeof(int)));
+    pred_at = static_cast<int *>(std::malloc((ua + 1) * sizeof(int)));
+    slot_of = static_cast<int *>(std::malloc(static_cast<size_t>(count) * 2 * sizeof(int)));
+    level_of = static_cast<int *>(std::malloc(static_cast<size_t>(count) * sizeof(int)));
+    int *dummy_of = static_cast<int *>(std::malloc(ua * sizeof(int)));
+    auto done = [&](int result) {
+      std::free(dummy_of);
+      return result;
+    };
+    if (!succ_at || !pred_at || !slot_of || !level_of || !dummy_of)
+      return done(0);
+    int64_t succs = 0, preds = 0;
+    for (int i = 0; i < all; i++) {
+      const plexa_node *v = ctx->coord_nodes[i];
+      succ_at[i] = static_cast<int>(succs);
+      pred_at[i] = static_cast<int>(preds);
+      for (const plexa_adjacency_edge *c = v->succ; c; c = c->next, succs++)
+        if (c->edge->start != v)
+          return done(0);
+      for (const plexa_adjacency_edge *c = v->pred; c; c = c->next, preds++)
+        if (c->edge->end != v)
+          return done(0);
+      if (succs > INT_MAX / 2 || preds > INT_MAX / 2)
+        return done(0);
+    }
+    succ_at[all] = static_cast<int>(succs);
+    pred_at[all] = static_cast<int>(preds);
+    succ_x = static_cast<int *>(std::malloc(static_cast<size_t>(succs > 0 ? succs : 1) * 2 * sizeof(int)));
+    pred_x = static_cast<int *>(std::malloc(static_cast<size_t>(preds > 0 ? preds : 1) * 2 * sizeof(int)));
+    if (!succ_x || !pred_x)
+      return done(0);
+    for (int i = 0; i < all; i++)
+      dummy_of[i] = -1;
+    for (int k = 0; k < count; k++) {
+      dummy_of[around[3 * k]] = k;
+      slot_of[2 * k] = slot_of[2 * k + 1] = -1;
+      level_of[k] = dummies[k]->depth;
+    }
+    // Slot of e among the lists, for the dummy whose edge on `side` it is.
+    auto note = [&](const plexa_node *v, const plexa_edge *e, int side, int slot) {
+      const int at = level_index(ctx, v);
+      const int k = at < 0 ? -1 : dummy_of[at];
+      if (k < 0 || edges[2 * k + side] != e)
+        return 1;
+      if (slot_of[2 * k + side] >= 0)
+        return 0;
+      slot_of[2 * k + side] = slot;
+      return 1;
+    };
+    for (int i = 0; i < all; i++) {
+      const plexa_node *v = ctx->coord_nodes[i];
+      int slot = succ_at[i];
+      for (const plexa_adjacency_edge *c = v->succ; c; c = c->next, slot++) {
+        succ_x[2 * slot] = c->edge->start_x_loc;
+        succ_x[2 * slot + 1] = c->edge->end_x_loc;
+        if (!note(c->edge->end, c->edge, 0, slot))
+          return done(0);
+      }
+      slot = pred_at[i];
+      for (const plexa_adjacency_edge *c = v->pred; c; c = c->next, slot++) {
+        pred_x[2 * slot] = c->edge->start_x_loc;
+        pred_x[2 * slot + 1] = c->edge->end_x_loc;
+        if (!note(c->edge->start, c->edge, 1, slot))
+          return done(0);
+      }
+    }
+    for (int k = 0; k < count; k++) {
+      const plexa_node *n = dummies[k];
+      const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
+      if (slot_of[2 * k] < 0 || slot_of[2 * k + 1] < 0 || n->connection || e1->end != n || e2->start != n ||
+          e1 == e2 || e1->start == n || e2->end == n)
+        return done(0);
+    }
+    return done(1);
   }
   straighten_layout() = default;
   ~straighten_layout() {
@@ -1316,6 +1426,12 @@ struct straighten_layout {
     std::free(around);
     std::free(depend_start);
     std::free(depend);
+    std::free(succ_at);
+    std::free(pred_at);
+    std::free(succ_x);
+    std::free(pred_x);
+    std::free(slot_of);
+    std::free(level_of);
   }
   straighten_layout(const straighten_layout &) = delete;
   straighten_layout &operator=(const straighten_layout &) = delete;
@@ -1337,6 +1453,7 @@ struct straighten_plan {
   uint64_t *marks = nullptr; // a bit per dummy: visit it (a plain one only)
   int64_t total = 0;         // sum of deviation[]
   int ok = 0;
+  straighten_layout *layout = nullptr;
 
   straighten_layout own; // the layout when the caller keeps none
 
@@ -1350,6 +1467,7 @@ struct straighten_plan {
       layout->build(ctx);
     if (!layout->ok)
       return;
+    this->layout = layout;
     dummies = layout->dummies;
     edges = layout->edges;
     count = layout->count;
@@ -1505,6 +1623,133 @@ void straighten_edges(plexa_context *ctx) {
   plexa_straighten_edges(ctx);
 }
 
+// The moves of plain dummies by the layout's copies (straighten_layout) and
+// the row sides: what plexa_move_end_right and plexa_move_end_left do for
+// the predecessor edge of a plain dummy, not strict and not rastered, step
+// by step, with the records written as there and the copies beside them.
+// For such a dummy every port is its point (no extent, no connection), so
+// placing its ports sets its two edges' inner ends and bends to its x, and
+// the port-conflict tests of the move look at its edges only.
+struct plain_moves {
+  straighten_layout &layout;
+  plexa_row_sides &sides;
+  const plexa_context *ctx;
+  int xlspace, total;
+
+  plain_moves(straighten_layout &l, plexa_row_sides &s, const plexa_context *c)
+      : layout(l), sides(s), ctx(c), xlspace(c->top_graph->xlspace), total(plexa_level_total(c)) {}
+
+  // Calls visit(coord_nodes index) for the nodes of the level whose box may
+  // hold x, as the moving routines search a row: 1 as soon as visit does.
+  template <typename Visit> int nodes_at(int level, int64_t x, Visit visit) const {
+    const int base = ctx->levels[level].work_a, n = plexa_level_count(ctx, level);
+    const int *left = sides.left + base;
+    const int64_t *right = sides.right + base;
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (right[mid] < x)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    for (int i = lo; i < n && left[i] <= x; i++)
+      if (visit(base + i))
+        return 1;
+    return 0;
+  }
+  // plexa_port_conflict of dummy k's predecessor edge at its end (start x
+  // sx, end x ex): another edge leaving the level above at ex that runs
+  // right.
+  int end_conflict(int k, int64_t sx, int64_t ex) const {
+    const int level = layout.level_of[k];
+    if (!(sx > ex) || level < 1)
+      return 0;
+    const int own = layout.slot_of[2 * k];
+    return nodes_at(level - 1, ex, [&](int m) {
+      for (int t = layout.succ_at[m]; t < layout.succ_at[m + 1]; t++) {
+        const int *p = layout.succ_x + 2 * t;
+        if (t != own && p[0] < p[1] && p[0] == ex)
+          return 1;
+      }
+      return 0;
+    });
+  }
+  // The same for its successor edge at its start: another edge entering the
+  // level below at sx that comes from the right.
+  int start_conflict(int k, int64_t sx, int64_t ex) const {
+    const int level = layout.level_of[k];
+    if (!(sx < ex) || level + 1 > ctx->last_level + 1)
+      return 0;
+    const int own = layout.slot_of[2 * k + 1];
+    return nodes_at(level + 1, sx, [&](int m) {
+      for (int t = layout.pred_at[m]; t < layout.pred_at[m + 1]; t++) {
+        const int *p = layout.pred_x + 2 * t;
+        if (t != own && p[0] > p[1] && p[1] == sx)
+          return 1;
+      }
+      return 0;
+    });
+  }
+  void set_end(int k, plexa_edge *e1, int x) {
+    e1->end_x_loc = x;
+    layout.pred_x[2 * layout.pred_at[layout.around[3 * k]] + 1] = x;
+    layout.succ_x[2 * layout.slot_of[2 * k] + 1] = x;
+  }
+  // The dummy at x, with its ports.
+  void place(int k, plexa_node *u, plexa_edge *e1, plexa_edge *e2, int x) {
+    const int at = layout.around[3 * k];
+    const int64_t width = sides.right[at] - sides.left[at];
+    u->x_loc = x;
+    sides.left[at] = x;
+    sides.right[at] = static_cast<int64_t>(x) + width;
+    e2->start_x_loc = e2->bend_top_x_loc = x;
+    layout.succ_x[2 * layout.succ_at[at]] = x;
+    layout.pred_x[2 * layout.slot_of[2 * k + 1]] = x;
+    set_end(k, e1, x);
+    e1->bend_bot_x_loc = x;
+  }
+  // Moves dummy k right (or left) by up to d, not past the obstacle at
+  // coord_nodes index `obstacle` (-1 none). 1 when it moved.
+  int move(int k, int right, int obstacle, int d) {
+    plexa_node *u = layout.dummies[k];
+    plexa_edge *e1 = layout.edges[2 * k], *e2 = layout.edges[2 * k + 1];
+    const int at = layout.around[3 * k];
+    int64_t dist = d;
+    if (dist < 1)
+      return 0;
+    const int sign = right ? 1 : -1;
+    const int64_t x0 = e1->end_x_loc;
+    int64_t x1 = x0 + sign * dist;
+    if (obstacle >= 0) {
+      const int64_t room = right ? static_cast<int64_t>(sides.left[obstacle]) - sides.left[at] - xlspace
+                                 : static_cast<int64_t>(sides.left[at]) - sides.right[obstacle] - xlspace;
+      if (dist > room)
+        dist = room;
+      if (dist < 1)
+        return 0;
+      x1 = x0 + sign * dist;
+    }
+    const int end = plexa_clamp_int(x1);
+    set_end(k, e1, end);
+    if (end_conflict(k, e1->start_x_loc, end)) {
+      set_end(k, e1, static_cast<int>(x0));
+      return 0;
+    }
+    e1->bend_bot_x_loc = end;
+    const int old_x = sides.left[at];
+    const int x = plexa_clamp_int(static_cast<int64_t>(old_x) + sign * dist);
+    place(k, u, e1, e2, x);
+    // The predecessor edge was tested above where it ends now unless the
+    // clamping of the two xs differs.
+    if (start_conflict(k, x, e2->end_x_loc) || (x != end && end_conflict(k, e1->start_x_loc, x))) {
+      place(k, u, e1, e2, old_x);
+      return 0;
+    }
+    return 1;
+  }
+};
+
 } // namespace
 
 void plexa_edge_finish_track_changes(int on) { track_changes = on ? 1 : 0; }
@@ -1515,11 +1760,12 @@ namespace {
 // points. A refused move leaves them as they were.
 struct sideways_points {
   int v[9];
-  sideways_points(const plexa_node *n, const plexa_edge *e1, const plexa_edge *e2)
-      : v{n->x_loc,         e1->start_x_loc,    e1->bend_top_x_loc, e1->bend_bot_x_loc, e1->end_x_loc,
+  // x: the dummy's x.
+  sideways_points(int x, const plexa_edge *e1, const plexa_edge *e2)
+      : v{x,               e1->start_x_loc,    e1->bend_top_x_loc, e1->bend_bot_x_loc, e1->end_x_loc,
           e2->start_x_loc, e2->bend_top_x_loc, e2->bend_bot_x_loc, e2->end_x_loc} {}
-  int differ(const plexa_node *n, const plexa_edge *e1, const plexa_edge *e2) const {
-    const sideways_points now(n, e1, e2);
+  int differ(int x, const plexa_edge *e1, const plexa_edge *e2) const {
+    const sideways_points now(x, e1, e2);
     for (int k = 0; k < 9; k++)
       if (now.v[k] != v[k])
         return 1;
@@ -1536,14 +1782,27 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
   straighten_plan plan(ctx, layout);
   row_sides_scope sides(ctx);
   const int xlspace = ctx->top_graph->xlspace;
+  // Plain dummies move by the layout's copies where it has them.
+  const int plain = plan.ok && plan.layout && plan.layout->copies && sides.sides.active;
+  plain_moves plain_move(plan.layout ? *plan.layout : plan.own, sides.sides, ctx);
   for (;;) {
     int64_t sum = 0;
     if (plan.ok) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
         // What the visits after this one read is loaded while it runs: the
-        // next dummy's adjacency cells, the one after it and its edges.
+        // next dummy's adjacency cells, the one after it and its edges (by
+        // the copies, a move reads the dummy's edges and writes its x).
         const int next = plan.find_from(k + 1);
-        if (next < plan.count) {
+        if (plain) {
+          int later = next;
+          for (int ahead = 0; ahead < 3 && later < plan.count; ahead++)
+            later = plan.find_from(later + 1);
+          if (later < plan.count) {
+            __builtin_prefetch(plan.edges[2 * later]);
+            __builtin_prefetch(plan.edges[2 * later + 1]);
+            __builtin_prefetch(&plan.dummies[later]->x_loc, 1);
+          }
+        } else if (next < plan.count) {
           __builtin_prefetch(plan.dummies[next]->pred);
           __builtin_prefetch(plan.dummies[next]->succ);
           const int later = plan.find_from(next + 1);
@@ -1562,9 +1821,9 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
           continue;
         const int toward_right = dev < 0;
         const int at = plan.obstacle_at(k, toward_right);
-        const plexa_node *obstacle = at < 0 ? nullptr : ctx->coord_nodes[at];
+        const plexa_node *obstacle = at < 0 || plain ? nullptr : ctx->coord_nodes[at];
         const int distance = plexa_clamp_int(size);
-        if (obstacle) {
+        if (at >= 0) {
           plan.watch(k, at);
           // No room: the move would answer 0 before changing anything.
           const int64_t room = sides.sides.active ? sides.room(plan.around[3 * k], at, toward_right, xlspace)
@@ -1572,10 +1831,15 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
           if ((distance < room ? distance : room) < 1)
             continue;
         }
-        const sideways_points was(n, e1, e2);
-        const int done = toward_right ? plexa_move_end_right(e1, obstacle, distance, 0, 0, ctx)
-                                      : plexa_move_end_left(e1, obstacle, distance, 0, 0, ctx);
-        if (memory && (n->connection || was.differ(n, e1, e2))) {
+        const int ui = plan.around[3 * k];
+        const sideways_points was(plain ? sides.sides.left[ui] : n->x_loc, e1, e2);
+        int done;
+        if (plain)
+          done = plain_move.move(k, toward_right, at, distance);
+        else
+          done = toward_right ? plexa_move_end_right(e1, obstacle, distance, 0, 0, ctx)
+                              : plexa_move_end_left(e1, obstacle, distance, 0, 0, ctx);
+        if (memory && ((!plain && n->connection) || was.differ(plain ? sides.sides.left[ui] : n->x_loc, e1, e2))) {
           // The rows of both gaps of the level may have moved.
           memory->forget(n->depth - 1);
           memory->forget(n->depth);

@@ -351,6 +351,15 @@ TEST(AssignCoordinates, RoundsOnTheirOwnArraysPlaceEveryNodeAsTheDefinedRounds) 
       plexa_coord_remember_rounds(1);
       EXPECT_FALSE(own.empty());
       EXPECT_TRUE(own == defined) << "shape " << static_cast<int>(f.kind) << " settings '" << s << "'";
+      // The move count starting again every few moves forgets what was
+      // remembered, and nothing else.
+      if (s == settings[0] || s == settings[4]) {
+        plexa_coord_count_limit(37);
+        const std::vector<long long> recounted = placed(gdl);
+        plexa_coord_count_limit(INT_MAX);
+        EXPECT_TRUE(recounted == defined) << "recounted, shape " << static_cast<int>(f.kind) << " settings '" << s
+                                          << "'";
+      }
     }
   }
 }

@@ -1041,10 +1041,10 @@ struct cascade {
   // The successor lists of the upper level are read with their edges (the
   // edge's ends, anchor and line style); the predecessor lists of the lower
   // level only for their cells and edge pointers. Matching the two sides by
-  // edge then checks that every edge is in both once, and the matched
-  // successor entry tells the predecessor entry its source and whether the
-  // edge ends at the node whose list holds it, so no edge record is read
-  // twice.
+  // edge, node by node (the successor entries grouped by their target),
+  // then checks that every edge is in both once and ends at the node whose
+  // predecessor list holds it, and the matched successor entry tells the
+  // predecessor entry its source: no edge record is read twice.
   int load_pair(int p) {
     cascade_pair &pr = pair[p];
     if (pr.loaded) {
@@ -1060,12 +1060,14 @@ struct cascade {
       int index;
       int owner;
     };
-    edge_entry *by_pred = nullptr, *by_succ = nullptr;
-    int *succ_anchor = nullptr;
+    edge_entry *by_pred = nullptr, *by_succ = nullptr, *by_target = nullptr;
+    int *succ_anchor = nullptr, *bucket_first = nullptr;
     unsigned char *succ_visible = nullptr;
     auto done = [&](int r) {
       free(by_pred);
       free(by_succ);
+      free(by_target);
+      free(bucket_first);
       free(succ_anchor);
       free(succ_visible);
       if (r != 1) {
@@ -1172,21 +1174,62 @@ struct cascade {
       return done(0);
     }
     pr.succ_first[up.n] = k;
+    // The successor entries by their target (in entry order within one
+    // target); then the edges into each lower node must be the same on
+    // both sides, each once.
+    bucket_first = static_cast<int *>(calloc(static_cast<size_t>(low.n) + 1, sizeof(int)));
+    by_target = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
+    if (!bucket_first || !by_target) {
+      return done(-1);
+    }
+    for (int j = 0; j < entries; j++) {
+      bucket_first[pr.succ_tgt[j] + 1]++;
+    }
+    for (int w = 0; w < low.n; w++) {
+      bucket_first[w + 1] += bucket_first[w];
+    }
+    for (int j = 0; j < entries; j++) {
+      by_target[bucket_first[pr.succ_tgt[j]]++] = by_succ[j];
+    }
+    for (int w = low.n; w > 0; w--) {
+      bucket_first[w] = bucket_first[w - 1];
+    }
+    bucket_first[0] = 0;
     auto by_edge = [](const edge_entry &x, const edge_entry &y) { return x.edge < y.edge; };
-    std::sort(by_pred, by_pred + entries, by_edge);
-    std::sort(by_succ, by_succ + entries, by_edge);
-    for (int i = 0; i < entries; i++) {
-      const edge_entry &d = by_pred[i], &u = by_succ[i];
-      if (d.edge != u.edge || (i > 0 && d.edge == by_pred[i - 1].edge)) {
-        return done(0); // an edge on one side only, or twice
+    auto sort_run = [&](edge_entry *run, int m) {
+      if (m <= 16) {
+        for (int i = 1; i < m; i++) {
+          const edge_entry x = run[i];
+          int j = i;
+          while (j > 0 && x.edge < run[j - 1].edge) {
+            run[j] = run[j - 1];
+            j--;
+          }
+          run[j] = x;
+        }
+      } else {
+        std::sort(run, run + m, by_edge);
       }
-      if (pr.succ_tgt[u.index] != d.owner) {
-        return done(0); // the edge ends elsewhere than at the node whose list holds it
+    };
+    for (int w = 0; w < low.n; w++) {
+      const int lo = pr.pred_first[w], m = pr.pred_first[w + 1] - lo;
+      if (bucket_first[w + 1] - bucket_first[w] != m) {
+        return done(0); // an edge on one side only
       }
-      pr.pred_src[d.index] = u.owner;
-      pr.pred_tie[d.index] = pr.succ_tie[u.index];
-      pr.pred_anchor[d.index] = succ_anchor[u.index];
-      pr.pred_visible[d.index] = succ_visible[u.index];
+      edge_entry *d = by_pred + lo, *u = by_target + bucket_first[w];
+      if (m > 1) {
+        sort_run(d, m);
+        sort_run(u, m);
+      }
+      for (int i = 0; i < m; i++) {
+        if (d[i].edge != u[i].edge || (i > 0 && d[i].edge == d[i - 1].edge)) {
+          return done(0); // an edge on one side only, or twice
+        }
+        pr.pred_src[d[i].index] = u[i].owner;
+        pr.pred_tie[d[i].index] = pr.succ_tie[u[i].index];
+        pr.pred_anchor[d[i].index] = succ_anchor[u[i].index];
+        pr.pred_visible[d[i].index] = succ_visible[u[i].index];
+      }
     }
     pr.entries = entries;
     pr.loaded = true;

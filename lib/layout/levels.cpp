@@ -3,6 +3,7 @@
 // algorithms themselves are in level_algorithms.cpp.
 #include "layout/levels.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -534,8 +535,73 @@ void note_degrees(plexa_node *n, plexa_context *ctx) {
     ctx->max_in_degree = n->in_degree;
 }
 
+// The nodes of the order lists of a group of levels, gathered side by side.
+// A list's cells lie scattered in memory (a level's dummies are made all
+// through splitting), and following one list waits on each cell in turn;
+// stepping through the lists of several levels at once keeps a cell of each
+// in flight. Level first + i has its nodes at nodes[start[i] ..], got[i] of
+// them. A list longer than its level's count is left to be walked on its
+// own (got[i] is then -1); the level phase counts every node it puts on a
+// level.
+struct gathered_levels {
+  static constexpr int group = 16;
+  plexa_node **nodes = nullptr;
+  size_t capacity = 0;
+  size_t start[group] = {};
+  int got[group] = {};
+
+  ~gathered_levels() { std::free(nodes); }
+
+  // Levels first .. first + group - 1 (those up to the last level); 0 when
+  // out of memory.
+  int gather(plexa_context *ctx, int first) {
+    const int levels = std::min(group, ctx->last_level + 1 - first);
+    size_t total = 0;
+    for (int i = 0; i < levels; i++) {
+      start[i] = total;
+      got[i] = 0;
+      const int count = ctx->levels[first + i].count;
+      total += count > 0 ? static_cast<size_t>(count) : 0;
+    }
+    if (total > capacity || !nodes) {
+      std::free(nodes);
+      capacity = total > 0 ? total : 1;
+      nodes = static_cast<plexa_node **>(std::malloc(capacity * sizeof(plexa_node *)));
+      if (!nodes) {
+        capacity = 0;
+        return 0;
+      }
+    }
+    plexa_node_list *cells[group];
+    int active[group], live = 0;
+    for (int i = 0; i < levels; i++) {
+      cells[i] = ctx->levels[first + i].order;
+      if (cells[i])
+        active[live++] = i;
+    }
+    while (live > 0) {
+      int kept = 0;
+      for (int k = 0; k < live; k++) {
+        const int i = active[k];
+        const plexa_node_list *c = cells[i];
+        if (got[i] >= ctx->levels[first + i].count) {
+          got[i] = -1;
+          continue;
+        }
+        nodes[start[i] + static_cast<size_t>(got[i]++)] = c->node;
+        cells[i] = c->next;
+        if (c->next)
+          active[kept++] = i;
+      }
+      live = kept;
+    }
+    return 1;
+  }
+};
+
 int prepare_crossings(plexa_context *ctx) {
   ctx->max_in_degree = ctx->max_out_degree = 0;
+  gathered_levels gathered;
   // Only a node with a near-edge connection can lead a chain (and so have
   // its lists merged), and only a chain's merge marks nodes. So the first
   // walk of a level counts the degrees of the nodes without a connection and
@@ -558,17 +624,25 @@ int prepare_crossings(plexa_context *ctx) {
     // The level's nodes first, then their records: the records (and their
     // first cells) of the nodes a few places ahead are fetched early, since
     // each is a cache miss.
-    for (plexa_node_list *c = entry->order; c; c = c->next) {
-      __builtin_prefetch(&c->node->connection);
-      if (plexa_vnode_tp_append(nodes, c->node) != VAKTA_OK)
-        return failed();
+    const int in_group = level % gathered_levels::group;
+    if (in_group == 0 && !gathered.gather(ctx, level))
+      return failed();
+    int count = gathered.got[in_group];
+    plexa_node **v = gathered.nodes + gathered.start[in_group];
+    if (count < 0) {
+      for (plexa_node_list *c = entry->order; c; c = c->next)
+        if (plexa_vnode_tp_append(nodes, c->node) != VAKTA_OK)
+          return failed();
+      count = plexa_vnode_tp_size(nodes);
+      v = plexa_vnode_tp_table(nodes);
     }
-    const int count = plexa_vnode_tp_size(nodes);
-    plexa_node **v = plexa_vnode_tp_table(nodes);
     for (int i = 0; i < count; i++) {
       if (i + 16 < count) {
+        // What is read here lies on the cache lines of marked, pred and
+        // connection (and between them).
         __builtin_prefetch(&v[i + 16]->marked);
         __builtin_prefetch(&v[i + 16]->pred);
+        __builtin_prefetch(&v[i + 16]->connection);
       }
       if (i + 8 < count) {
         if (v[i + 8]->pred)

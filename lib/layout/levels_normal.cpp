@@ -83,6 +83,7 @@ struct search {
   unsigned char *visited = nullptr, *on_stack = nullptr, *chained = nullptr;
   int *num = nullptr, *low = nullptr, *cursor = nullptr, *depth = nullptr, *level = nullptr;
   int *examined = nullptr; // weight_successor: the chain's keys were taken
+  bool negative_priority = false; // some successor entry has a priority below 0
   frame *frames = nullptr;
   int frame_count = 0, frame_cap = 0;
 
@@ -155,6 +156,7 @@ struct search {
           for (plexa_adjacency_edge *a = x->succ; a; a = a->next, k++) {
             out[k] = id_of(a->edge->end);
             prio[k] = a->edge->priority;
+            negative_priority = negative_priority || prio[k] < 0;
             foreign = foreign || out[k] < 0;
           }
           return 1;
@@ -331,28 +333,46 @@ struct search {
     }
   }
 
-  struct chain_keys {
-    long long s1, s2, s3;
+  // The successor part of a chain's keys: s1, the summed priorities of its
+  // successor edges into open nodes, and how many there are. With no
+  // negative priority in the graph the sum only grows, so it stops as soon
+  // as it passes `bound` (`passed` is then set): such a chain cannot be chosen.
+  struct successor_keys {
+    long long s1, out_open;
+    bool passed;
   };
 
-  chain_keys keys_of_chain(int id) {
-    chain_keys k{0, 0, 0};
-    long long out_open = 0;
+  successor_keys successor_keys_of_chain(int id, bool bounded, long long bound) {
+    successor_keys k{0, 0, false};
+    const bool may_stop = bounded && !negative_priority;
     each_chain_node(id, [&](int m) {
+      if (k.passed)
+        return;
       const int *su = pool.v + su_start[m];
       const int *prio = priority_pool.v + su_start[m];
       for (int i = 0; i < su_len[m]; i++)
         if (depth[su[i]] == PLEXA_LEVEL_OPEN) {
           k.s1 += prio[i];
-          out_open++;
+          k.out_open++;
+          if (may_stop && k.s1 > bound) {
+            k.passed = true;
+            return;
+          }
         }
+    });
+    return k;
+  }
+
+  // s2: the chain's predecessor edges from open nodes.
+  long long open_predecessors_of_chain(int id) {
+    long long s2 = 0;
+    each_chain_node(id, [&](int m) {
       const int *nb = pool.v + nb_start[m];
       for (int i = preds_from[m]; i < nb_len[m]; i++)
         if (depth[nb[i]] == PLEXA_LEVEL_OPEN)
-          k.s2++;
+          s2++;
     });
-    k.s3 = out_open * out_open;
-    return k;
+    return s2;
   }
 
   // Breaks the cycles of a component (takes over `ids`); see
@@ -369,7 +389,10 @@ struct search {
       if (examined[v])
         continue;
       each_chain_node(v, [&](int m) { examined[m] = 1; });
-      const chain_keys k = keys_of_chain(v);
+      // s2 and s3 decide only between chains of the smallest s1 so far.
+      const successor_keys k = successor_keys_of_chain(v, choice >= 0, min_s1);
+      if (k.passed)
+        continue;
       if (choice < 0) {
         choice = v;
         min_s1 = k.s1;
@@ -377,12 +400,14 @@ struct search {
         choice = v;
         min_s1 = k.s1;
       } else if (k.s1 == min_s1) {
-        if (k.s2 > best_s2) {
+        const long long s2 = open_predecessors_of_chain(v);
+        const long long s3 = k.out_open * k.out_open;
+        if (s2 > best_s2) {
           choice = v;
-          best_s2 = k.s2;
-        } else if (k.s2 == best_s2 && k.s3 > best_s3) {
+          best_s2 = s2;
+        } else if (s2 == best_s2 && s3 > best_s3) {
           choice = v;
-          best_s3 = k.s3;
+          best_s3 = s3;
         }
       }
     }
@@ -477,12 +502,24 @@ struct search {
         continue;
       }
       const int v = f.stack.v[f.stack.n - 1];
-      if (cursor[v] < nb_len[v]) {
-        const int w = pool.v[nb_start[v] + cursor[v]++];
-        if (!visited[w])
-          ok = visit(f, w);
-        else if (on_stack[w] && low[w] < low[v])
-          low[v] = low[w];
+      // v's neighbours up to the next one not visited yet; those visited
+      // and on the stack lower v's low value.
+      const int *nb = pool.v + nb_start[v];
+      const int end = nb_len[v];
+      int c = cursor[v], low_v = low[v], next = -1;
+      while (c < end) {
+        const int w = nb[c++];
+        if (!visited[w]) {
+          next = w;
+          break;
+        }
+        if (on_stack[w] && low[w] < low_v)
+          low_v = low[w];
+      }
+      cursor[v] = c;
+      low[v] = low_v;
+      if (next >= 0) {
+        ok = visit(f, next);
         continue;
       }
       f.stack.n--;

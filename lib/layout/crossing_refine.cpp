@@ -1897,6 +1897,13 @@ struct pair_index {
 
   // 1 built, 0 the graph does not fit the index, -1 out of memory. Numbers
   // every level from 1, as the settlings would.
+  //
+  // Each edge record is read once, from its source's successor list: that
+  // gives the succ end of the source and, matched by edge against the cells
+  // of the target's predecessor list, the pred end of the target. The index
+  // takes a graph only where both lists of every edge agree (each edge in
+  // its source's successor list and its target's predecessor list, once),
+  // which is what the level phase leaves; elsewhere the lists are read.
   int build(int mode, plexa_context *ctx) {
     levels = ctx->last_level + 2;
     start = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(levels + 1)));
@@ -1929,7 +1936,7 @@ struct pair_index {
         !touched) {
       return -1;
     }
-    size_t ends = 0;
+    size_t room = 0;
     for (int l = 0; l < levels; l++) {
       int id = start[l];
       for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next, id++) {
@@ -1938,56 +1945,180 @@ struct pair_index {
         cell_at[id] = c;
         id_at[id] = id;
         pos[id] = id - start[l] + 1;
-        if (ends > UINT32_MAX / 2) {
-          return 0; // offsets of 32 bits
-        }
-        first_end[2 * id] = static_cast<uint32_t>(ends);
-        ends += static_cast<size_t>(list_length(node->pred));
-        first_end[2 * id + 1] = static_cast<uint32_t>(ends);
-        ends += static_cast<size_t>(list_length(node->succ));
+        flags[id] = static_cast<unsigned char>(kDirtyIn | kDirtyOut |
+                                               (node->horizontal_order > 0 ? kOrdered : 0));
+        threshold_kind[id] = static_cast<signed char>(threshold_class(node, mode));
+        room += static_cast<size_t>(node->out_degree > 0 ? node->out_degree : 0);
       }
     }
-    if (ends > UINT32_MAX / 2) {
-      return 0;
-    }
-    first_end[2 * static_cast<size_t>(n)] = static_cast<uint32_t>(ends);
-    end_id = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
-    end_pos = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
-    if (!end_id || !end_pos) {
-      return -1;
-    }
+    // The edges by source: (edge, source id, target id), in the order of the
+    // successor lists; first_end[2 id + 1] holds where each source's begin
+    // until the ends are laid out.
+    struct edge_end {
+      const plexa_edge *edge;
+      int from, to;
+    };
+    edge_end *out = nullptr, *by_target = nullptr, *run = nullptr;
+    uint32_t *into = nullptr; // per id: first edge into it in by_target
+    int run_capacity = 0;
+    auto done = [&](int r) {
+      free(out);
+      free(by_target);
+      free(run);
+      free(into);
+      return r;
+    };
+    size_t edges = 0;
     const int anchors = ctx->top_graph->crossing_anchors;
-    for (int l = 0; l < levels; l++) {
-      for (int id = start[l]; id < start[l + 1]; id++) {
-        const plexa_node *node = node_of[id];
-        unsigned char f = kDirtyIn | kDirtyOut;
-        size_t k = first_end[2 * id];
-        for (int incoming = 1; incoming >= 0; incoming--) {
-          for (const plexa_adjacency_edge *a = incoming ? node->pred : node->succ; a; a = a->next) {
+    auto left_in_place = [&](const plexa_node *x) {
+      const plexa_node *left = x->connection ? x->connection->left_node : nullptr;
+      return !anchors || !left || (left->depth == x->depth && id_of(left) >= 0);
+    };
+    for (int round = 0; round < 2; round++) {
+      if (round == 1) {
+        room = 0;
+        for (int id = 0; id < n; id++) {
+          room += static_cast<size_t>(list_length(node_of[id]->succ));
+        }
+      }
+      if (room > UINT32_MAX / 4) {
+        return done(0); // offsets of 32 bits
+      }
+      free(out);
+      out = static_cast<edge_end *>(malloc(sizeof(edge_end) * (room ? room : 1)));
+      if (!out) {
+        return done(-1);
+      }
+      edges = 0;
+      bool fits = true;
+      for (int l = 0; l < levels && fits; l++) {
+        for (int id = start[l]; id < start[l + 1] && fits; id++) {
+          const plexa_node *node = node_of[id];
+          first_end[2 * id + 1] = static_cast<uint32_t>(edges); // its succ ends, for now
+          for (const plexa_adjacency_edge *a = node->succ; a; a = a->next) {
+            if (edges == room) {
+              fits = false;
+              break;
+            }
             const plexa_edge *e = a->edge;
-            const plexa_node *other = incoming ? e->start : e->end;
+            const plexa_node *other = e->end;
             const int other_id = id_of(other);
-            if (other_id < 0 || other->depth != (incoming ? l - 1 : l + 1)) {
-              return 0;
+            if (e->start != node || other_id < 0 || other->depth != l + 1) {
+              return done(0);
             }
-            end_id[k++] = other_id;
             if (e->anchor) {
-              f |= incoming ? kAnchoredIn : kAnchoredOut;
-              const plexa_node *left = other->connection ? other->connection->left_node : nullptr;
-              if (anchors && left && (left->depth != other->depth || id_of(left) < 0)) {
-                return 0;
+              // Both ends' anchor checks: the target's for this succ end,
+              // the source's for the target's pred end.
+              if (!left_in_place(other) || !left_in_place(node)) {
+                return done(0);
               }
+              flags[id] = static_cast<unsigned char>(flags[id] | kAnchoredOut);
+              flags[other_id] = static_cast<unsigned char>(flags[other_id] | kAnchoredIn);
             }
+            out[edges++] = edge_end{e, id, other_id};
           }
         }
-        if (node->horizontal_order > 0) {
-          f |= kOrdered;
-        }
-        flags[id] = f;
-        threshold_kind[id] = static_cast<signed char>(threshold_class(node, mode));
+      }
+      if (fits) {
+        break;
+      }
+      if (round == 1) {
+        return done(0); // cannot happen: the second round had the lengths
+      }
+      for (int id = 0; id < n; id++) {
+        flags[id] = static_cast<unsigned char>(flags[id] & ~(kAnchoredIn | kAnchoredOut));
       }
     }
-    return build_readers(n, ends) ? 1 : -1;
+    // The edges into each id, in the order of their sources' lists.
+    into = static_cast<uint32_t *>(calloc(ids + 1, sizeof(uint32_t)));
+    by_target = static_cast<edge_end *>(malloc(sizeof(edge_end) * (edges ? edges : 1)));
+    if (!into || !by_target) {
+      return done(-1);
+    }
+    for (size_t j = 0; j < edges; j++) {
+      into[out[j].to + 1]++;
+    }
+    for (int id = 0; id < n; id++) {
+      into[id + 1] += into[id];
+    }
+    {
+      // Filled from the front of each slot; the slot starts move on by one
+      // slot, and are moved back after.
+      for (size_t j = 0; j < edges; j++) {
+        by_target[into[out[j].to]++] = out[j];
+      }
+      for (int id = n; id > 0; id--) {
+        into[id] = into[id - 1];
+      }
+      into[0] = 0;
+    }
+    end_id = static_cast<int *>(malloc(sizeof(int) * (edges ? 2 * edges : 1)));
+    end_pos = static_cast<int *>(malloc(sizeof(int) * (edges ? 2 * edges : 1)));
+    if (!end_id || !end_pos) {
+      return done(-1);
+    }
+    auto by_edge = [](const edge_end &x, const edge_end &y) { return x.edge < y.edge; };
+    auto sort_ends = [&](edge_end *r, int m) {
+      if (m <= 16) {
+        for (int i = 1; i < m; i++) {
+          const edge_end x = r[i];
+          int j = i;
+          while (j > 0 && x.edge < r[j - 1].edge) {
+            r[j] = r[j - 1];
+            j--;
+          }
+          r[j] = x;
+        }
+      } else {
+        std::sort(r, r + m, by_edge);
+      }
+    };
+    // Per id its pred ends (the sources of the edges into it, which must be
+    // the edges of its predecessor cells), then its succ ends.
+    size_t ends = 0;
+    for (int id = 0; id < n; id++) {
+      const plexa_node *node = node_of[id];
+      const int m = static_cast<int>(into[id + 1] - into[id]);
+      first_end[2 * id] = static_cast<uint32_t>(ends);
+      edge_end *in = by_target + into[id];
+      int cells = 0;
+      for (const plexa_adjacency_edge *a = node->pred; a; a = a->next, cells++) {
+        if (cells == m) {
+          return done(0); // an edge on this side only
+        }
+        if (cells >= run_capacity) {
+          run_capacity = run_capacity ? 2 * run_capacity : 64;
+          edge_end *grown = static_cast<edge_end *>(realloc(run, sizeof(edge_end) * static_cast<size_t>(run_capacity)));
+          if (!grown) {
+            return done(-1);
+          }
+          run = grown;
+        }
+        run[cells] = edge_end{a->edge, -1, id};
+      }
+      if (cells != m) {
+        return done(0); // an edge on the other side only
+      }
+      if (m > 1) {
+        sort_ends(run, m);
+        sort_ends(in, m);
+      }
+      for (int i = 0; i < m; i++) {
+        if (run[i].edge != in[i].edge || (i > 0 && run[i].edge == run[i - 1].edge)) {
+          return done(0); // an edge on one side only, or twice
+        }
+        end_id[ends++] = in[i].from;
+      }
+      // The succ ends, from where the source walk put them.
+      const uint32_t first = first_end[2 * id + 1];
+      const uint32_t last = id + 1 < n ? first_end[2 * id + 3] : static_cast<uint32_t>(edges);
+      first_end[2 * id + 1] = static_cast<uint32_t>(ends);
+      for (uint32_t j = first; j < last; j++) {
+        end_id[ends++] = out[j].to;
+      }
+    }
+    first_end[2 * static_cast<size_t>(n)] = static_cast<uint32_t>(ends);
+    return done(build_readers(n, ends) ? 1 : -1);
   }
 
   // The readers from the ends, so that they hold whatever the lists of the

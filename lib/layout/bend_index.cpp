@@ -193,6 +193,11 @@ void join_children(plexa_bend_index *index, int node) {
 // sides into the index as it goes.
 int row_is_ordered(plexa_bend_index *index, plexa_node **row, int count) {
   for (int i = 0; i < count; i++) {
+    if (i + 16 < count) {
+      __builtin_prefetch(&row[i + 16]->width);
+      __builtin_prefetch(&row[i + 16]->x_loc);
+      __builtin_prefetch(&row[i + 16]->position);
+    }
     if (row[i]->position != i)
       return 0;
     index->left[i] = row[i]->x_loc;
@@ -305,6 +310,22 @@ int plexa_bend_index_build(plexa_bend_index *index, int level, int upper, plexa_
   }
   index->leaves = leaves;
   for (int i = 0; i < leaves; i++) {
+    if (i + 16 < index->count) {
+      // Asked for ahead: the records and outermost edges leaf_boxes reads.
+      const plexa_node *v = row[i + 16];
+      __builtin_prefetch(&v->width);
+      __builtin_prefetch(&v->x_loc);
+      __builtin_prefetch(&v->border_mark);
+      __builtin_prefetch(&v->succ_left);
+    }
+    if (i + 8 < index->count) {
+      const plexa_node *v = row[i + 8];
+      const plexa_edge *a = upper ? v->succ_left : v->pred_left, *b = upper ? v->succ_right : v->pred_right;
+      if (a)
+        __builtin_prefetch(a);
+      if (b && b != a)
+        __builtin_prefetch(b);
+    }
     if (i < index->count) {
       leaf_boxes(index, i, ctx);
     } else {

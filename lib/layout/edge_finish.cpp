@@ -243,6 +243,43 @@ int plexa_highest_lower_bend(const plexa_edge *e, plexa_context *ctx) { return p
 
 namespace {
 
+// The walks over a whole row load the row's node records and their
+// outermost edges one after another, each a miss of its own; these ask for
+// them ahead, in two steps (a node's edges are known once its record has
+// come): the records of the node `row_ahead` positions on, the edges of the
+// one half as far.
+constexpr int row_ahead = 16;
+
+void prefetch_node(plexa_node *const *row, int j, int n) {
+  if (j >= n)
+    return;
+  const plexa_node *v = row[j];
+  __builtin_prefetch(&v->width);
+  __builtin_prefetch(&v->x_loc);
+  __builtin_prefetch(&v->border_mark);
+  __builtin_prefetch(&v->succ);
+}
+
+// upper: the edges toward the level below (successors), else above.
+void prefetch_edges(plexa_node *const *row, int j, int n, int upper) {
+  if (j >= n)
+    return;
+  const plexa_node *v = row[j];
+  const plexa_edge *a = upper ? v->succ_left : v->pred_left, *b = upper ? v->succ_right : v->pred_right;
+  const plexa_adjacency_edge *c = upper ? v->succ : v->pred;
+  if (a)
+    __builtin_prefetch(a);
+  if (b && b != a)
+    __builtin_prefetch(b);
+  if (c)
+    __builtin_prefetch(c);
+}
+
+void prefetch_row(plexa_node *const *row, int i, int n, int upper) {
+  prefetch_node(row, i + row_ahead, n);
+  prefetch_edges(row, i + row_ahead / 2, n, upper);
+}
+
 // Detour dummies of a level: the meeting point of two edges that leave (or
 // enter) the dummy goes to the level's bottom (or top). 1 when a y changed.
 int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom) {
@@ -283,7 +320,9 @@ void row_extents(plexa_context *ctx, int level, int64_t *top, int64_t *bottom, i
   *bottom = INT_MIN;
   *box_top = INT_MAX;
   *box_bottom = INT_MIN;
-  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+  const int count = plexa_level_count(ctx, level);
+  for (int i = 0; i < count; i++) {
+    prefetch_node(row, i + row_ahead, count);
     const plexa_node *k = row[i];
     const int64_t end = static_cast<int64_t>(k->y_loc) + k->height;
     if (k->y_loc < *top)
@@ -300,6 +339,7 @@ void row_extents(plexa_context *ctx, int level, int64_t *top, int64_t *bottom, i
 // Whether the bend and straightening rounds of this thread's layouts keep
 // track of what changed (plexa_edge_finish_track_changes).
 thread_local int track_changes = 1;
+
 
 // What a bend round of a gap must look at again. A node's visit sets the
 // bends of its edges from the bend limits of its outermost edges and from
@@ -476,6 +516,31 @@ struct bend_memory {
     if (i >= 0)
       passed[s][i] = 1;
   }
+  // A plain dummy of the level, at coord_nodes index `at`, moved sideways
+  // (or its edges' inner ends changed): its box now runs from x to
+  // right_side. Its edges' points changed, and every point of it that a
+  // slanted piece passing it clears, in both its gaps; its sides are taken
+  // into the rows the gaps kept. The walk ranges of the other nodes of its
+  // row are those kept unless it stood in one or just beyond its end (the
+  // first node a walk stops at): while the row stands left to right the
+  // searches give the same positions otherwise. A gap whose row no longer
+  // stands left to right around it is forgotten.
+  void moved_sideways(int at, int level, const plexa_edge *e1, const plexa_edge *e2, int x, int64_t right_side) {
+    if (!ok)
+      return;
+    edge_changed(e1);
+    edge_changed(e2);
+    passed[0][at] = passed[1][at] = 1;
+    left[at] = x;
+    right[at] = right_side;
+    const int first = ctx->levels[level].work_a, last = first + plexa_level_count(ctx, level) - 1;
+    const int ordered = (at == first || (left[at - 1] <= left[at] && right[at - 1] <= right[at])) &&
+                        (at == last || (left[at] <= left[at + 1] && right[at] <= right[at + 1]));
+    if (!ordered) {
+      forget(level - 1);
+      forget(level);
+    }
+  }
 };
 
 struct gap_side {
@@ -578,6 +643,7 @@ struct gap_indexes {
 int row_sorted(plexa_node *const *row, int n, int upper, gap_side *g) {
   int sorted = 1;
   for (int i = 0; i < n; i++) {
+    prefetch_node(row, i + row_ahead, n);
     g->has[i] = (upper ? row[i]->succ : row[i]->pred) != nullptr;
     g->left[i] = row[i]->x_loc;
     g->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
@@ -755,6 +821,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
                        ? index->plan
                        : nullptr;
   bend_memory::gap *kept = plan ? &memory->gap_of[l] : nullptr;
+  int was_kept = 0;
   if (memory && !plan)
     memory->forget(l);
   if (plan) {
@@ -772,6 +839,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
     }
     if (kept->valid && (kept->box_bottom != box_bottom || kept->box_next_top != box_next_top || !memory->ends_ok))
       kept->valid = 0;
+    was_kept = kept->valid;
     if (kept->valid) {
       // The rows are as the gap's last rounds left them but for the nodes
       // marked as changed: only those and the nodes whose ranges hold one
@@ -783,9 +851,11 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         gs.changed_before[0] = 0;
         for (int i = 0; i < gs.count; i++)
           gs.changed_before[i + 1] = gs.changed_before[i] + passed[i];
+        // A range, with the position just beyond each end (a node moved
+        // sideways there may lengthen it).
         auto any_in = [&](int lo, int hi) {
-          lo = std::max(lo, 0);
-          hi = std::min(hi, gs.count - 1);
+          lo = std::max(lo - 1, 0);
+          hi = std::min(hi + 1, gs.count - 1);
           return lo <= hi && gs.changed_before[hi + 1] > gs.changed_before[lo];
         };
         for (int i = 0; i < gs.count; i++) {
@@ -815,7 +885,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   }
   for (int r = 2; r <= g->bend_max && !plexa_time_limit_reached(100, ctx); r++) {
     int changed = 0;
+    // A round that looks at every node (the first of a gap not kept, or
+    // every round without tracking) asks for the records ahead.
+    const int sweep = !plan || (r == 2 && !was_kept);
     for (int i = 0; i < nu; i++) {
+      if (sweep)
+        prefetch_row(upper, i, nu, 1);
       if (plan) {
         if (!plan->side[0].has[i] || !must_visit(*plan, 0, upper, i, l + 1))
           continue;
@@ -879,6 +954,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         plan->side[0].visited[i] = plan->clock;
     }
     for (int i = 0; i < nl; i++) {
+      if (sweep)
+        prefetch_row(lower, i, nl, 0);
       if (plan) {
         if (!plan->side[1].has[i] || !must_visit(*plan, 1, lower, i, l))
           continue;
@@ -1226,6 +1303,20 @@ struct straighten_layout {
   // and of its successor edge among its end's predecessors; its level.
   int *slot_of = nullptr, *level_of = nullptr;
   int copies = 0; // the copies are there, and every plain dummy moves by move_plain
+  // By dummy, what its visits and moves read and write, in one line: the xs
+  // of its two edges (taken from the records at the start of each call,
+  // written back at its end), the heights the deviation reads, and where
+  // it and its obstacles stand. An edge between two dummies is in both
+  // their lines.
+  struct alignas(64) plain_row {
+    int e1[4]; // predecessor edge: start x, upper bend x, lower bend x, end x
+    int e2[4]; // successor edge: the same
+    int e1_top_y, e1_bottom_y, e2_bottom_y;
+    int at;          // coord_nodes index of the dummy
+    int right, left; // coord_nodes index of its obstacles, -1 none
+    int up, down;    // the dummy whose successor edge is e1 (whose predecessor edge is e2), -1 none
+  };
+  plain_row *rows = nullptr;
 
   // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
   // its edges being merged away.
@@ -1415,6 +1506,22 @@ struct straighten_layout {
           e1 == e2 || e1->start == n || e2->end == n)
         return done(0);
     }
+    rows = static_cast<plain_row *>(std::aligned_alloc(64, static_cast<size_t>(count) * sizeof(plain_row)));
+    if (!rows)
+      return done(0);
+    for (int k = 0; k < count; k++) {
+      plain_row &w = rows[k];
+      w.at = around[3 * k];
+      w.right = right[w.at];
+      w.left = left[w.at];
+      const int above = level_index(ctx, edges[2 * k]->start), below = level_index(ctx, edges[2 * k + 1]->end);
+      w.up = above < 0 ? -1 : dummy_of[above];
+      if (w.up >= 0 && edges[2 * w.up + 1] != edges[2 * k])
+        w.up = -1;
+      w.down = below < 0 ? -1 : dummy_of[below];
+      if (w.down >= 0 && edges[2 * w.down] != edges[2 * k + 1])
+        w.down = -1;
+    }
     return done(1);
   }
   straighten_layout() = default;
@@ -1432,6 +1539,7 @@ struct straighten_layout {
     std::free(pred_x);
     std::free(slot_of);
     std::free(level_of);
+    std::free(rows);
   }
   straighten_layout(const straighten_layout &) = delete;
   straighten_layout &operator=(const straighten_layout &) = delete;
@@ -1497,6 +1605,21 @@ struct straighten_plan {
       watched[k] = -1;
       if (layout->plain_now(k))
         plain[k >> 6] |= uint64_t{1} << (k & 63);
+      if (layout->copies) {
+        straighten_layout::plain_row &w = layout->rows[k];
+        const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
+        w.e1[0] = e1->start_x_loc;
+        w.e1[1] = e1->bend_top_x_loc;
+        w.e1[2] = e1->bend_bot_x_loc;
+        w.e1[3] = e1->end_x_loc;
+        w.e2[0] = e2->start_x_loc;
+        w.e2[1] = e2->bend_top_x_loc;
+        w.e2[2] = e2->bend_bot_x_loc;
+        w.e2[3] = e2->end_x_loc;
+        w.e1_top_y = e1->bend_top_y_loc;
+        w.e1_bottom_y = e1->bend_bot_y_loc;
+        w.e2_bottom_y = e2->bend_bot_y_loc;
+      }
     }
     for (size_t w = 0; w < words; w++)
       marks[w] = plain[w];
@@ -1623,21 +1746,34 @@ void straighten_edges(plexa_context *ctx) {
   plexa_straighten_edges(ctx);
 }
 
-// The moves of plain dummies by the layout's copies (straighten_layout) and
-// the row sides: what plexa_move_end_right and plexa_move_end_left do for
-// the predecessor edge of a plain dummy, not strict and not rastered, step
-// by step, with the records written as there and the copies beside them.
-// For such a dummy every port is its point (no extent, no connection), so
-// placing its ports sets its two edges' inner ends and bends to its x, and
-// the port-conflict tests of the move look at its edges only.
+// The moves of plain dummies by the layout's copies and rows
+// (straighten_layout) and the row sides: what plexa_move_end_right and
+// plexa_move_end_left do for the predecessor edge of a plain dummy, not
+// strict and not rastered, step by step, on the copies. For such a dummy
+// every port is its point (no extent, no connection), so placing its ports
+// sets its two edges' inner ends and bends to its x, and the port-conflict
+// tests of the move look at its edges only. While a round runs only these
+// moves change xs, and nothing reads the records they stand for; the
+// records of the dummies touched take the copies' values at the end
+// (write_back).
 struct plain_moves {
   straighten_layout &layout;
   plexa_row_sides &sides;
   const plexa_context *ctx;
-  int xlspace, total;
+  int xlspace;
+  uint64_t *touched = nullptr; // a bit per dummy: its row may differ from its records
+  int ok = 0;
 
-  plain_moves(straighten_layout &l, plexa_row_sides &s, const plexa_context *c)
-      : layout(l), sides(s), ctx(c), xlspace(c->top_graph->xlspace), total(plexa_level_total(c)) {}
+  plain_moves(straighten_layout &l, plexa_row_sides &s, const plexa_context *c, int on)
+      : layout(l), sides(s), ctx(c), xlspace(c->top_graph->xlspace) {
+    if (!on)
+      return;
+    touched = static_cast<uint64_t *>(std::calloc((static_cast<size_t>(l.count) + 63) / 64, sizeof(uint64_t)));
+    ok = touched != nullptr;
+  }
+  ~plain_moves() { std::free(touched); }
+  plain_moves(const plain_moves &) = delete;
+  plain_moves &operator=(const plain_moves &) = delete;
 
   // Calls visit(coord_nodes index) for the nodes of the level whose box may
   // hold x, as the moving routines search a row: 1 as soon as visit does.
@@ -1691,62 +1827,96 @@ struct plain_moves {
       return 0;
     });
   }
-  void set_end(int k, plexa_edge *e1, int x) {
-    e1->end_x_loc = x;
-    layout.pred_x[2 * layout.pred_at[layout.around[3 * k]] + 1] = x;
+  // The end x (and lower bend x) of dummy k's predecessor edge.
+  void set_end(int k, int x) {
+    straighten_layout::plain_row &w = layout.rows[k];
+    w.e1[3] = x;
+    if (w.up >= 0)
+      layout.rows[w.up].e2[3] = x;
+    layout.pred_x[2 * layout.pred_at[w.at] + 1] = x;
     layout.succ_x[2 * layout.slot_of[2 * k] + 1] = x;
   }
+  void set_lower_bend(int k, int x) {
+    straighten_layout::plain_row &w = layout.rows[k];
+    w.e1[2] = x;
+    if (w.up >= 0)
+      layout.rows[w.up].e2[2] = x;
+  }
   // The dummy at x, with its ports.
-  void place(int k, plexa_node *u, plexa_edge *e1, plexa_edge *e2, int x) {
-    const int at = layout.around[3 * k];
-    const int64_t width = sides.right[at] - sides.left[at];
-    u->x_loc = x;
-    sides.left[at] = x;
-    sides.right[at] = static_cast<int64_t>(x) + width;
-    e2->start_x_loc = e2->bend_top_x_loc = x;
-    layout.succ_x[2 * layout.succ_at[at]] = x;
+  void place(int k, int x) {
+    straighten_layout::plain_row &w = layout.rows[k];
+    const int64_t width = sides.right[w.at] - sides.left[w.at];
+    sides.left[w.at] = x;
+    sides.right[w.at] = static_cast<int64_t>(x) + width;
+    w.e2[0] = w.e2[1] = x;
+    if (w.down >= 0)
+      layout.rows[w.down].e1[0] = layout.rows[w.down].e1[1] = x;
+    layout.succ_x[2 * layout.succ_at[w.at]] = x;
     layout.pred_x[2 * layout.slot_of[2 * k + 1]] = x;
-    set_end(k, e1, x);
-    e1->bend_bot_x_loc = x;
+    set_end(k, x);
+    set_lower_bend(k, x);
   }
   // Moves dummy k right (or left) by up to d, not past the obstacle at
   // coord_nodes index `obstacle` (-1 none). 1 when it moved.
   int move(int k, int right, int obstacle, int d) {
-    plexa_node *u = layout.dummies[k];
-    plexa_edge *e1 = layout.edges[2 * k], *e2 = layout.edges[2 * k + 1];
-    const int at = layout.around[3 * k];
+    const straighten_layout::plain_row &w = layout.rows[k];
     int64_t dist = d;
     if (dist < 1)
       return 0;
     const int sign = right ? 1 : -1;
-    const int64_t x0 = e1->end_x_loc;
+    const int64_t x0 = w.e1[3];
     int64_t x1 = x0 + sign * dist;
     if (obstacle >= 0) {
-      const int64_t room = right ? static_cast<int64_t>(sides.left[obstacle]) - sides.left[at] - xlspace
-                                 : static_cast<int64_t>(sides.left[at]) - sides.right[obstacle] - xlspace;
+      const int64_t room = right ? static_cast<int64_t>(sides.left[obstacle]) - sides.left[w.at] - xlspace
+                                 : static_cast<int64_t>(sides.left[w.at]) - sides.right[obstacle] - xlspace;
       if (dist > room)
         dist = room;
       if (dist < 1)
         return 0;
       x1 = x0 + sign * dist;
     }
+    touched[k >> 6] |= uint64_t{1} << (k & 63);
     const int end = plexa_clamp_int(x1);
-    set_end(k, e1, end);
-    if (end_conflict(k, e1->start_x_loc, end)) {
-      set_end(k, e1, static_cast<int>(x0));
+    set_end(k, end);
+    if (end_conflict(k, w.e1[0], end)) {
+      set_end(k, static_cast<int>(x0));
       return 0;
     }
-    e1->bend_bot_x_loc = end;
-    const int old_x = sides.left[at];
+    set_lower_bend(k, end);
+    const int old_x = sides.left[w.at];
     const int x = plexa_clamp_int(static_cast<int64_t>(old_x) + sign * dist);
-    place(k, u, e1, e2, x);
+    place(k, x);
     // The predecessor edge was tested above where it ends now unless the
     // clamping of the two xs differs.
-    if (start_conflict(k, x, e2->end_x_loc) || (x != end && end_conflict(k, e1->start_x_loc, x))) {
-      place(k, u, e1, e2, old_x);
+    if (start_conflict(k, x, w.e2[3]) || (x != end && end_conflict(k, w.e1[0], x))) {
+      place(k, old_x);
       return 0;
     }
     return 1;
+  }
+  // The records of every dummy touched take its row: its x and the xs of
+  // its two edges (an edge between two dummies has the same xs in both
+  // rows).
+  void write_back() {
+    if (!ok)
+      return;
+    const size_t words = (static_cast<size_t>(layout.count) + 63) / 64;
+    for (size_t i = 0; i < words; i++)
+      for (uint64_t bits = touched[i]; bits; bits &= bits - 1) {
+        const int k = static_cast<int>(i * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+        const straighten_layout::plain_row &w = layout.rows[k];
+        plexa_edge *e1 = layout.edges[2 * k], *e2 = layout.edges[2 * k + 1];
+        layout.dummies[k]->x_loc = sides.left[w.at];
+        e1->start_x_loc = w.e1[0];
+        e1->bend_top_x_loc = w.e1[1];
+        e1->bend_bot_x_loc = w.e1[2];
+        e1->end_x_loc = w.e1[3];
+        e2->start_x_loc = w.e2[0];
+        e2->bend_top_x_loc = w.e2[1];
+        e2->bend_bot_x_loc = w.e2[2];
+        e2->end_x_loc = w.e2[3];
+      }
+    std::fill_n(touched, words, uint64_t{0});
   }
 };
 
@@ -1783,26 +1953,61 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
   row_sides_scope sides(ctx);
   const int xlspace = ctx->top_graph->xlspace;
   // Plain dummies move by the layout's copies where it has them.
-  const int plain = plan.ok && plan.layout && plan.layout->copies && sides.sides.active;
-  plain_moves plain_move(plan.layout ? *plan.layout : plan.own, sides.sides, ctx);
+  plain_moves plain_move(plan.layout ? *plan.layout : plan.own, sides.sides, ctx,
+                         plan.ok && plan.layout && plan.layout->copies && sides.sides.active);
+  const int plain = plain_move.ok;
   for (;;) {
     int64_t sum = 0;
-    if (plan.ok) {
+    if (plain) {
+      for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
+        // The row of a dummy some visits on is asked for while this one
+        // runs.
+        int later = plan.find_from(k + 1);
+        for (int ahead = 0; ahead < 3 && later < plan.count; ahead++)
+          later = plan.find_from(later + 1);
+        if (later < plan.count)
+          __builtin_prefetch(&plan.layout->rows[later]);
+        const straighten_layout::plain_row &w = plan.layout->rows[k];
+        const int64_t dev = line_deviation(w.e1[3], w.e1_bottom_y, w.e1[1], w.e1_top_y, w.e2[2], w.e2_bottom_y);
+        const int64_t size = dev < 0 ? -dev : dev;
+        plan.total += size - plan.deviation[k];
+        plan.deviation[k] = size;
+        plan.watch(k, -1);
+        if (dev == 0)
+          continue;
+        const int toward_right = dev < 0;
+        const int at = toward_right ? w.right : w.left;
+        const int distance = plexa_clamp_int(size);
+        if (at >= 0) {
+          plan.watch(k, at);
+          // No room: the move would answer 0 before changing anything.
+          const int64_t room = sides.room(w.at, at, toward_right, xlspace);
+          if ((distance < room ? distance : room) < 1)
+            continue;
+        }
+        const int was[9] = {sides.sides.left[w.at], w.e1[0], w.e1[1], w.e1[2], w.e1[3], w.e2[0], w.e2[1], w.e2[2], w.e2[3]};
+        const int done = plain_move.move(k, toward_right, at, distance);
+        if (memory) {
+          const int now[9] = {sides.sides.left[w.at], w.e1[0], w.e1[1], w.e1[2], w.e1[3],
+                              w.e2[0],                w.e2[1], w.e2[2], w.e2[3]};
+          if (!std::equal(was, was + 9, now))
+            memory->moved_sideways(w.at, plan.layout->level_of[k], plan.layout->edges[2 * k],
+                                   plan.layout->edges[2 * k + 1], sides.sides.left[w.at], sides.sides.right[w.at]);
+        }
+        if (done) {
+          plan.moved(k);
+          moved = 1;
+        } else {
+          plan.mark(k); // not quiet: what kept it may change elsewhere
+        }
+      }
+      sum = plan.total;
+    } else if (plan.ok) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
         // What the visits after this one read is loaded while it runs: the
-        // next dummy's adjacency cells, the one after it and its edges (by
-        // the copies, a move reads the dummy's edges and writes its x).
+        // next dummy's adjacency cells, the one after it and its edges.
         const int next = plan.find_from(k + 1);
-        if (plain) {
-          int later = next;
-          for (int ahead = 0; ahead < 3 && later < plan.count; ahead++)
-            later = plan.find_from(later + 1);
-          if (later < plan.count) {
-            __builtin_prefetch(plan.edges[2 * later]);
-            __builtin_prefetch(plan.edges[2 * later + 1]);
-            __builtin_prefetch(&plan.dummies[later]->x_loc, 1);
-          }
-        } else if (next < plan.count) {
+        if (next < plan.count) {
           __builtin_prefetch(plan.dummies[next]->pred);
           __builtin_prefetch(plan.dummies[next]->succ);
           const int later = plan.find_from(next + 1);
@@ -1821,7 +2026,7 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
           continue;
         const int toward_right = dev < 0;
         const int at = plan.obstacle_at(k, toward_right);
-        const plexa_node *obstacle = at < 0 || plain ? nullptr : ctx->coord_nodes[at];
+        const plexa_node *obstacle = at < 0 ? nullptr : ctx->coord_nodes[at];
         const int distance = plexa_clamp_int(size);
         if (at >= 0) {
           plan.watch(k, at);
@@ -1831,15 +2036,10 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
           if ((distance < room ? distance : room) < 1)
             continue;
         }
-        const int ui = plan.around[3 * k];
-        const sideways_points was(plain ? sides.sides.left[ui] : n->x_loc, e1, e2);
-        int done;
-        if (plain)
-          done = plain_move.move(k, toward_right, at, distance);
-        else
-          done = toward_right ? plexa_move_end_right(e1, obstacle, distance, 0, 0, ctx)
-                              : plexa_move_end_left(e1, obstacle, distance, 0, 0, ctx);
-        if (memory && ((!plain && n->connection) || was.differ(plain ? sides.sides.left[ui] : n->x_loc, e1, e2))) {
+        const sideways_points was(n->x_loc, e1, e2);
+        const int done = toward_right ? plexa_move_end_right(e1, obstacle, distance, 0, 0, ctx)
+                                      : plexa_move_end_left(e1, obstacle, distance, 0, 0, ctx);
+        if (memory && (n->connection || was.differ(n->x_loc, e1, e2))) {
           // The rows of both gaps of the level may have moved.
           memory->forget(n->depth - 1);
           memory->forget(n->depth);
@@ -1877,8 +2077,10 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
         }
       }
     }
-    if (sum == 0 || sum >= previous)
+    if (sum == 0 || sum >= previous) {
+      plain_move.write_back();
       return moved;
+    }
     previous = sum;
   }
 }

@@ -502,7 +502,8 @@ std::vector<long long> finished_geometry(const std::string &gdl) {
 // index serves), cycles, near edges, anchors and labels, pointed shapes,
 // settings that bound the rounds or move the obstacles, and levels so close
 // that the straightening between two bend calls moves dummies of gaps the
-// first call settled (which the second must not take as they were).
+// first call settled (which the second must look at again where a moved
+// dummy's edges end and where walks pass it, or just reach it).
 TEST(GeneratedGraphs, TrackingChangesInTheRoundsGivesTheSameDrawing) {
   const char *const settings[] = {
       "",
@@ -515,6 +516,7 @@ TEST(GeneratedGraphs, TrackingChangesInTheRoundsGivesTheSameDrawing) {
       "smax: 0 straightphase: yes",
       "yspace: 5",
       "yspace: 8 xlspace: 3",
+      "yspace: 5 xlspace: 1",
   };
   struct family {
     plexa_gen::shape kind;
@@ -528,7 +530,7 @@ TEST(GeneratedGraphs, TrackingChangesInTheRoundsGivesTheSameDrawing) {
       {plexa_gen::shape::nested, 50, 100, true, false, true},
   };
   for (const family &f : families)
-    for (uint64_t seed : {3u}) {
+    for (uint64_t seed : {3u, 5u}) {
       plexa_gen::options o;
       o.kind = f.kind;
       o.seed = seed;

@@ -339,8 +339,6 @@ struct shift_memory {
   void prepare_places() {
     xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    ys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    hs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     node_kind = static_cast<unsigned char *>(std::malloc(total + 1));
     level_of = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     x_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
@@ -352,7 +350,7 @@ struct shift_memory {
     block_starts = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
     block_kept = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
     flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
-    if (!xs || !ws || !ys || !hs || !node_kind || !level_of || !x_pending || !flags_cleared || !block_sums ||
+    if (!xs || !ws || !node_kind || !level_of || !x_pending || !flags_cleared || !block_sums ||
         !block_starts || !block_kept)
       return;
     for (int l = 0; l < plexa_level_total(ctx); l++)
@@ -377,15 +375,23 @@ struct shift_memory {
         prefetch_node(ctx->coord_nodes[f + 8]);
       const plexa_node *n = ctx->coord_nodes[f];
       xs[f] = n->x_loc;
-      ys[f] = n->y_loc;
       ws[f] = n->width;
+    }
+    if (ys && hs)
+      take_heights();
+  }
+  // The same for y and height (the rubberband's only).
+  void take_heights() {
+    for (int f = 0; f < total; f++) {
+      const plexa_node *n = ctx->coord_nodes[f];
+      ys[f] = n->y_loc;
       hs[f] = n->height;
     }
   }
 
   // Every level node's x, by coord_nodes index, as the moves report it, its
-  // y (changed only by normalising), and its width and height (sizes do not
-  // change in the rounds); its kind: a dummy node, an end of the lines the
+  // width, and, from the start of the rubberband on, its y (changed only by
+  // normalising) and height (sizes do not change in the rounds); its kind: a dummy node, an end of the lines the
   // rubberband keeps dummy nodes beside (real or anchor), with near-edge
   // neighbours, with a near-edge connection record.
   int *xs = nullptr;
@@ -435,7 +441,6 @@ struct shift_memory {
     }
     std::free(rub_dirty);
     std::free(rub_pending);
-    std::free(rub_shift);
     std::free(prev_anchor);
     std::free(next_anchor);
     std::free(level_sum);
@@ -477,10 +482,12 @@ struct shift_memory {
     }
     drop(rub_dirty);
     drop(rub_pending);
-    drop(rub_shift);
+    rub_shift = nullptr;
     drop(prev_anchor);
     drop(next_anchor);
     drop(level_sum);
+    drop(ys);
+    drop(hs);
     for (int k = 0; k < KINDS; k++) {
       drop(value[k]);
       drop(at[k]);
@@ -624,7 +631,10 @@ struct shift_memory {
   // The terms are integers, so the order of the additions does not matter.
   enum { SUM_DEVIATION, SUM_PORT_DEVIATION, SUMS };
   uint64_t *sum_dirty[SUMS] = {};
-  int64_t *sum_value[SUMS] = {};
+  // A term beyond an int ends the keeping of that sum for good (sum_off):
+  // it is summed term by term from then on.
+  int *sum_value[SUMS] = {};
+  int sum_off[SUMS] = {};
   int64_t sum_total[SUMS] = {};
   int sum_ready[SUMS] = {}; // 1 when sum_total and sum_value hold every term
 
@@ -637,7 +647,7 @@ struct shift_memory {
   int rubber_level = -1; // the level whose step runs, -1 none
   uint64_t *rub_dirty = nullptr;
   uint64_t *rub_pending = nullptr;
-  int *rub_shift = nullptr;
+  int *rub_shift = nullptr; // in the context's coord_shift, not used by the worklist's steps
   int *prev_anchor = nullptr; // coord_nodes index, -1 none
   int *next_anchor = nullptr;
   int64_t *level_sum = nullptr;
@@ -680,6 +690,16 @@ struct shift_memory {
     return begin - 1;
   }
   int words() const { return (total + 63) / 64; }
+  // The bits of word w that lie in [from, to) (from < to).
+  static uint64_t range_mask(int w, int from, int to) {
+    const int lo = w * 64;
+    uint64_t mask = ~uint64_t{0};
+    if (from > lo)
+      mask &= ~uint64_t{0} << (from - lo);
+    if (to < lo + 64)
+      mask &= ~uint64_t{0} >> (lo + 64 - to);
+    return mask;
+  }
 
   // The reverse of `around`, built on first use; 0 when out of memory.
   int need_dependents() {
@@ -713,10 +733,10 @@ struct shift_memory {
   int start_sum(int k) {
     if (sum_dirty[k])
       return 1;
-    if (!need_dependents())
+    if (sum_off[k] || !need_dependents())
       return 0;
     sum_dirty[k] = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
-    sum_value[k] = static_cast<int64_t *>(std::calloc(total, sizeof(int64_t)));
+    sum_value[k] = static_cast<int *>(std::calloc(total, sizeof(int)));
     if (!sum_dirty[k] || !sum_value[k]) {
       forget_sum(k);
       return 0;
@@ -754,12 +774,21 @@ struct shift_memory {
     const int levels = plexa_level_total(ctx);
     rub_dirty = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     rub_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
-    rub_shift = static_cast<int *>(std::calloc(total, sizeof(int)));
     prev_anchor = static_cast<int *>(std::malloc(total * sizeof(int)));
     next_anchor = static_cast<int *>(std::malloc(total * sizeof(int)));
     level_sum = static_cast<int64_t *>(std::calloc(levels, sizeof(int64_t)));
-    if (!rub_dirty || !rub_pending || !rub_shift || !prev_anchor || !next_anchor || !level_sum)
+    if (fast) {
+      ys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+      hs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+      if (!ys || !hs)
+        return 0;
+      take_heights();
+    }
+    if (!rub_dirty || !rub_pending || !ctx->coord_shift || !prev_anchor || !next_anchor || !level_sum)
       return 0;
+    rub_shift = ctx->coord_shift;
+    for (int f = 0; f < total; f++)
+      rub_shift[f] = 0;
     for (int l = 0; l < levels; l++) {
       const int base = ctx->levels[l].work_a, n = plexa_level_count(ctx, l);
       for (int i = 0, last = -1; i < n; i++) {
@@ -1857,7 +1886,7 @@ namespace {
 template <typename Term>
 int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   shift_memory *m = memory_of(ctx);
-  if (!m || !m->start_sum(k)) {
+  auto term_by_term = [&] {
     if (m && m->fast)
       m->write_back(); // the terms read the node records
     int64_t total = 0;
@@ -1867,14 +1896,25 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
         total += term(row[i], -1);
     }
     return total;
-  }
+  };
+  if (!m || !m->start_sum(k))
+    return term_by_term();
   uint64_t *dirty = m->sum_dirty[k];
-  int64_t *value = m->sum_value[k];
+  int *value = m->sum_value[k];
+  // A term beyond an int: the sum is no longer kept.
+  auto give_up = [&] {
+    m->forget_sum(k);
+    m->sum_off[k] = 1;
+    return term_by_term();
+  };
   if (!m->sum_ready[k]) {
     int64_t total = 0;
     for (int f = 0; f < m->total; f++) {
-      value[f] = term(ctx->coord_nodes[f], f);
-      total += value[f];
+      const int64_t v = term(ctx->coord_nodes[f], f);
+      if (v > INT_MAX || v < INT_MIN)
+        return give_up();
+      value[f] = static_cast<int>(v);
+      total += v;
     }
     for (int w = 0; w < m->words(); w++)
       dirty[w] = 0;
@@ -1886,8 +1926,10 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   for (int f = shift_memory::next_bit(dirty, 0, m->total); f < m->total;
        f = shift_memory::next_bit(dirty, f + 1, m->total)) {
     const int64_t v = term(ctx->coord_nodes[f], f);
+    if (v > INT_MAX || v < INT_MIN)
+      return give_up();
     total += v - value[f];
-    value[f] = v;
+    value[f] = static_cast<int>(v);
   }
   for (int w = 0; w < m->words(); w++)
     dirty[w] = 0;
@@ -2185,9 +2227,13 @@ int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl,
 place flat_place(const shift_memory *m, int f) { return {m->xs[f], m->ys[f], m->ws[f], m->hs[f]}; }
 
 int64_t flat_dummy_limit(int64_t b, const shift_memory *m, int f, int nl, int nr) {
-  if (m->first[f] == m->succ_from[f] || m->succ_from[f] == m->near_from[f])
+  // A shift of 0 stays 0, a shift left is limited only past the left
+  // neighbour, one right only past the right one: only that one's place is
+  // read.
+  if (b == 0 || m->first[f] == m->succ_from[f] || m->succ_from[f] == m->near_from[f])
     return b;
-  const place left = nl >= 0 ? flat_place(m, nl) : place{}, right = nr >= 0 ? flat_place(m, nr) : place{};
+  const place left = nl >= 0 && b < 0 ? flat_place(m, nl) : place{};
+  const place right = nr >= 0 && b > 0 ? flat_place(m, nr) : place{};
   return dummy_limit(b, flat_place(m, f), flat_place(m, m->around[m->first[f]]),
                      flat_place(m, m->around[m->succ_from[f]]), nl >= 0 ? &left : nullptr, nr >= 0 ? &right : nullptr);
 }
@@ -2213,10 +2259,7 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
     return 0;
   plexa_node **row = plexa_level_row(ctx, level);
   const int base = ctx->levels[level].work_a, end = base + n;
-  for (int f = shift_memory::next_bit(m->rub_dirty, base, end); f < end;
-       f = shift_memory::next_bit(m->rub_dirty, f + 1, end)) {
-    shift_memory::clear_bit(m->rub_dirty, f);
-    shift_memory::set_bit(m->rub_pending, f);
+  auto take_shift = [&](int f) {
     plexa_node *node = ctx->coord_nodes[f];
     int64_t s;
     if (m->fast) {
@@ -2234,6 +2277,17 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
     const int shift = plexa_clamp_int(s);
     m->level_sum[level] += static_cast<int64_t>(shift) - m->rub_shift[f];
     m->rub_shift[f] = shift;
+  };
+  // The marked nodes of the level, a word of marks at a time; taking a
+  // shift reads and writes no mark.
+  for (int w = base >> 6, last = (end - 1) >> 6; w <= last; w++) {
+    uint64_t bits = m->rub_dirty[w] & shift_memory::range_mask(w, base, end);
+    if (!bits)
+      continue;
+    m->rub_dirty[w] &= ~bits;
+    m->rub_pending[w] |= bits;
+    for (; bits; bits &= bits - 1)
+      take_shift(w * 64 + __builtin_ctzll(bits));
   }
   m->rubber_level = level;
   auto left_pass = [&] {
@@ -2265,9 +2319,9 @@ int rubberband_level_worklist(int level, plexa_context *ctx, shift_memory *m) {
     passes += left_pass();
   }
   m->rubber_level = -1;
-  for (int f = shift_memory::next_bit(m->rub_pending, base, end); f < end;
-       f = shift_memory::next_bit(m->rub_pending, f + 1, end))
-    shift_memory::clear_bit(m->rub_pending, f);
+  // Only the running level has pending marks.
+  for (int w = base >> 6, last = (end - 1) >> 6; w <= last; w++)
+    m->rub_pending[w] = 0;
   return passes;
 }
 

@@ -54,11 +54,16 @@ int plexa_node_spacing(const plexa_node *a, const plexa_node *b, const plexa_con
 // xraster for a real node, xlraster for a dummy node.
 int plexa_node_raster(const plexa_node *n, const plexa_context *ctx);
 
-// raster * ceil(v / raster) and raster * trunc(v / raster), in 64 bits.
+// raster * ceil(v / raster) and raster * trunc(v / raster), in 64 bits
+// (v itself on the raster 1, the default, without a division).
 inline int64_t plexa_round_up(int64_t v, int raster) {
+  if (raster == 1)
+    return v;
   return static_cast<int64_t>(raster) * ((v + raster - 1) / raster);
 }
 inline int64_t plexa_round_down(int64_t v, int raster) {
+  if (raster == 1)
+    return v;
   return static_cast<int64_t>(raster) * (v / raster);
 }
 

@@ -76,10 +76,15 @@ struct Space {
   int *zeros = nullptr;                           // level-wide + 1
   int *tree = nullptr; // the counts' accumulator tree, 2P counters for the widest level
   int *seq = nullptr;  // the ends of one level's edges, in scan order
+  int *seq_rising = nullptr; // per end of seq: ends of the rising run before it
+  int *below = nullptr;      // level-wide + 1: rising-run ends below each position
   // The positions of a level's ends on one side, each node's ascending, at
   // the offsets of its edges in the side's arrays (less the level's first);
   // gathered with the weights, read by the counts of the step.
   int *ends = nullptr;
+  // Per id of the level last weighed, less its first: the position of the
+  // node's one end on the side read, or -1 for a node without or with more.
+  int *one_end = nullptr;
   // direct[l]: the pair l / l + 1 has no invisible edge and every edge
   // between them is in both arrays, so a count may scan either level.
   unsigned char *direct = nullptr;
@@ -109,24 +114,26 @@ int take_scratch(Space &s) {
       !take(&s.weights, w) ||
       !take(&s.weight_buffer, w) || !take(&s.radix, 4 * w) ||
       !take(&s.seq, s.level_edges + kSlack) || !take(&s.ends, s.level_edges + kSlack) ||
+      !take(&s.seq_rising, s.level_edges) || !take(&s.below, w + 1) || !take(&s.one_end, w) ||
       !take(&s.zeros, w + 1)) {
     return 0;
   }
-  // Short blocks are read and written kSlack ends at a time (see
-  // flatten_ends), past their end: the slack keeps that inside the arrays,
-  // and clearing them keeps every value read a defined one.
-  memset(s.seq, 0, sizeof(int) * (s.level_edges + kSlack));
+  // Blocks of 2 ends are sorted with the int after them read and written
+  // back (see sort_short_block): the slack keeps that inside the array, and
+  // clearing it keeps every value read a defined one.
   memset(s.ends, 0, sizeof(int) * (s.level_edges + kSlack));
   return 1;
 }
 
 void release_scratch(Space &s) {
   void *blocks[] = {s.a,       s.b,           s.old,         s.ints,  s.items, s.item_buffer,
-                    s.tree,    s.weights,     s.weight_buffer, s.radix, s.seq, s.ends, s.zeros};
+                    s.tree,    s.weights,     s.weight_buffer, s.radix, s.seq, s.ends, s.zeros,
+                    s.seq_rising, s.below, s.one_end};
   for (void *p : blocks) {
     free(p);
   }
   s.a = s.b = s.old = s.ints = s.tree = s.seq = s.ends = s.zeros = nullptr;
+  s.seq_rising = s.below = s.one_end = nullptr;
   s.items = s.item_buffer = nullptr;
   s.weights = s.weight_buffer = nullptr;
   s.radix = nullptr;
@@ -543,52 +550,101 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   });
 }
 
-// The gathered ends of the level `ids` belongs to, in the order `ids`,
-// into s.seq; `first` are the side's edge offsets and `base` the level's
-// first one. A block of up to kSlack ends is copied as kSlack ends (the
-// slack of both arrays takes the excess, which the next block overwrites),
-// so the copy does not branch on the length of each block.
-void flatten_ends(const Space &s, const int *ids, int width, const int *first, int base) {
-  const int *ends = s.ends;
-  int *out = s.seq;
-  for (int k = 0; k < width; k++) {
-    const int v = ids[k];
-    const int from = first[v] - base, m = first[v + 1] - first[v];
-    if (m <= static_cast<int>(kSlack)) {
-      memcpy(out, ends + from, sizeof(int) * kSlack);
-    } else {
-      memcpy(out, ends + from, sizeof(int) * static_cast<size_t>(m));
-    }
-    out += m;
-  }
-}
-
 // The crossings between the level `ids` belongs to (in the order `ids`)
 // and its neighbour on the side the last weighing read (`fixed`, of
 // fixed_width nodes), from the ends that weighing gathered; `first` are
-// that side's edge offsets, `base` the level's first one and `edges` the
-// level's number of them. A direct pair only: there the count is the same
-// whichever level is scanned. Answers the count when it is at most bound
-// (bound < 0: no bound), otherwise some number above bound: the ends are
-// put in scan order first, and the count stops at the first end that takes
-// it past the bound.
+// that side's edge offsets, `base` the level's first one, `edges` the
+// level's number of them and `first_id` its first id. A direct pair only:
+// there the count is the same whichever level is scanned. Answers the count
+// when it is at most bound (bound < 0: no bound), otherwise some number
+// above bound.
+//
+// The crossings are the inversions of the ends in scan order. When the
+// order was just sorted by the weights (`sorted`), most of the ends belong to
+// nodes with one end (dummy nodes of long edges) and come in rising order:
+// they split into a rising run R (the ends of one-end nodes that are not
+// below the run's last one so far) and the rest. Two ends of R never cross.
+// An end x of the rest with r ends of R before it crosses the
+// max(0, r - #{R <= x}) greater ends of R before it and the
+// max(0, #{R < x} - r) smaller ones after it, which a count of R's ends per
+// position answers; only the rest goes through the accumulator tree. In
+// another order the run would be short, and every end goes through the
+// tree. The count stops at the first end in the tree that takes the sum past
+// the bound.
 int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_width,
-                       const int *first, int base, int edges, int64_t bound) {
+                       const int *first, int base, int edges, int first_id, int64_t bound,
+                       int sorted) {
   if (fixed_width == 0 || edges == 0) {
     return 0;
   }
-  flatten_ends(s, ids, width, first, base);
-  const int *seq = s.seq;
+  const int *ends = s.ends;
+  const int *one_end = s.one_end;
+  int *rest = s.seq, *rising_before = s.seq_rising;
+  int m = 0;
+  int64_t crossings = 0;
+  if (!sorted) {
+    for (int k = 0; k < width; k++) {
+      const int v = ids[k];
+      const int x = one_end[v - first_id];
+      if (x >= 0) {
+        rest[m++] = x;
+        continue;
+      }
+      const int from = first[v] - base, n = first[v + 1] - first[v];
+      for (int j = 0; j < n; j++) {
+        rest[m + j] = ends[from + j];
+      }
+      m += n;
+    }
+  } else {
+    // below[x + 1] counts the ends of R at x, then, summed, below[x] the
+    // ends of R under x.
+    int *below = s.below;
+    memset(below, 0, sizeof(int) * (static_cast<size_t>(fixed_width) + 1));
+    int rising = 0, last = 0;
+    for (int k = 0; k < width; k++) {
+      const int v = ids[k];
+      const int x = one_end[v - first_id];
+      if (x >= 0) {
+        // Without a branch on joining the run.
+        const int join = x >= last;
+        below[x + 1] += join;
+        last = join ? x : last;
+        rest[m] = x;
+        rising_before[m] = rising;
+        m += 1 - join;
+        rising += join;
+        continue;
+      }
+      const int from = first[v] - base, n = first[v + 1] - first[v];
+      for (int j = 0; j < n; j++) {
+        rest[m + j] = ends[from + j];
+        rising_before[m + j] = rising;
+      }
+      m += n;
+    }
+    for (int x = 1; x <= fixed_width; x++) {
+      below[x] += below[x - 1];
+    }
+    for (int j = 0; j < m; j++) {
+      const int x = rest[j], r = rising_before[j];
+      const int greater_before = r - below[x + 1], smaller_after = below[x] - r;
+      crossings += greater_before > 0 ? greater_before : (smaller_after > 0 ? smaller_after : 0);
+    }
+  }
   const int64_t limit = bound >= 0 ? bound : INT64_MAX;
-  return plexa_cross_tree::run(s.tree, fixed_width, edges, [&](auto &walk) -> int64_t {
-    int64_t crossings = 0;
-    for (int j = 0; j < edges; j++) {
-      crossings += walk.insert(static_cast<unsigned>(seq[j]));
-      if (crossings > limit) {
-        return crossings;
+  if (crossings > limit || m < 2) {
+    return crossings;
+  }
+  return plexa_cross_tree::run(s.tree, fixed_width, m, [&](auto &walk) -> int64_t {
+    int64_t sum = crossings;
+    for (int j = 0; j < m; j++) {
+      sum += walk.insert(static_cast<unsigned>(rest[j]));
+      if (sum > limit) {
+        return sum;
       }
     }
-    return crossings;
+    return sum;
   });
 }
 
@@ -703,19 +759,28 @@ int weigh_level(Space &s, int level, int from_pred) {
   const int mode = s.crossing_weight >= 1 && s.crossing_weight <= 3 ? s.crossing_weight : 0;
   const int base = first[s.start[level]];
   const int one_component = s.single[level];
+  const int first_id = s.start[level];
+  int *one_end = s.one_end, *ends = s.ends;
+  float *weight = s.weight;
+  int *ints = s.ints;
   int zero_free = 1;
   // The weights in the order of the ids, which is that of the arrays.
-  for (int v = s.start[level], end = s.start[level + 1]; v < end; v++) {
+  for (int v = first_id, end = s.start[level + 1]; v < end; v++) {
     const int f = first[v], k = first[v + 1] - f;
-    int *block = s.ends + (f - base);
-    if (k == 1 && mode <= 1 && anchor[f] == 0) {
-      // One end without an anchor: the barycentre (512 (p + 1)) / 512 and
-      // the median p + 1 + 0 / 512 are both p + 1 rounded to single
-      // precision (scaling by 512 is exact).
+    int *block = ends + (f - base);
+    if (k == 1) {
       const int p = pos[other[f]];
-      block[0] = p;
-      s.weight[v] = static_cast<float>(p + 1); // never 0.0
-      continue;
+      one_end[v - first_id] = p;
+      if (mode <= 1 && anchor[f] == 0) {
+        // One end without an anchor: the barycentre (512 (p + 1)) / 512
+        // and the median p + 1 + 0 / 512 are both p + 1 rounded to single
+        // precision (scaling by 512 is exact).
+        block[0] = p;
+        weight[v] = static_cast<float>(p + 1); // never 0.0
+        continue;
+      }
+    } else {
+      one_end[v - first_id] = -1;
     }
     int64_t sum = 0;
     int anchored = 0;
@@ -740,7 +805,7 @@ int weigh_level(Space &s, int level, int from_pred) {
     if (k == 2 || k == 3) {
       sort_short_block(block, k);
     } else if (k > 3) {
-      sort_block(block, k, s.ints);
+      sort_block(block, k, ints);
     }
     float w = bary;
     if (mode != 0) {
@@ -764,7 +829,7 @@ int weigh_level(Space &s, int level, int from_pred) {
         w = static_cast<float>(static_cast<double>(med) + static_cast<double>(bary) / 10000.0);
       }
     }
-    s.weight[v] = w;
+    weight[v] = w;
     zero_free &= w != 0.0f;
   }
   s.one_component = one_component;
@@ -919,12 +984,28 @@ void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros,
 // weights of 0.0 compare equal to their neighbours (no strict weak order
 // then, so its exact steps matter); a level of one component sorts smaller
 // keys the same way.
-void sort_items(Space &s, int *ids, int n) {
+//
+// With `place`, the ids' positions are set to their places in the same
+// pass (ids is then the level's own order).
+template <class Sorted> void write_ids(Space &s, int *ids, const Sorted *sorted, int n, int place) {
+  if (!place) {
+    for (int i = 0; i < n; i++) {
+      ids[i] = sorted[i].id;
+    }
+    return;
+  }
+  int *pos = s.pos;
+  for (int i = 0; i < n; i++) {
+    const int v = sorted[i].id;
+    ids[i] = v;
+    pos[v] = i;
+  }
+}
+
+void sort_items(Space &s, int *ids, int n, int place) {
   if (s.zero_free && n >= 64) {
     sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo, s.key_hi);
-    for (int i = 0; i < n; i++) {
-      ids[i] = s.weights[i].id;
-    }
+    write_ids(s, ids, s.weights, n, place);
     return;
   }
   if (s.one_component) {
@@ -935,17 +1016,13 @@ void sort_items(Space &s, int *ids, int n) {
     if (n >= 2) {
       sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros, s.radix);
     }
-    for (int i = 0; i < n; i++) {
-      ids[i] = s.weights[i].id;
-    }
+    write_ids(s, ids, s.weights, n, place);
     return;
   }
   // A lambda, so that the comparison is inlined into the sort.
   plexa_sort_array(s.items, n, s.item_buffer,
                    [](const Item *x, const Item *y) { return compare_items(x, y); });
-  for (int i = 0; i < n; i++) {
-    ids[i] = s.items[i].id;
-  }
+  write_ids(s, ids, s.items, n, place);
 }
 
 // Nodes with a horizontal order of one level into that order (by component,
@@ -986,16 +1063,18 @@ void apply_horizontal_order(Space &s, int level) {
 // between them (its upper level). 1 changed, 0 not.
 
 // The count of `pair` with the moved level in the order `ids`, from the
-// ends its weighing gathered (a direct pair) or through the arrays.
+// ends its weighing gathered (a direct pair) or through the arrays; `sorted`:
+// ids is the order sorted by those weights (see count_gathered).
 int64_t count_step(Space &s, int moved, int fixed, int pair, int down, const int *ids,
-                   int64_t bound, int skip_hidden) {
+                   int64_t bound, int skip_hidden, int sorted) {
   if (!s.direct[pair]) {
     return count_pair(s, pair, bound, skip_hidden);
   }
   const int *first = down ? s.up_start : s.down_start;
   const int base = first[s.start[moved]];
   const int edges = first[s.start[moved + 1]] - base;
-  return count_gathered(s, ids, s.size(moved), s.size(fixed), first, base, edges, bound);
+  return count_gathered(s, ids, s.size(moved), s.size(fixed), first, base, edges, s.start[moved],
+                        bound, sorted);
 }
 
 int reorder(Space &s, int moved, int fixed, int pair, int down) {
@@ -1007,12 +1086,8 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
   // A direct pair's counts read the gathered ends, not the moved level's
   // positions, so those are set only once the order is kept.
   const int direct = s.direct[pair];
-  sort_items(s, s.a, width);
   memcpy(s.old, ids, sizeof(int) * static_cast<size_t>(width));
-  memcpy(ids, s.a, sizeof(int) * static_cast<size_t>(width));
-  if (!direct) {
-    set_positions(s, moved);
-  }
+  sort_items(s, ids, width, !direct);
   if (s.has_order[moved]) {
     apply_horizontal_order(s, moved);
   }
@@ -1025,7 +1100,7 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
   int64_t c;
   if (!s.stale[pair]) {
     const int64_t stored = s.cr[pair];
-    c = count_step(s, moved, fixed, pair, down, ids, stored < 0 ? 0 : stored, 1);
+    c = count_step(s, moved, fixed, pair, down, ids, stored < 0 ? 0 : stored, 1, 1);
     if (c > stored) {
       put_back();
       return 0;
@@ -1034,11 +1109,11 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
     // The pair's count before the step was left for later: count the new
     // order first, then the old one only as far as it takes to reach that
     // count (the step is taken when the old count is at least as large).
-    c = count_step(s, moved, fixed, pair, down, ids, -1, 1);
+    c = count_step(s, moved, fixed, pair, down, ids, -1, 1, 1);
     if (c > 0) {
       int64_t old;
       if (direct) {
-        old = count_step(s, moved, fixed, pair, down, s.old, c - 1, 0);
+        old = count_step(s, moved, fixed, pair, down, s.old, c - 1, 0, 0);
       } else {
         memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
         memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
@@ -1164,6 +1239,7 @@ void start_side(Space &s) {
   d->lane.side = nullptr;
   d->lane.a = d->lane.b = d->lane.old = d->lane.ints = d->lane.tree = d->lane.seq = nullptr;
   d->lane.ends = d->lane.zeros = nullptr;
+  d->lane.seq_rising = d->lane.below = d->lane.one_end = nullptr;
   d->lane.items = d->lane.item_buffer = nullptr;
   d->lane.weights = d->lane.weight_buffer = nullptr;
   d->lane.radix = nullptr;
@@ -1267,7 +1343,7 @@ int rotate_level(Space &s, int level, int from_pred) {
   if (weigh_level(s, level, from_pred)) {
     memcpy(s.a, ids, sizeof(int) * static_cast<size_t>(width));
   } else {
-    sort_items(s, s.a, width);
+    sort_items(s, s.a, width, 0);
   }
   if (!rotate_runs(s, s.a, width)) {
     return 0;
@@ -1279,13 +1355,13 @@ int rotate_level(Space &s, int level, int from_pred) {
   }
   // The pair on the side the weights came from can use the gathered ends.
   if (level > 0) {
-    s.cr[level - 1] = from_pred ? count_step(s, level, level - 1, level - 1, 1, ids, -1, 0)
+    s.cr[level - 1] = from_pred ? count_step(s, level, level - 1, level - 1, 1, ids, -1, 0, 1)
                                 : count_pair(s, level - 1, -1, 0);
     s.stale[level - 1] = 0;
   }
   if (level <= s.ctx->last_level) {
     s.cr[level] = from_pred ? count_pair(s, level, -1, 0)
-                            : count_step(s, level, level + 1, level, 0, ids, -1, 0);
+                            : count_step(s, level, level + 1, level, 0, ids, -1, 0, 1);
     s.stale[level] = 0;
   }
   return 1;

@@ -1762,6 +1762,9 @@ struct plain_moves {
   const plexa_context *ctx;
   int xlspace;
   uint64_t *touched = nullptr; // a bit per dummy: its row may differ from its records
+  // By level: the places where a node's right side lies beyond the next
+  // one's (NULL: not counted, every search halves the whole row).
+  int *descents = nullptr;
   int ok = 0;
 
   plain_moves(straighten_layout &l, plexa_row_sides &s, const plexa_context *c, int on)
@@ -1770,18 +1773,60 @@ struct plain_moves {
       return;
     touched = static_cast<uint64_t *>(std::calloc((static_cast<size_t>(l.count) + 63) / 64, sizeof(uint64_t)));
     ok = touched != nullptr;
+    const int levels = plexa_level_total(c);
+    descents = ok ? static_cast<int *>(std::calloc(static_cast<size_t>(levels), sizeof(int))) : nullptr;
+    if (descents)
+      for (int level = 0; level < levels; level++) {
+        const int base = c->levels[level].work_a, n = plexa_level_count(c, level);
+        for (int i = base; i + 1 < base + n; i++)
+          descents[level] += s.right[i] > s.right[i + 1];
+      }
   }
-  ~plain_moves() { std::free(touched); }
+  ~plain_moves() {
+    std::free(touched);
+    std::free(descents);
+  }
+  // The descents next to coord_nodes index at of the level.
+  int descents_at(int level, int at) const {
+    const int base = ctx->levels[level].work_a, last = base + plexa_level_count(ctx, level) - 1;
+    return (at > base && sides.right[at - 1] > sides.right[at]) + (at < last && sides.right[at] > sides.right[at + 1]);
+  }
   plain_moves(const plain_moves &) = delete;
   plain_moves &operator=(const plain_moves &) = delete;
 
   // Calls visit(coord_nodes index) for the nodes of the level whose box may
   // hold x, as the moving routines search a row: 1 as soon as visit does.
-  template <typename Visit> int nodes_at(int level, int64_t x, Visit visit) const {
+  // hint: the coord_nodes index of a node of the level likely near x.
+  template <typename Visit> int nodes_at(int level, int64_t x, int hint, Visit visit) const {
     const int base = ctx->levels[level].work_a, n = plexa_level_count(ctx, level);
     const int *left = sides.left + base;
     const int64_t *right = sides.right + base;
     int lo = 0, hi = n;
+    if (descents && descents[level] == 0 && n > 0) {
+      // The right sides do not decrease along the row: the first position
+      // whose right side reaches x is one place, found from the hint by
+      // doubling steps and then halving between the last two.
+      const int h = hint < base ? 0 : hint - base >= n ? n - 1 : hint - base;
+      if (right[h] < x) {
+        int a = h, step = 1, b = h + 1;
+        while (b < n && right[b] < x) {
+          a = b;
+          step *= 2;
+          b = a + step;
+        }
+        lo = a + 1;
+        hi = b < n ? b : n;
+      } else {
+        int b = h, step = 1, a = h - 1;
+        while (a >= 0 && right[a] >= x) {
+          b = a;
+          step *= 2;
+          a = b - step;
+        }
+        lo = a < 0 ? 0 : a + 1;
+        hi = b;
+      }
+    }
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
       if (right[mid] < x)
@@ -1802,7 +1847,7 @@ struct plain_moves {
     if (!(sx > ex) || level < 1)
       return 0;
     const int own = layout.slot_of[2 * k];
-    return nodes_at(level - 1, ex, [&](int m) {
+    return nodes_at(level - 1, ex, layout.around[3 * k + 1], [&](int m) {
       for (int t = layout.succ_at[m]; t < layout.succ_at[m + 1]; t++) {
         const int *p = layout.succ_x + 2 * t;
         if (t != own && p[0] < p[1] && p[0] == ex)
@@ -1818,7 +1863,7 @@ struct plain_moves {
     if (!(sx < ex) || level + 1 > ctx->last_level + 1)
       return 0;
     const int own = layout.slot_of[2 * k + 1];
-    return nodes_at(level + 1, sx, [&](int m) {
+    return nodes_at(level + 1, sx, layout.around[3 * k + 2], [&](int m) {
       for (int t = layout.pred_at[m]; t < layout.pred_at[m + 1]; t++) {
         const int *p = layout.pred_x + 2 * t;
         if (t != own && p[0] > p[1] && p[1] == sx)
@@ -1846,8 +1891,13 @@ struct plain_moves {
   void place(int k, int x) {
     straighten_layout::plain_row &w = layout.rows[k];
     const int64_t width = sides.right[w.at] - sides.left[w.at];
+    const int level = layout.level_of[k];
+    if (descents)
+      descents[level] -= descents_at(level, w.at);
     sides.left[w.at] = x;
     sides.right[w.at] = static_cast<int64_t>(x) + width;
+    if (descents)
+      descents[level] += descents_at(level, w.at);
     w.e2[0] = w.e2[1] = x;
     if (w.down >= 0)
       layout.rows[w.down].e1[0] = layout.rows[w.down].e1[1] = x;

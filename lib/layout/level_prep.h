@@ -86,6 +86,10 @@ void plexa_split_batch_finish(plexa_split_batch *batch, plexa_context *ctx);
 int plexa_split_edge(plexa_node *source, plexa_adjacency_edge *cell, int level,
                      plexa_context *ctx, plexa_split_batch *batch = nullptr);
 int plexa_adjacent_double_edges(plexa_context *ctx);
+// Parallel edges are found through the successors grouped by end (1, the
+// default) or by walking the successor list for every edge (0). Both find
+// the same edges; the setting is the calling thread's, for tests.
+void plexa_double_edges_grouped(int on);
 
 // 1 when the nodes may not be joined by a near-edge connection: near edges
 // are off, they lie in different clusters, one is a cluster, they are the

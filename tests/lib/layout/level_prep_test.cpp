@@ -269,4 +269,73 @@ TEST(LevelPrep, ManyLongEdgesOfOneNodeLeaveOnlyTheirSegmentsInOrder) {
   });
 }
 
+// What the level phase leaves of the successor lists: for every node, in
+// list order, its successors' ends with the attributes summarising compares,
+// ends named by their place in the three node lists.
+std::vector<std::vector<long long>> successor_lists(const std::string &gdl) {
+  std::vector<std::vector<long long>> lists;
+  level_phase(gdl, nothing, [&](plexa_context *ctx) {
+    std::vector<plexa_node *> all;
+    for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes})
+      for (plexa_node *v = list; v; v = v->next)
+        all.push_back(v);
+    auto place = [&](const plexa_node *v) {
+      for (size_t i = 0; i < all.size(); i++)
+        if (all[i] == v)
+          return static_cast<long long>(i);
+      return -1LL;
+    };
+    for (plexa_node *v : all) {
+      std::vector<long long> l = {v->depth, v->connection != nullptr};
+      for (plexa_adjacency_edge *c = v->succ; c; c = c->next)
+        l.insert(l.end(), {place(c->edge->end), c->edge->color, c->edge->thickness,
+                           c->edge->priority, c->edge->label != nullptr});
+      lists.push_back(l);
+    }
+  });
+  return lists;
+}
+
+TEST(LevelPrep, ParallelEdgesOfAHubAreFoundAsByWalkingItsList) {
+  // Hubs with parallel edges in and out, of two colours and of several
+  // thicknesses and priorities, so that summarising keeps some and drops
+  // others, and port sharing routes the rest through dummies.
+  for (const char *settings : {"summarizeedges: yes portsharing: no",
+                               "summarizeedges: no portsharing: yes",
+                               "summarizeedges: yes portsharing: yes"})
+    for (unsigned seed = 1; seed <= 4; seed++) {
+      std::string gdl = std::string("graph: { ") + settings;
+      for (int i = 0; i < 12; i++)
+        gdl += " node: { title: \"t" + std::to_string(i) + "\" }";
+      gdl += " node: { title: \"h\" } node: { title: \"g\" }";
+      unsigned r = seed;
+      auto next = [&](unsigned n) {
+        r = r * 1103515245u + 12345u;
+        return (r >> 16) % n;
+      };
+      for (int k = 0; k < 60; k++) {
+        const std::string hub = next(3) == 0 ? "g" : "h";
+        const std::string t = "t" + std::to_string(next(seed == 1 ? 3 : 12));
+        const bool in = next(5) == 0;
+        gdl += " edge: { source: \"" + (in ? t : hub) + "\" target: \"" + (in ? hub : t) +
+               "\" color: " + std::to_string(next(2)) +
+               " thickness: " + std::to_string(1 + next(3)) +
+               " priority: " + std::to_string(1 + next(3)) +
+               (next(6) == 0 ? " label: \"l\"" : "") + " }";
+      }
+      gdl += " }";
+      plexa_double_edges_grouped(0);
+      const auto walked = successor_lists(gdl);
+      plexa_double_edges_grouped(1);
+      const auto grouped = successor_lists(gdl);
+      EXPECT_EQ(grouped, walked) << settings << " seed " << seed;
+      // The parallel edges were there to find: without summarising and port
+      // sharing the lists come out otherwise.
+      std::string off = gdl;
+      off.replace(off.find(settings), std::string(settings).size(),
+                  "summarizeedges: no portsharing: no");
+      EXPECT_NE(successor_lists(off), walked) << settings << " seed " << seed;
+    }
+}
+
 } // namespace

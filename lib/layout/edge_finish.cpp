@@ -2010,26 +2010,30 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
     int64_t sum = 0;
     if (plain) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
-        // The row of a dummy some visits on is asked for while this one
-        // runs.
+        // The row of a dummy some visits on, and what its visit keeps, are
+        // asked for while this one runs.
         int later = plan.find_from(k + 1);
         for (int ahead = 0; ahead < 3 && later < plan.count; ahead++)
           later = plan.find_from(later + 1);
-        if (later < plan.count)
+        if (later < plan.count) {
           __builtin_prefetch(&plan.layout->rows[later]);
+          __builtin_prefetch(&plan.deviation[later], 1);
+          __builtin_prefetch(&plan.watched[later], 1);
+        }
         const straighten_layout::plain_row &w = plan.layout->rows[k];
         const int64_t dev = line_deviation(w.e1[3], w.e1_bottom_y, w.e1[1], w.e1_top_y, w.e2[2], w.e2_bottom_y);
         const int64_t size = dev < 0 ? -dev : dev;
         plan.total += size - plan.deviation[k];
         plan.deviation[k] = size;
-        plan.watch(k, -1);
+        const int toward_right = dev < 0;
+        const int at = dev == 0 ? -1 : toward_right ? w.right : w.left;
+        // The obstacle it watches now (where in the obstacle's list does
+        // not matter: a move marks every dummy of the list).
+        plan.watch(k, at);
         if (dev == 0)
           continue;
-        const int toward_right = dev < 0;
-        const int at = toward_right ? w.right : w.left;
         const int distance = plexa_clamp_int(size);
         if (at >= 0) {
-          plan.watch(k, at);
           // No room: the move would answer 0 before changing anything.
           const int64_t room = sides.room(w.at, at, toward_right, xlspace);
           if ((distance < room ? distance : room) < 1)

@@ -507,7 +507,61 @@ int64_t group_crossings(int level, around_level &a, plexa_context *ctx) {
   return total;
 }
 
-int expand_group(int level, plexa_node *v, around_level &around, plexa_context *ctx) {
+// Where a leader's group goes in: the link that points at the leader's cell
+// and the level's length without the group. The expansion walks the level
+// anyway, so the splices need neither search the cell nor count the level
+// again (each would be a walk of the whole level per group). Both
+// arrangements collect the same members, so they are counted once.
+struct group_place {
+  plexa_node_list **link;
+  int length;
+  int members = -1;
+};
+
+int list_cells(const plexa_node_list *head) {
+  int n = 0;
+  for (; head; head = head->next) {
+    n++;
+  }
+  return n;
+}
+
+// plexa_splice_group with the leader's cell known.
+void splice_at(int level, const group_place &at, plexa_context *ctx) {
+  plexa_depth_entry *entry = &ctx->work_levels[level];
+  plexa_node_list *cell = *at.link;
+  ctx->splice_link = at.link;
+  ctx->splice_cell = cell;
+  ctx->splice_next = cell->next;
+  if (ctx->expand_left_head) {
+    *at.link = ctx->expand_left_head;
+    ctx->expand_left_tail->next = cell;
+  }
+  if (ctx->expand_right_head) {
+    cell->next = ctx->expand_right_head;
+    ctx->expand_right_tail->next = ctx->splice_next;
+  }
+  entry->count = at.length + at.members;
+}
+
+// plexa_unsplice_group after splice_at.
+void unsplice_at(int level, const group_place &at, plexa_context *ctx) {
+  *ctx->splice_link = ctx->splice_cell;
+  ctx->splice_cell->next = ctx->splice_next;
+  ctx->work_levels[level].count = at.length;
+}
+
+int expand_group(int level, plexa_node *v, group_place at, around_level &around,
+                 plexa_context *ctx) {
+  auto arrange = [&](int mirrored_arrangement) {
+    if (!build_arrangement(v, mirrored_arrangement, ctx)) {
+      return 0;
+    }
+    if (at.members < 0) {
+      at.members = list_cells(ctx->expand_left_head) + list_cells(ctx->expand_right_head);
+    }
+    return 1;
+  };
   v->succ = v->save_succ;
   v->pred = v->save_pred;
   v->out_degree = list_length(v->succ);
@@ -524,52 +578,52 @@ int expand_group(int level, plexa_node *v, around_level &around, plexa_context *
     // Free sides: the arrangement with fewer crossings, the mirrored one on a tie.
     // The crossings of the group's own edges decide as the crossings
     // around the level would; the full count only where they cannot tell.
-    if (!build_arrangement(v, 0, ctx)) {
+    if (!arrange(0)) {
       return 0;
     }
-    plexa_splice_group(level, v, ctx);
+    splice_at(level, at, ctx);
     int64_t normal = group_crossings(level, around, ctx);
     const int full = normal == -1;
     if (full) {
       normal = crossings_around(level, ctx);
     }
-    plexa_unsplice_group(level, ctx);
-    if (normal < 0 || !build_arrangement(v, 1, ctx)) {
+    unsplice_at(level, at, ctx);
+    if (normal < 0 || !arrange(1)) {
       return 0;
     }
-    plexa_splice_group(level, v, ctx);
+    splice_at(level, at, ctx);
     int64_t mirror = full ? crossings_around(level, ctx) : group_crossings(level, around, ctx);
     if (mirror == -1 && !full) {
       // Cannot happen: both arrangements have the same ends.
-      plexa_unsplice_group(level, ctx);
-      if (!build_arrangement(v, 0, ctx)) {
+      unsplice_at(level, at, ctx);
+      if (!arrange(0)) {
         return 0;
       }
-      plexa_splice_group(level, v, ctx);
+      splice_at(level, at, ctx);
       normal = crossings_around(level, ctx);
-      plexa_unsplice_group(level, ctx);
-      if (normal < 0 || !build_arrangement(v, 1, ctx)) {
+      unsplice_at(level, at, ctx);
+      if (normal < 0 || !arrange(1)) {
         return 0;
       }
-      plexa_splice_group(level, v, ctx);
+      splice_at(level, at, ctx);
       mirror = crossings_around(level, ctx);
     }
     if (mirror < 0) {
       return 0;
     }
     if (normal < mirror) {
-      plexa_unsplice_group(level, ctx);
-      if (!build_arrangement(v, 0, ctx)) {
+      unsplice_at(level, at, ctx);
+      if (!arrange(0)) {
         return 0;
       }
-      plexa_splice_group(level, v, ctx);
+      splice_at(level, at, ctx);
     }
     return 1;
   }
-  if (!build_arrangement(v, mirrored, ctx)) {
+  if (!arrange(mirrored)) {
     return 0;
   }
-  plexa_splice_group(level, v, ctx);
+  splice_at(level, at, ctx);
   return 1;
 }
 
@@ -766,6 +820,20 @@ int cascade_on_arrays = 1;
 // the lower one, once each; otherwise, and for levels with horizontal
 // orders, the steps from there on run on the lists (after the copy is
 // written back), as they would have.
+//
+// The copy outlives one expanded level. The cascades of a graph with many
+// levels of groups run far down, and each would otherwise load the same
+// pairs again. Expanding the groups of level L changes only level L and
+// the pairs L - 1 and L (their edges move from the leaders to the members);
+// it reads the orders of L - 1 .. L + 1 and the lists of those two pairs.
+// So before the expansion of L the copy writes exactly those back; after
+// it the copy drops the levels up to L and their pairs (none is read
+// again: the cascades only go down) and keeps the rest, whose lists change
+// only by the copy's own write-backs. A kept pair written back still
+// describes its lists: writing back permutes the edges within each list,
+// and the edges between one pair of nodes keep their order, which is all
+// the ties tell apart. The rest is written back at the end, or before the
+// lists take over.
 struct cascade_pair {
   bool loaded = false, owed = false;
   // Entries of the lower level's predecessor lists, by lower id, in list
@@ -808,6 +876,9 @@ struct cascade_pair {
 
 struct cascade_level {
   bool loaded = false, moved = false;
+  // `position` of the level's nodes holds their ids (what loading a pair
+  // looks nodes up by); written backs and the expansion number them else.
+  bool ids = false;
   int n = 0;
   plexa_node **node = nullptr; // by id (the place at load)
   int *order = nullptr;        // ids by place
@@ -908,6 +979,12 @@ struct cascade {
   int load_level(int l) {
     cascade_level &lv = level[l];
     if (lv.loaded) {
+      if (!lv.ids) {
+        for (int i = 0; i < lv.n; i++) {
+          lv.node[i]->position = i;
+        }
+        lv.ids = true;
+      }
       return 1;
     }
     plexa_node_list *order = ctx->work_levels[l].order;
@@ -933,6 +1010,7 @@ struct cascade {
     }
     lv.n = n;
     lv.loaded = true;
+    lv.ids = true;
     if (n > width_capacity) {
       free(items);
       free(item_buffer);
@@ -959,6 +1037,14 @@ struct cascade {
   }
 
   // 1 loaded, 0 the pair does not fit the copy, -1 out of memory.
+  //
+  // The successor lists of the upper level are read with their edges (the
+  // edge's ends, anchor and line style); the predecessor lists of the lower
+  // level only for their cells and edge pointers. Matching the two sides by
+  // edge, node by node (the successor entries grouped by their target),
+  // then checks that every edge is in both once and ends at the node whose
+  // predecessor list holds it, and the matched successor entry tells the
+  // predecessor entry its source: no edge record is read twice.
   int load_pair(int p) {
     cascade_pair &pr = pair[p];
     if (pr.loaded) {
@@ -968,24 +1054,85 @@ struct cascade {
       return -1;
     }
     const cascade_level &up = level[p], &low = level[p + 1];
-    int entries = 0, succ_entries = 0;
+    // (edge, entry, id of the node whose list holds it) of both sides.
+    struct edge_entry {
+      const plexa_edge *edge;
+      int index;
+      int owner;
+    };
+    edge_entry *by_pred = nullptr, *by_succ = nullptr, *by_target = nullptr;
+    int *succ_anchor = nullptr, *bucket_first = nullptr;
+    unsigned char *succ_visible = nullptr;
+    auto done = [&](int r) {
+      free(by_pred);
+      free(by_succ);
+      free(by_target);
+      free(bucket_first);
+      free(succ_anchor);
+      free(succ_visible);
+      if (r != 1) {
+        pr.release();
+      }
+      return r;
+    };
+    // The predecessor side, sized by the in-degrees; a list longer than its
+    // node's degree sends the walk round again with the lists' lengths.
+    int64_t room = 0;
     for (int i = 0; i < low.n; i++) {
-      entries += list_length(low.node[i]->pred);
+      room += low.in_degree[i] > 0 ? low.in_degree[i] : 0;
     }
-    for (int i = 0; i < up.n; i++) {
-      succ_entries += list_length(up.node[i]->succ);
+    pr.pred_first = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(low.n + 1)));
+    if (!pr.pred_first) {
+      return done(-1);
     }
-    if (entries != succ_entries) {
-      return 0;
+    int entries = -1;
+    for (int round = 0; round < 2 && entries < 0; round++) {
+      if (round == 1) {
+        room = 0;
+        for (int i = 0; i < low.n; i++) {
+          room += list_length(low.node[i]->pred);
+        }
+      }
+      if (room > INT32_MAX - 1) {
+        return done(0);
+      }
+      const size_t e = static_cast<size_t>(room ? room : 1);
+      free(pr.pred_edge);
+      free(pr.pred_cell);
+      free(by_pred);
+      pr.pred_edge = static_cast<plexa_edge **>(malloc(sizeof(plexa_edge *) * e));
+      pr.pred_cell = static_cast<plexa_adjacency_edge **>(malloc(sizeof(plexa_adjacency_edge *) * e));
+      by_pred = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
+      if (!pr.pred_edge || !pr.pred_cell || !by_pred) {
+        return done(-1);
+      }
+      int k = 0;
+      bool fits = true;
+      for (int i = 0; i < low.n && fits; i++) {
+        pr.pred_first[i] = k;
+        for (plexa_adjacency_edge *a = low.node[i]->pred; a; a = a->next, k++) {
+          if (k == room) {
+            fits = false;
+            break;
+          }
+          pr.pred_edge[k] = a->edge;
+          pr.pred_cell[k] = a;
+          by_pred[k] = edge_entry{a->edge, k, i};
+        }
+      }
+      if (fits) {
+        pr.pred_first[low.n] = k;
+        entries = k;
+      }
+    }
+    if (entries < 0) {
+      return done(0); // cannot happen: the second round had the lengths
     }
     const size_t e = static_cast<size_t>(entries ? entries : 1);
-    pr.pred_first = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(low.n + 1)));
     pr.pred_src = static_cast<int *>(malloc(sizeof(int) * e));
     pr.pred_tie = static_cast<int *>(malloc(sizeof(int) * e));
     pr.pred_anchor = static_cast<int *>(malloc(sizeof(int) * e));
     pr.pred_visible = static_cast<unsigned char *>(malloc(e));
-    pr.pred_edge = static_cast<plexa_edge **>(malloc(sizeof(plexa_edge *) * e));
-    pr.pred_cell = static_cast<plexa_adjacency_edge **>(malloc(sizeof(plexa_adjacency_edge *) * e));
     pr.succ_first = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(up.n + 1)));
     pr.succ_tgt = static_cast<int *>(malloc(sizeof(int) * e));
     pr.succ_tie = static_cast<int *>(malloc(sizeof(int) * e));
@@ -993,22 +1140,12 @@ struct cascade {
     pr.succ_cell = static_cast<plexa_adjacency_edge **>(malloc(sizeof(plexa_adjacency_edge *) * e));
     pr.owed_upper = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(up.n ? up.n : 1)));
     pr.owed_lower = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(low.n ? low.n : 1)));
-    // (edge, entry) of both sides, to match the entries up.
-    struct edge_entry {
-      const plexa_edge *edge;
-      int index;
-    };
-    edge_entry *by_pred = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
-    edge_entry *by_succ = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
-    auto done = [&](int r) {
-      free(by_pred);
-      free(by_succ);
-      return r;
-    };
-    if (!pr.pred_first || !pr.pred_src || !pr.pred_tie || !pr.pred_anchor || !pr.pred_visible ||
-        !pr.pred_edge || !pr.pred_cell || !pr.succ_first || !pr.succ_tgt || !pr.succ_tie ||
-        !pr.succ_edge || !pr.succ_cell || !pr.owed_upper || !pr.owed_lower || !by_pred ||
-        !by_succ) {
+    by_succ = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
+    succ_anchor = static_cast<int *>(malloc(sizeof(int) * e));
+    succ_visible = static_cast<unsigned char *>(malloc(e));
+    if (!pr.pred_src || !pr.pred_tie || !pr.pred_anchor || !pr.pred_visible || !pr.succ_first ||
+        !pr.succ_tgt || !pr.succ_tie || !pr.succ_edge || !pr.succ_cell || !pr.owed_upper ||
+        !pr.owed_lower || !by_succ || !succ_anchor || !succ_visible) {
       return done(-1);
     }
     int k = 0;
@@ -1016,6 +1153,9 @@ struct cascade {
       pr.succ_first[i] = k;
       int place = 0;
       for (plexa_adjacency_edge *a = up.node[i]->succ; a; a = a->next, k++, place++) {
+        if (k == entries) {
+          return done(0); // more edges on this side
+        }
         plexa_edge *edge = a->edge;
         const int t = edge->start == up.node[i] ? id_in(p + 1, edge->end) : -1;
         if (t < 0) {
@@ -1025,36 +1165,71 @@ struct cascade {
         pr.succ_tie[k] = place;
         pr.succ_edge[k] = edge;
         pr.succ_cell[k] = a;
-        by_succ[k] = edge_entry{edge, k};
+        succ_anchor[k] = edge->anchor;
+        succ_visible[k] = edge->line_style != PLEXA_LINE_INVISIBLE;
+        by_succ[k] = edge_entry{edge, k, i};
       }
+    }
+    if (k != entries) {
+      return done(0);
     }
     pr.succ_first[up.n] = k;
-    k = 0;
-    for (int i = 0; i < low.n; i++) {
-      pr.pred_first[i] = k;
-      for (plexa_adjacency_edge *a = low.node[i]->pred; a; a = a->next, k++) {
-        plexa_edge *edge = a->edge;
-        const int s = edge->end == low.node[i] ? id_in(p, edge->start) : -1;
-        if (s < 0) {
-          return done(0);
-        }
-        pr.pred_src[k] = s;
-        pr.pred_anchor[k] = edge->anchor;
-        pr.pred_visible[k] = edge->line_style != PLEXA_LINE_INVISIBLE;
-        pr.pred_edge[k] = edge;
-        pr.pred_cell[k] = a;
-        by_pred[k] = edge_entry{edge, k};
-      }
+    // The successor entries by their target (in entry order within one
+    // target); then the edges into each lower node must be the same on
+    // both sides, each once.
+    bucket_first = static_cast<int *>(calloc(static_cast<size_t>(low.n) + 1, sizeof(int)));
+    by_target = static_cast<edge_entry *>(malloc(sizeof(edge_entry) * e));
+    if (!bucket_first || !by_target) {
+      return done(-1);
     }
-    pr.pred_first[low.n] = k;
+    for (int j = 0; j < entries; j++) {
+      bucket_first[pr.succ_tgt[j] + 1]++;
+    }
+    for (int w = 0; w < low.n; w++) {
+      bucket_first[w + 1] += bucket_first[w];
+    }
+    for (int j = 0; j < entries; j++) {
+      by_target[bucket_first[pr.succ_tgt[j]]++] = by_succ[j];
+    }
+    for (int w = low.n; w > 0; w--) {
+      bucket_first[w] = bucket_first[w - 1];
+    }
+    bucket_first[0] = 0;
     auto by_edge = [](const edge_entry &x, const edge_entry &y) { return x.edge < y.edge; };
-    std::sort(by_pred, by_pred + entries, by_edge);
-    std::sort(by_succ, by_succ + entries, by_edge);
-    for (int i = 0; i < entries; i++) {
-      if (by_pred[i].edge != by_succ[i].edge || (i > 0 && by_pred[i].edge == by_pred[i - 1].edge)) {
-        return done(0); // an edge on one side only, or twice
+    auto sort_run = [&](edge_entry *run, int m) {
+      if (m <= 16) {
+        for (int i = 1; i < m; i++) {
+          const edge_entry x = run[i];
+          int j = i;
+          while (j > 0 && x.edge < run[j - 1].edge) {
+            run[j] = run[j - 1];
+            j--;
+          }
+          run[j] = x;
+        }
+      } else {
+        std::sort(run, run + m, by_edge);
       }
-      pr.pred_tie[by_pred[i].index] = pr.succ_tie[by_succ[i].index];
+    };
+    for (int w = 0; w < low.n; w++) {
+      const int lo = pr.pred_first[w], m = pr.pred_first[w + 1] - lo;
+      if (bucket_first[w + 1] - bucket_first[w] != m) {
+        return done(0); // an edge on one side only
+      }
+      edge_entry *d = by_pred + lo, *u = by_target + bucket_first[w];
+      if (m > 1) {
+        sort_run(d, m);
+        sort_run(u, m);
+      }
+      for (int i = 0; i < m; i++) {
+        if (d[i].edge != u[i].edge || (i > 0 && d[i].edge == d[i - 1].edge)) {
+          return done(0); // an edge on one side only, or twice
+        }
+        pr.pred_src[d[i].index] = u[i].owner;
+        pr.pred_tie[d[i].index] = pr.succ_tie[u[i].index];
+        pr.pred_anchor[d[i].index] = succ_anchor[u[i].index];
+        pr.pred_visible[d[i].index] = succ_visible[u[i].index];
+      }
     }
     pr.entries = entries;
     pr.loaded = true;
@@ -1264,87 +1439,154 @@ struct cascade {
     return changed;
   }
 
-  // Sorts the lists of every pair counted here by the orders of its last
-  // count, numbers its levels as that count did, and writes the moved
-  // levels' orders into their cells.
+  // Sorts the lists of pair p by the orders of its last count and numbers
+  // its levels as that count did, when it was counted since it was last
+  // written. 1, or 0 when out of memory.
+  int write_pair(int p) {
+    cascade_pair &pr = pair[p];
+    if (!pr.owed) {
+      return 1;
+    }
+    cascade_level &up = level[p], &low = level[p + 1];
+    int *upper_place = up.place, *lower_place = low.place;
+    // The places of the owed orders, in the levels' scratch of places
+    // (rebuilt from the current orders below).
+    for (int i = 0; i < up.n; i++) {
+      upper_place[pr.owed_upper[i]] = i;
+    }
+    for (int i = 0; i < low.n; i++) {
+      lower_place[pr.owed_lower[i]] = i;
+    }
+    int widest = 1;
+    for (int i = 0; i < up.n; i++) {
+      const int d = pr.succ_first[i + 1] - pr.succ_first[i];
+      widest = d > widest ? d : widest;
+    }
+    for (int i = 0; i < low.n; i++) {
+      const int d = pr.pred_first[i + 1] - pr.pred_first[i];
+      widest = d > widest ? d : widest;
+    }
+    if (!reserve_keys(widest)) {
+      return 0;
+    }
+    for (int w = 0; w < low.n; w++) {
+      const int first = pr.pred_first[w], m = pr.pred_first[w + 1] - first;
+      for (int j = 0; j < m; j++) {
+        keys[j] = end_key{static_cast<int64_t>(upper_place[pr.pred_src[first + j]]) << 32 |
+                              static_cast<int64_t>(pr.pred_tie[first + j]),
+                          first + j};
+      }
+      sort_keys(m);
+      for (int j = 0; j < m; j++) {
+        pr.pred_cell[first + j]->edge = pr.pred_edge[keys[j].entry];
+      }
+    }
+    for (int u = 0; u < up.n; u++) {
+      const int first = pr.succ_first[u], m = pr.succ_first[u + 1] - first;
+      for (int j = 0; j < m; j++) {
+        keys[j] = end_key{static_cast<int64_t>(lower_place[pr.succ_tgt[first + j]]) << 32 |
+                              static_cast<int64_t>(pr.succ_tie[first + j]),
+                          first + j};
+      }
+      sort_keys(m);
+      for (int j = 0; j < m; j++) {
+        pr.succ_cell[first + j]->edge = pr.succ_edge[keys[j].entry];
+      }
+    }
+    for (int i = 0; i < up.n; i++) {
+      up.node[pr.owed_upper[i]]->position = i;
+    }
+    for (int i = 0; i < low.n; i++) {
+      low.node[pr.owed_lower[i]]->position = i;
+    }
+    for (int i = 0; i < up.n; i++) {
+      upper_place[up.order[i]] = i;
+    }
+    for (int i = 0; i < low.n; i++) {
+      lower_place[low.order[i]] = i;
+    }
+    pr.owed = false;
+    up.ids = low.ids = false;
+    return 1;
+  }
+
+  // Writes level l's order into its cells when a step moved it.
+  void write_level(int l) {
+    cascade_level &lv = level[l];
+    if (!lv.moved) {
+      return;
+    }
+    int i = 0;
+    for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
+      c->node = lv.node[lv.order[i++]];
+    }
+    lv.moved = false;
+  }
+
+  // Everything counted or moved on the copy, into the lists.
   int write_back() {
     for (int p = 0; p < levels; p++) {
-      cascade_pair &pr = pair[p];
-      if (!pr.owed) {
-        continue;
-      }
-      cascade_level &up = level[p], &low = level[p + 1];
-      int *upper_place = up.place, *lower_place = low.place;
-      // The places of the owed orders, in the levels' scratch of places
-      // (rebuilt from the current orders below).
-      for (int i = 0; i < up.n; i++) {
-        upper_place[pr.owed_upper[i]] = i;
-      }
-      for (int i = 0; i < low.n; i++) {
-        lower_place[pr.owed_lower[i]] = i;
-      }
-      int widest = 1;
-      for (int i = 0; i < up.n; i++) {
-        const int d = pr.succ_first[i + 1] - pr.succ_first[i];
-        widest = d > widest ? d : widest;
-      }
-      for (int i = 0; i < low.n; i++) {
-        const int d = pr.pred_first[i + 1] - pr.pred_first[i];
-        widest = d > widest ? d : widest;
-      }
-      if (!reserve_keys(widest)) {
+      if (!write_pair(p)) {
         return 0;
       }
-      for (int w = 0; w < low.n; w++) {
-        const int first = pr.pred_first[w], m = pr.pred_first[w + 1] - first;
-        for (int j = 0; j < m; j++) {
-          keys[j] = end_key{static_cast<int64_t>(upper_place[pr.pred_src[first + j]]) << 32 |
-                                static_cast<int64_t>(pr.pred_tie[first + j]),
-                            first + j};
-        }
-        sort_keys(m);
-        for (int j = 0; j < m; j++) {
-          pr.pred_cell[first + j]->edge = pr.pred_edge[keys[j].entry];
-        }
-      }
-      for (int u = 0; u < up.n; u++) {
-        const int first = pr.succ_first[u], m = pr.succ_first[u + 1] - first;
-        for (int j = 0; j < m; j++) {
-          keys[j] = end_key{static_cast<int64_t>(lower_place[pr.succ_tgt[first + j]]) << 32 |
-                                static_cast<int64_t>(pr.succ_tie[first + j]),
-                            first + j};
-        }
-        sort_keys(m);
-        for (int j = 0; j < m; j++) {
-          pr.succ_cell[first + j]->edge = pr.succ_edge[keys[j].entry];
-        }
-      }
-      for (int i = 0; i < up.n; i++) {
-        up.node[pr.owed_upper[i]]->position = i;
-      }
-      for (int i = 0; i < low.n; i++) {
-        low.node[pr.owed_lower[i]]->position = i;
-      }
-      for (int i = 0; i < up.n; i++) {
-        upper_place[up.order[i]] = i;
-      }
-      for (int i = 0; i < low.n; i++) {
-        lower_place[low.order[i]] = i;
-      }
-      pr.owed = false;
     }
     for (int l = 0; l < levels; l++) {
-      cascade_level &lv = level[l];
-      if (!lv.moved) {
-        continue;
-      }
-      int i = 0;
-      for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next) {
-        c->node = lv.node[lv.order[i++]];
-      }
-      lv.moved = false;
+      write_level(l);
     }
     return 1;
+  }
+
+  // What the expansion of level l reads: the orders of l - 1 .. l + 1 and
+  // the lists of the pairs l - 1 and l.
+  int write_around(int l) {
+    for (int p = l - 1; p <= l; p++) {
+      if (p >= 0 && p < levels - 1 && !write_pair(p)) {
+        return 0;
+      }
+    }
+    for (int k = l - 1; k <= l + 1; k++) {
+      if (k >= 0 && k < levels) {
+        write_level(k);
+      }
+    }
+    return 1;
+  }
+
+  // Writes back and drops the levels 0 .. l and the pairs 0 .. l (the
+  // expansion of level l changed l and the pairs l - 1 and l; the others
+  // are not read again).
+  int drop_through(int l) {
+    for (int p = 0; p <= l && p < levels; p++) {
+      if (!write_pair(p)) {
+        return 0;
+      }
+      pair[p].release();
+    }
+    for (int k = 0; k <= l && k < levels; k++) {
+      write_level(k);
+      level[k].release();
+    }
+    return 1;
+  }
+
+  // Writes everything back and drops the whole copy (before the lists take
+  // over).
+  int drop_all() {
+    if (!write_back()) {
+      return 0;
+    }
+    for (int p = 0; p < levels; p++) {
+      pair[p].release();
+      level[p].release();
+    }
+    return 1;
+  }
+
+  // A new cascade: the expansion may have numbered any kept level.
+  void begin() {
+    for (int l = 0; l < levels; l++) {
+      level[l].ids = false;
+    }
   }
 
   void sort_keys(int m) {
@@ -1655,6 +1897,13 @@ struct pair_index {
 
   // 1 built, 0 the graph does not fit the index, -1 out of memory. Numbers
   // every level from 1, as the settlings would.
+  //
+  // Each edge record is read once, from its source's successor list: that
+  // gives the succ end of the source and, matched by edge against the cells
+  // of the target's predecessor list, the pred end of the target. The index
+  // takes a graph only where both lists of every edge agree (each edge in
+  // its source's successor list and its target's predecessor list, once),
+  // which is what the level phase leaves; elsewhere the lists are read.
   int build(int mode, plexa_context *ctx) {
     levels = ctx->last_level + 2;
     start = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(levels + 1)));
@@ -1687,7 +1936,7 @@ struct pair_index {
         !touched) {
       return -1;
     }
-    size_t ends = 0;
+    size_t room = 0;
     for (int l = 0; l < levels; l++) {
       int id = start[l];
       for (plexa_node_list *c = ctx->work_levels[l].order; c; c = c->next, id++) {
@@ -1696,56 +1945,180 @@ struct pair_index {
         cell_at[id] = c;
         id_at[id] = id;
         pos[id] = id - start[l] + 1;
-        if (ends > UINT32_MAX / 2) {
-          return 0; // offsets of 32 bits
-        }
-        first_end[2 * id] = static_cast<uint32_t>(ends);
-        ends += static_cast<size_t>(list_length(node->pred));
-        first_end[2 * id + 1] = static_cast<uint32_t>(ends);
-        ends += static_cast<size_t>(list_length(node->succ));
+        flags[id] = static_cast<unsigned char>(kDirtyIn | kDirtyOut |
+                                               (node->horizontal_order > 0 ? kOrdered : 0));
+        threshold_kind[id] = static_cast<signed char>(threshold_class(node, mode));
+        room += static_cast<size_t>(node->out_degree > 0 ? node->out_degree : 0);
       }
     }
-    if (ends > UINT32_MAX / 2) {
-      return 0;
-    }
-    first_end[2 * static_cast<size_t>(n)] = static_cast<uint32_t>(ends);
-    end_id = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
-    end_pos = static_cast<int *>(malloc(sizeof(int) * (ends ? ends : 1)));
-    if (!end_id || !end_pos) {
-      return -1;
-    }
+    // The edges by source: (edge, source id, target id), in the order of the
+    // successor lists; first_end[2 id + 1] holds where each source's begin
+    // until the ends are laid out.
+    struct edge_end {
+      const plexa_edge *edge;
+      int from, to;
+    };
+    edge_end *out = nullptr, *by_target = nullptr, *run = nullptr;
+    uint32_t *into = nullptr; // per id: first edge into it in by_target
+    int run_capacity = 0;
+    auto done = [&](int r) {
+      free(out);
+      free(by_target);
+      free(run);
+      free(into);
+      return r;
+    };
+    size_t edges = 0;
     const int anchors = ctx->top_graph->crossing_anchors;
-    for (int l = 0; l < levels; l++) {
-      for (int id = start[l]; id < start[l + 1]; id++) {
-        const plexa_node *node = node_of[id];
-        unsigned char f = kDirtyIn | kDirtyOut;
-        size_t k = first_end[2 * id];
-        for (int incoming = 1; incoming >= 0; incoming--) {
-          for (const plexa_adjacency_edge *a = incoming ? node->pred : node->succ; a; a = a->next) {
+    auto left_in_place = [&](const plexa_node *x) {
+      const plexa_node *left = x->connection ? x->connection->left_node : nullptr;
+      return !anchors || !left || (left->depth == x->depth && id_of(left) >= 0);
+    };
+    for (int round = 0; round < 2; round++) {
+      if (round == 1) {
+        room = 0;
+        for (int id = 0; id < n; id++) {
+          room += static_cast<size_t>(list_length(node_of[id]->succ));
+        }
+      }
+      if (room > UINT32_MAX / 4) {
+        return done(0); // offsets of 32 bits
+      }
+      free(out);
+      out = static_cast<edge_end *>(malloc(sizeof(edge_end) * (room ? room : 1)));
+      if (!out) {
+        return done(-1);
+      }
+      edges = 0;
+      bool fits = true;
+      for (int l = 0; l < levels && fits; l++) {
+        for (int id = start[l]; id < start[l + 1] && fits; id++) {
+          const plexa_node *node = node_of[id];
+          first_end[2 * id + 1] = static_cast<uint32_t>(edges); // its succ ends, for now
+          for (const plexa_adjacency_edge *a = node->succ; a; a = a->next) {
+            if (edges == room) {
+              fits = false;
+              break;
+            }
             const plexa_edge *e = a->edge;
-            const plexa_node *other = incoming ? e->start : e->end;
+            const plexa_node *other = e->end;
             const int other_id = id_of(other);
-            if (other_id < 0 || other->depth != (incoming ? l - 1 : l + 1)) {
-              return 0;
+            if (e->start != node || other_id < 0 || other->depth != l + 1) {
+              return done(0);
             }
-            end_id[k++] = other_id;
             if (e->anchor) {
-              f |= incoming ? kAnchoredIn : kAnchoredOut;
-              const plexa_node *left = other->connection ? other->connection->left_node : nullptr;
-              if (anchors && left && (left->depth != other->depth || id_of(left) < 0)) {
-                return 0;
+              // Both ends' anchor checks: the target's for this succ end,
+              // the source's for the target's pred end.
+              if (!left_in_place(other) || !left_in_place(node)) {
+                return done(0);
               }
+              flags[id] = static_cast<unsigned char>(flags[id] | kAnchoredOut);
+              flags[other_id] = static_cast<unsigned char>(flags[other_id] | kAnchoredIn);
             }
+            out[edges++] = edge_end{e, id, other_id};
           }
         }
-        if (node->horizontal_order > 0) {
-          f |= kOrdered;
-        }
-        flags[id] = f;
-        threshold_kind[id] = static_cast<signed char>(threshold_class(node, mode));
+      }
+      if (fits) {
+        break;
+      }
+      if (round == 1) {
+        return done(0); // cannot happen: the second round had the lengths
+      }
+      for (int id = 0; id < n; id++) {
+        flags[id] = static_cast<unsigned char>(flags[id] & ~(kAnchoredIn | kAnchoredOut));
       }
     }
-    return build_readers(n, ends) ? 1 : -1;
+    // The edges into each id, in the order of their sources' lists.
+    into = static_cast<uint32_t *>(calloc(ids + 1, sizeof(uint32_t)));
+    by_target = static_cast<edge_end *>(malloc(sizeof(edge_end) * (edges ? edges : 1)));
+    if (!into || !by_target) {
+      return done(-1);
+    }
+    for (size_t j = 0; j < edges; j++) {
+      into[out[j].to + 1]++;
+    }
+    for (int id = 0; id < n; id++) {
+      into[id + 1] += into[id];
+    }
+    {
+      // Filled from the front of each slot; the slot starts move on by one
+      // slot, and are moved back after.
+      for (size_t j = 0; j < edges; j++) {
+        by_target[into[out[j].to]++] = out[j];
+      }
+      for (int id = n; id > 0; id--) {
+        into[id] = into[id - 1];
+      }
+      into[0] = 0;
+    }
+    end_id = static_cast<int *>(malloc(sizeof(int) * (edges ? 2 * edges : 1)));
+    end_pos = static_cast<int *>(malloc(sizeof(int) * (edges ? 2 * edges : 1)));
+    if (!end_id || !end_pos) {
+      return done(-1);
+    }
+    auto by_edge = [](const edge_end &x, const edge_end &y) { return x.edge < y.edge; };
+    auto sort_ends = [&](edge_end *r, int m) {
+      if (m <= 16) {
+        for (int i = 1; i < m; i++) {
+          const edge_end x = r[i];
+          int j = i;
+          while (j > 0 && x.edge < r[j - 1].edge) {
+            r[j] = r[j - 1];
+            j--;
+          }
+          r[j] = x;
+        }
+      } else {
+        std::sort(r, r + m, by_edge);
+      }
+    };
+    // Per id its pred ends (the sources of the edges into it, which must be
+    // the edges of its predecessor cells), then its succ ends.
+    size_t ends = 0;
+    for (int id = 0; id < n; id++) {
+      const plexa_node *node = node_of[id];
+      const int m = static_cast<int>(into[id + 1] - into[id]);
+      first_end[2 * id] = static_cast<uint32_t>(ends);
+      edge_end *in = by_target + into[id];
+      int cells = 0;
+      for (const plexa_adjacency_edge *a = node->pred; a; a = a->next, cells++) {
+        if (cells == m) {
+          return done(0); // an edge on this side only
+        }
+        if (cells >= run_capacity) {
+          run_capacity = run_capacity ? 2 * run_capacity : 64;
+          edge_end *grown = static_cast<edge_end *>(realloc(run, sizeof(edge_end) * static_cast<size_t>(run_capacity)));
+          if (!grown) {
+            return done(-1);
+          }
+          run = grown;
+        }
+        run[cells] = edge_end{a->edge, -1, id};
+      }
+      if (cells != m) {
+        return done(0); // an edge on the other side only
+      }
+      if (m > 1) {
+        sort_ends(run, m);
+        sort_ends(in, m);
+      }
+      for (int i = 0; i < m; i++) {
+        if (run[i].edge != in[i].edge || (i > 0 && run[i].edge == run[i - 1].edge)) {
+          return done(0); // an edge on one side only, or twice
+        }
+        end_id[ends++] = in[i].from;
+      }
+      // The succ ends, from where the source walk put them.
+      const uint32_t first = first_end[2 * id + 1];
+      const uint32_t last = id + 1 < n ? first_end[2 * id + 3] : static_cast<uint32_t>(edges);
+      first_end[2 * id + 1] = static_cast<uint32_t>(ends);
+      for (uint32_t j = first; j < last; j++) {
+        end_id[ends++] = out[j].to;
+      }
+    }
+    first_end[2 * static_cast<size_t>(n)] = static_cast<uint32_t>(ends);
+    return done(build_readers(n, ends) ? 1 : -1);
   }
 
   // The readers from the ends, so that they hold whatever the lists of the
@@ -2120,20 +2493,41 @@ int plexa_near_group_steps_on_arrays(int on) {
 
 int plexa_expand_near_groups(plexa_context *ctx) {
   around_level around;
+  // The copy of the down steps, kept from one expanded level to the next.
+  cascade steps(ctx);
+  int copy = cascade_on_arrays && steps.start();
   for (int level = 0; level <= ctx->last_level + 1; level++) {
+    if (copy && !steps.write_around(level)) {
+      return 0;
+    }
     int expanded = 0;
+    plexa_depth_entry *entry = &ctx->work_levels[level];
+    // The walk keeps the link to the current cell and the level's length.
+    group_place at{&entry->order, -1};
     plexa_node_list *next;
-    for (plexa_node_list *c = ctx->work_levels[level].order; c; c = next) {
+    for (plexa_node_list *c = entry->order; c; c = next) {
       next = c->next;
       plexa_node *v = c->node;
       const plexa_connection *cn = v->connection;
       if (v->marked != 0 || !cn ||
           !(leads_to(cn->left_edge, cn->left_node) || leads_to(cn->right_edge, cn->right_node))) {
+        at.link = &c->next;
         continue;
       }
-      if (!expand_group(level, v, around, ctx)) {
+      if (at.length < 0) {
+        at.length = list_cells(entry->order);
+      }
+      if (!expand_group(level, v, at, around, ctx)) {
         return 0;
       }
+      // The group's cells now stand from *at.link to the leader's right
+      // members; the next cell follows the last of them.
+      at.length = entry->count;
+      plexa_node_list *last = c;
+      while (last->next != next) {
+        last = last->next;
+      }
+      at.link = &last->next;
       expanded = 1;
     }
     if (!expanded) {
@@ -2142,8 +2536,19 @@ int plexa_expand_near_groups(plexa_context *ctx) {
     // Both pairs around the level changed; the one above is stored too, so
     // that the total stays exact.
     // On the copy when it holds for both pairs, else on the lists.
-    cascade steps(ctx);
-    const int on_arrays = cascade_on_arrays && steps.start() && steps.recount_around(level) == 1;
+    int on_arrays = 0;
+    if (copy) {
+      if (!steps.drop_through(level)) {
+        return 0;
+      }
+      steps.begin();
+      on_arrays = steps.recount_around(level) == 1;
+      if (!on_arrays) {
+        if (!steps.drop_all()) {
+          return 0;
+        }
+      }
+    }
     if (!on_arrays) {
       if (level > 0) {
         const int64_t above = plexa_count_crossings(level - 1, ctx);
@@ -2175,11 +2580,11 @@ int plexa_expand_near_groups(plexa_context *ctx) {
           break;
         }
       }
-      if (!steps.write_back()) {
-        return 0;
-      }
-      if (stopped) {
+      if (stopped || l > ctx->last_level) {
         continue;
+      }
+      if (!steps.drop_all()) {
+        return 0;
       }
     }
     for (; l <= ctx->last_level; l++) {
@@ -2192,7 +2597,7 @@ int plexa_expand_near_groups(plexa_context *ctx) {
       }
     }
   }
-  return 1;
+  return !copy || steps.write_back();
 }
 
 int plexa_is_chain_link(const plexa_node *node) {

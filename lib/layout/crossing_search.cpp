@@ -83,8 +83,10 @@ struct Space {
   // gathered with the weights, read by the counts of the step.
   int *ends = nullptr;
   // Per id of the level last weighed, less its first: the position of the
-  // node's one end on the side read, or -1 for a node without or with more.
+  // node's one end on the side read, or -1 for a node without or with more;
+  // one_ends counts the nodes with one end.
   int *one_end = nullptr;
+  int one_ends = 0;
   // direct[l]: the pair l / l + 1 has no invisible edge and every edge
   // between them is in both arrays, so a count may scan either level.
   unsigned char *direct = nullptr;
@@ -118,9 +120,11 @@ int take_scratch(Space &s) {
       !take(&s.zeros, w + 1)) {
     return 0;
   }
-  // Blocks of 2 ends are sorted with the int after them read and written
-  // back (see sort_short_block): the slack keeps that inside the array, and
-  // clearing it keeps every value read a defined one.
+  // Short blocks are read and written kSlack ends at a time (see
+  // flatten_ends and sort_short_block), past their end: the slack keeps
+  // that inside the arrays, and clearing them keeps every value read a
+  // defined one.
+  memset(s.seq, 0, sizeof(int) * (s.level_edges + kSlack));
   memset(s.ends, 0, sizeof(int) * (s.level_edges + kSlack));
   return 1;
 }
@@ -550,6 +554,26 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
   });
 }
 
+// The gathered ends of the level `ids` belongs to, in the order `ids`,
+// into s.seq; `first` are the side's edge offsets and `base` the level's
+// first one. A block of up to kSlack ends is copied as kSlack ends (the
+// slack of both arrays takes the excess, which the next block overwrites),
+// so the copy does not branch on the length of each block.
+void flatten_ends(const Space &s, const int *ids, int width, const int *first, int base) {
+  const int *ends = s.ends;
+  int *out = s.seq;
+  for (int k = 0; k < width; k++) {
+    const int v = ids[k];
+    const int from = first[v] - base, m = first[v + 1] - first[v];
+    if (m <= static_cast<int>(kSlack)) {
+      memcpy(out, ends + from, sizeof(int) * kSlack);
+    } else {
+      memcpy(out, ends + from, sizeof(int) * static_cast<size_t>(m));
+    }
+    out += m;
+  }
+}
+
 // The crossings between the level `ids` belongs to (in the order `ids`)
 // and its neighbour on the side the last weighing read (`fixed`, of
 // fixed_width nodes), from the ends that weighing gathered; `first` are
@@ -568,9 +592,10 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
 // max(0, r - #{R <= x}) greater ends of R before it and the
 // max(0, #{R < x} - r) smaller ones after it, which a count of R's ends per
 // position answers; only the rest goes through the accumulator tree. In
-// another order the run would be short, and every end goes through the
-// tree. The count stops at the first end in the tree that takes the sum past
-// the bound.
+// another order the run would be short, and on levels where fewer than
+// three ends in four belong to one-end nodes the split would not pay: there
+// every end goes through the tree. The count stops at the first end in the
+// tree that takes the sum past the bound.
 int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_width,
                        const int *first, int base, int edges, int first_id, int64_t bound,
                        int sorted) {
@@ -582,7 +607,12 @@ int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_widt
   int *rest = s.seq, *rising_before = s.seq_rising;
   int m = 0;
   int64_t crossings = 0;
-  if (!sorted) {
+  const int mostly_one = 4 * static_cast<int64_t>(s.one_ends) >= 3 * static_cast<int64_t>(edges);
+  if (!mostly_one) {
+    flatten_ends(s, ids, width, first, base);
+    m = edges;
+  } else if (!sorted) {
+    // Mostly one-end nodes: their ends without reading the edge offsets.
     for (int k = 0; k < width; k++) {
       const int v = ids[k];
       const int x = one_end[v - first_id];
@@ -763,7 +793,7 @@ int weigh_level(Space &s, int level, int from_pred) {
   int *one_end = s.one_end, *ends = s.ends;
   float *weight = s.weight;
   int *ints = s.ints;
-  int zero_free = 1;
+  int zero_free = 1, one_ends = 0;
   // The weights in the order of the ids, which is that of the arrays.
   for (int v = first_id, end = s.start[level + 1]; v < end; v++) {
     const int f = first[v], k = first[v + 1] - f;
@@ -771,6 +801,7 @@ int weigh_level(Space &s, int level, int from_pred) {
     if (k == 1) {
       const int p = pos[other[f]];
       one_end[v - first_id] = p;
+      one_ends++;
       if (mode <= 1 && anchor[f] == 0) {
         // One end without an anchor: the barycentre (512 (p + 1)) / 512
         // and the median p + 1 + 0 / 512 are both p + 1 rounded to single
@@ -832,6 +863,7 @@ int weigh_level(Space &s, int level, int from_pred) {
     weight[v] = w;
     zero_free &= w != 0.0f;
   }
+  s.one_ends = one_ends;
   s.one_component = one_component;
   s.zero_free = one_component && zero_free;
   // The sort keys in the level's order.

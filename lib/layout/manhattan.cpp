@@ -343,6 +343,27 @@ void plexa_separate_ports(plexa_context *ctx) {
   }
 }
 
+namespace {
+
+// The walks of plexa_straighten_edges over a row load each node's record,
+// its first edge cell and that edge one after another; they are asked for
+// ahead (each once the one before it has come).
+void prefetch_row_ends(plexa_node *const *row, int i, int n, int preds) {
+  if (i + 16 < n) {
+    __builtin_prefetch(&row[i + 16]->x_loc);
+    __builtin_prefetch(&row[i + 16]->border_mark);
+    __builtin_prefetch(&row[i + 16]->pred);
+  }
+  if (i + 8 < n)
+    if (const plexa_adjacency_edge *c = preds ? row[i + 8]->pred : row[i + 8]->succ)
+      __builtin_prefetch(c);
+  if (i + 4 < n)
+    if (const plexa_adjacency_edge *c = preds ? row[i + 4]->pred : row[i + 4]->succ)
+      __builtin_prefetch(c->edge);
+}
+
+} // namespace
+
 void plexa_straighten_edges(plexa_context *ctx) {
   int64_t previous = INT64_MAX;
   for (int pass = 1;; pass++) {
@@ -351,6 +372,7 @@ void plexa_straighten_edges(plexa_context *ctx) {
     for (int l = 1; l < plexa_level_total(ctx); l++) {
       plexa_node **row = plexa_level_row(ctx, l);
       for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+        prefetch_row_ends(row, i, plexa_level_count(ctx, l), 1);
         plexa_node *u = row[i];
         if (!handled(u))
           continue;
@@ -370,6 +392,7 @@ void plexa_straighten_edges(plexa_context *ctx) {
     for (int l = ctx->last_level; l >= 0; l--) {
       plexa_node **row = plexa_level_row(ctx, l);
       for (int i = 0; i < plexa_level_count(ctx, l); i++) {
+        prefetch_row_ends(row, i, plexa_level_count(ctx, l), 0);
         plexa_node *u = row[i];
         if (!handled(u))
           continue;

@@ -221,4 +221,61 @@ TEST(VisibleGraph, SubstitutionPointersAreClearedForTheNextLayout) {
   EXPECT_EQ(back->edge_type, 'U');
 }
 
+// Every node's successors at the visible graph: the place of each end among
+// all nodes (label nodes included), and the edge's colour and label.
+std::vector<std::vector<long long>> successor_lists(const std::string &gdl) {
+  std::vector<std::vector<long long>> lists;
+  at_visible_graph(gdl, [&](plexa_context *ctx) {
+    std::vector<plexa_node *> all;
+    for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes})
+      for (plexa_node *v = list; v; v = v->next)
+        all.push_back(v);
+    auto place = [&](const plexa_node *v) {
+      for (size_t i = 0; i < all.size(); i++)
+        if (all[i] == v)
+          return static_cast<long long>(i);
+      return -1LL;
+    };
+    for (plexa_node *v : all) {
+      std::vector<long long> l;
+      for (plexa_adjacency_edge *c = v->succ; c; c = c->next)
+        l.insert(l.end(), {place(c->edge->end), c->edge->color, c->edge->label != nullptr});
+      lists.push_back(l);
+    }
+  });
+  return lists;
+}
+
+TEST(VisibleGraph, PortSharingSplitsAHubsParallelEdgesAsByWalkingItsList) {
+  // Hubs calling a few or many targets several times, with self-loops and
+  // labels between them; the last edge to each end stays whole.
+  for (unsigned seed = 1; seed <= 6; seed++) {
+    std::string gdl = "graph: { portsharing: yes";
+    for (int i = 0; i < 12; i++)
+      gdl += " node: { title: \"t" + std::to_string(i) + "\" }";
+    gdl += " node: { title: \"h\" } node: { title: \"g\" }";
+    unsigned r = seed;
+    auto next = [&](unsigned n) {
+      r = r * 1103515245u + 12345u;
+      return (r >> 16) % n;
+    };
+    for (int k = 0; k < 70; k++) {
+      const std::string hub = next(3) == 0 ? "g" : "h";
+      const int pick = static_cast<int>(next(seed <= 2 ? 4 : 13));
+      const std::string t = pick == 12 ? hub : "t" + std::to_string(pick);
+      gdl += " edge: { source: \"" + hub + "\" target: \"" + t + "\" color: " +
+             std::to_string(next(4)) + (next(5) == 0 ? " label: \"l\"" : "") + " }";
+    }
+    gdl += " }";
+    plexa_parallel_ends_counted(0);
+    const auto walked = successor_lists(gdl);
+    plexa_parallel_ends_counted(1);
+    const auto counted = successor_lists(gdl);
+    EXPECT_EQ(counted, walked) << "seed " << seed;
+    std::string off = gdl;
+    off.replace(off.find("portsharing: yes"), 16, "portsharing: no");
+    EXPECT_NE(successor_lists(off), walked) << "seed " << seed;
+  }
+}
+
 } // namespace

@@ -17,6 +17,24 @@
 
 namespace {
 
+// Sorts a run of entries by their edge, so that the entries of one pair's two
+// sides can be matched edge by edge; runs are mostly a few entries long.
+template <typename Entry> void sort_by_edge(Entry *run, int m) {
+  if (m <= 16) {
+    for (int i = 1; i < m; i++) {
+      const Entry x = run[i];
+      int j = i;
+      while (j > 0 && x.edge < run[j - 1].edge) {
+        run[j] = run[j - 1];
+        j--;
+      }
+      run[j] = x;
+    }
+  } else {
+    std::sort(run, run + m, [](const Entry &x, const Entry &y) { return x.edge < y.edge; });
+  }
+}
+
 constexpr int kTimeCheckpoint = 60;
 // The anchor balance can make a swap and its reverse both look like a gain
 // when several levels move against each other; the exchange stops after this
@@ -1195,22 +1213,6 @@ struct cascade {
       bucket_first[w] = bucket_first[w - 1];
     }
     bucket_first[0] = 0;
-    auto by_edge = [](const edge_entry &x, const edge_entry &y) { return x.edge < y.edge; };
-    auto sort_run = [&](edge_entry *run, int m) {
-      if (m <= 16) {
-        for (int i = 1; i < m; i++) {
-          const edge_entry x = run[i];
-          int j = i;
-          while (j > 0 && x.edge < run[j - 1].edge) {
-            run[j] = run[j - 1];
-            j--;
-          }
-          run[j] = x;
-        }
-      } else {
-        std::sort(run, run + m, by_edge);
-      }
-    };
     for (int w = 0; w < low.n; w++) {
       const int lo = pr.pred_first[w], m = pr.pred_first[w + 1] - lo;
       if (bucket_first[w + 1] - bucket_first[w] != m) {
@@ -1218,8 +1220,8 @@ struct cascade {
       }
       edge_entry *d = by_pred + lo, *u = by_target + bucket_first[w];
       if (m > 1) {
-        sort_run(d, m);
-        sort_run(u, m);
+        sort_by_edge(d, m);
+        sort_by_edge(u, m);
       }
       for (int i = 0; i < m; i++) {
         if (d[i].edge != u[i].edge || (i > 0 && d[i].edge == d[i - 1].edge)) {
@@ -2057,22 +2059,6 @@ struct pair_index {
     if (!end_id || !end_pos) {
       return done(-1);
     }
-    auto by_edge = [](const edge_end &x, const edge_end &y) { return x.edge < y.edge; };
-    auto sort_ends = [&](edge_end *r, int m) {
-      if (m <= 16) {
-        for (int i = 1; i < m; i++) {
-          const edge_end x = r[i];
-          int j = i;
-          while (j > 0 && x.edge < r[j - 1].edge) {
-            r[j] = r[j - 1];
-            j--;
-          }
-          r[j] = x;
-        }
-      } else {
-        std::sort(r, r + m, by_edge);
-      }
-    };
     // Per id its pred ends (the sources of the edges into it, which must be
     // the edges of its predecessor cells), then its succ ends.
     size_t ends = 0;
@@ -2100,8 +2086,8 @@ struct pair_index {
         return done(0); // an edge on the other side only
       }
       if (m > 1) {
-        sort_ends(run, m);
-        sort_ends(in, m);
+        sort_by_edge(run, m);
+        sort_by_edge(in, m);
       }
       for (int i = 0; i < m; i++) {
         if (run[i].edge != in[i].edge || (i > 0 && run[i].edge == run[i - 1].edge)) {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 
 #include "gdl/services.h"
+#include "layout/coords.h"
+#include "layout/same_end_groups.h"
 #include "layout/visible_graph.h"
 #include "vakta/pool.h"
 
@@ -854,95 +856,6 @@ namespace {
 
 thread_local bool double_edges_grouped = true;
 
-// A node's successor edges grouped by their end, each group in list order,
-// so that the first other edge with an edge's end is found without walking
-// the list for every edge (k successors would take about k * k / 2 steps).
-// While a node's edges are handled, its list loses only the edge at hand
-// (summarised or routed through a dummy node) and gains edges at its front
-// that end at new dummy nodes, never at an end of the group. So the first
-// other edge of the list with the same end is the group's first edge still
-// in the list when that one is not the edge at hand (an earlier edge kept),
-// and otherwise the group's next edge (not handled yet, so still there).
-struct same_end_groups {
-  struct entry {
-    const plexa_node *end;
-    int place; // in the list as it was when the node's turn came
-    plexa_edge *edge;
-    bool gone;
-  };
-  entry *entries = nullptr;
-  int *of_place = nullptr; // place -> entry
-  int *group = nullptr;    // entry -> first entry of its group
-  int *first = nullptr;    // first entry of a group -> its first entry still in the list
-  int count = 0, capacity = 0;
-
-  ~same_end_groups() {
-    std::free(entries);
-    std::free(of_place);
-    std::free(group);
-    std::free(first);
-  }
-
-  // false when out of memory (the caller then walks the list).
-  bool build(const plexa_adjacency_edge *list, int length) {
-    if (length > capacity) {
-      std::free(entries);
-      std::free(of_place);
-      std::free(group);
-      std::free(first);
-      const size_t n = static_cast<size_t>(length);
-      entries = static_cast<entry *>(std::malloc(n * sizeof(entry)));
-      of_place = static_cast<int *>(std::malloc(n * sizeof(int)));
-      group = static_cast<int *>(std::malloc(n * sizeof(int)));
-      first = static_cast<int *>(std::malloc(n * sizeof(int)));
-      if (!entries || !of_place || !group || !first) {
-        capacity = 0;
-        return false;
-      }
-      capacity = length;
-    }
-    count = 0;
-    for (const plexa_adjacency_edge *c = list; c; c = c->next, count++)
-      entries[count] = entry{c->edge->end, count, c->edge, false};
-    std::sort(entries, entries + count, [](const entry &a, const entry &b) {
-      if (a.end != b.end)
-        return std::less<const plexa_node *>()(a.end, b.end);
-      return a.place < b.place;
-    });
-    for (int j = 0; j < count; j++) {
-      of_place[entries[j].place] = j;
-      group[j] = j > 0 && entries[j - 1].end == entries[j].end ? group[j - 1] : j;
-      first[j] = j;
-    }
-    return true;
-  }
-
-  // The first other edge in the list with the end of the edge at `place`.
-  plexa_edge *other(int place) {
-    const int j = of_place[place], g = group[j];
-    int k = first[g];
-    while (entries[k].gone) // stops at j at the latest
-      k++;
-    first[g] = k;
-    if (k < j)
-      return entries[k].edge;
-    return j + 1 < count && group[j + 1] == g ? entries[j + 1].edge : nullptr;
-  }
-
-  void gone(int place) { entries[of_place[place]].gone = true; }
-};
-
-// Successor lists at least this long are grouped by end; shorter ones are
-// walked.
-constexpr int grouped_from = 8;
-
-int list_length(const plexa_adjacency_edge *c) {
-  int n = 0;
-  for (; c; c = c->next)
-    n++;
-  return n;
-}
-
 } // namespace
 
 void plexa_double_edges_grouped(int on) { double_edges_grouped = on != 0; }
@@ -951,12 +864,12 @@ int plexa_adjacent_double_edges(plexa_context *ctx) {
   plexa_graph_attrib *g = top(ctx);
   if (!g->summarize_double_edges && !g->port_sharing)
     return 1;
-  same_end_groups groups;
+  plexa_same_end_groups groups;
   for (int level = 0; level <= ctx->last_level; level++) {
     for (plexa_node_list *cell = ctx->levels[level].order; cell; cell = cell->next) {
       plexa_node *n = cell->node;
-      const int length = double_edges_grouped ? list_length(n->succ) : 0;
-      const bool grouped = length >= grouped_from && groups.build(n->succ, length);
+      const int length = double_edges_grouped ? plexa_adjacency_length(n->succ) : 0;
+      const bool grouped = length >= plexa_same_end_groups_from && groups.build(n->succ, length);
       plexa_adjacency_edge *next = nullptr;
       int place = 0;
       for (plexa_adjacency_edge *a = n->succ; a; a = next, place++) {

@@ -1,15 +1,14 @@
 // The visible graph of the graph being laid out (see visible_graph.h).
 #include "layout/visible_graph.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <functional>
 #include <initializer_list>
 
 #include "gdl/entry.h"
 #include "gdl/services.h"
+#include "layout/coords.h"
 #include "layout/driver.h"
 #include "layout/regions.h"
+#include "layout/same_end_groups.h"
 #include "vakta/pool.h"
 
 namespace {
@@ -296,84 +295,17 @@ bool has_parallel(const plexa_node *n, const plexa_edge *e) {
   return false;
 }
 
-thread_local bool parallel_ends_counted = true;
-
-// How many edges of a node's successor list end at each end, so that a hub's
-// edges are not each checked against the whole list (k successors would take
-// about k * k / 2 steps). While the node's edges are split, its list loses
-// only the edge at hand and gains halves at its front that end at new label
-// nodes, never at an end already counted: so an edge still has a parallel
-// one exactly when its end's count, less the edges split so far, is 2 or more.
-struct end_counts {
-  struct entry {
-    const plexa_node *end;
-    int place; // in the list as it was when the node's turn came
-  };
-  entry *entries = nullptr;
-  int *group_of_place = nullptr;
-  int *count = nullptr; // per group: its edges still in the list
-  int capacity = 0;
-
-  ~end_counts() {
-    std::free(entries);
-    std::free(group_of_place);
-    std::free(count);
-  }
-
-  // false when out of memory (the caller then walks the list).
-  bool build(const plexa_adjacency_edge *list, int length) {
-    if (length > capacity) {
-      std::free(entries);
-      std::free(group_of_place);
-      std::free(count);
-      const size_t n = static_cast<size_t>(length);
-      entries = static_cast<entry *>(std::malloc(n * sizeof(entry)));
-      group_of_place = static_cast<int *>(std::malloc(n * sizeof(int)));
-      count = static_cast<int *>(std::malloc(n * sizeof(int)));
-      if (!entries || !group_of_place || !count) {
-        capacity = 0;
-        return false;
-      }
-      capacity = length;
-    }
-    int n = 0;
-    for (const plexa_adjacency_edge *c = list; c; c = c->next, n++)
-      entries[n] = entry{c->edge->end, n};
-    std::sort(entries, entries + n, [](const entry &a, const entry &b) {
-      if (a.end != b.end)
-        return std::less<const plexa_node *>()(a.end, b.end);
-      return a.place < b.place;
-    });
-    int groups = 0;
-    for (int j = 0; j < n; j++) {
-      if (j == 0 || entries[j - 1].end != entries[j].end)
-        count[groups++] = 0;
-      count[groups - 1]++;
-      group_of_place[entries[j].place] = groups - 1;
-    }
-    return true;
-  }
-};
-
-// Successor lists at least this long have their ends counted; shorter ones
-// are walked.
-constexpr int counted_from = 8;
-
-int list_length(const plexa_adjacency_edge *c) {
-  int n = 0;
-  for (; c; c = c->next)
-    n++;
-  return n;
-}
+thread_local bool parallel_ends_grouped = true;
 
 int split_parallel_edges(plexa_context *ctx) {
   const char *empty = plexa_symtab_intern(ctx, "");
   if (!empty)
     return 0;
-  end_counts counts;
+  // Long lists find a parallel edge among their edges grouped by end.
+  plexa_same_end_groups groups;
   for (plexa_node *n = ctx->node_list; n; n = n->next) {
-    const int length = parallel_ends_counted ? list_length(n->succ) : 0;
-    const bool counted = length >= counted_from && counts.build(n->succ, length);
+    const int length = parallel_ends_grouped ? plexa_adjacency_length(n->succ) : 0;
+    const bool grouped = length >= plexa_same_end_groups_from && groups.build(n->succ, length);
     plexa_adjacency_edge *next = nullptr;
     int place = 0;
     for (plexa_adjacency_edge *c = n->succ; c; c = next, place++) {
@@ -381,7 +313,7 @@ int split_parallel_edges(plexa_context *ctx) {
       plexa_edge *e = c->edge;
       if (e->end == n)
         continue;
-      if (counted ? counts.count[counts.group_of_place[place]] < 2 : !has_parallel(n, e))
+      if (grouped ? !groups.other(place) : !has_parallel(n, e))
         continue;
       plexa_node *target = e->end;
       plexa_node *l = plexa_edge_label_node(e, ctx);
@@ -403,8 +335,8 @@ int split_parallel_edges(plexa_context *ctx) {
       if (!plexa_edge_link(first, 0, ctx) || !plexa_edge_link(second, 0, ctx))
         return 0;
       plexa_edge_unlink(e, ctx);
-      if (counted)
-        counts.count[counts.group_of_place[place]]--;
+      if (grouped)
+        groups.gone(place);
     }
   }
   return 1;
@@ -412,7 +344,7 @@ int split_parallel_edges(plexa_context *ctx) {
 
 } // namespace
 
-void plexa_parallel_ends_counted(int on) { parallel_ends_counted = on != 0; }
+void plexa_parallel_ends_grouped(int on) { parallel_ends_grouped = on != 0; }
 
 // --- shared helpers ---------------------------------------------------------------
 

@@ -69,9 +69,9 @@ const char *plexa_node_title_or_unknown(const plexa_node *node);
 int plexa_prepare_visible_graph(plexa_context *ctx);
 
 // Port sharing splits every edge that has a parallel edge left in its
-// source's list; long lists find those by counting their ends (on, the
-// default) or, for the tests, by walking the list for every edge (0).
-void plexa_parallel_ends_counted(int on);
+// source's list; long lists find those among their edges grouped by end (on,
+// the default) or, for the tests, by walking the list for every edge (0).
+void plexa_parallel_ends_grouped(int on);
 
 // Places the edge (`is_invisible` 1) and, unless check is set and it is
 // already there, pushes it on its target's `pred` and its source's `succ`.

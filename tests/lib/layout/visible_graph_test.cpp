@@ -267,11 +267,11 @@ TEST(VisibleGraph, PortSharingSplitsAHubsParallelEdgesAsByWalkingItsList) {
              std::to_string(next(4)) + (next(5) == 0 ? " label: \"l\"" : "") + " }";
     }
     gdl += " }";
-    plexa_parallel_ends_counted(0);
+    plexa_parallel_ends_grouped(0);
     const auto walked = successor_lists(gdl);
-    plexa_parallel_ends_counted(1);
-    const auto counted = successor_lists(gdl);
-    EXPECT_EQ(counted, walked) << "seed " << seed;
+    plexa_parallel_ends_grouped(1);
+    const auto grouped = successor_lists(gdl);
+    EXPECT_EQ(grouped, walked) << "seed " << seed;
     std::string off = gdl;
     off.replace(off.find("portsharing: yes"), 16, "portsharing: no");
     EXPECT_NE(successor_lists(off), walked) << "seed " << seed;

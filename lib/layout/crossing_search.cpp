@@ -455,10 +455,19 @@ constexpr unsigned char kNet8[][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1
                                       {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
                                       {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
 
-template <size_t N> inline void run_network(int *v, const unsigned char (&net)[N][2]) {
+// The K ints are held in locals while the network runs (the loop unrolled,
+// so that they stay in registers): through the array, every pair would wait
+// for the stores of the pair before it.
+template <size_t K, size_t N> inline void run_network(int *v, const unsigned char (&net)[N][2]) {
+  int x[K];
+  memcpy(x, v, sizeof x);
+#pragma GCC unroll 32
   for (size_t i = 0; i < N; i++) {
-    order_two(v, net[i][0], net[i][1]);
+    const int p = x[net[i][0]], q = x[net[i][1]];
+    x[net[i][0]] = p < q ? p : q;
+    x[net[i][1]] = p < q ? q : p;
   }
+  memcpy(v, x, sizeof x);
 }
 
 // Sorts the ends of one node; buf holds k ints.
@@ -476,19 +485,19 @@ inline void sort_block(int *v, int k, int *buf) {
     order_two(v, 0, 1);
     return;
   case 4:
-    run_network(v, kNet4);
+    run_network<4>(v, kNet4);
     return;
   case 5:
-    run_network(v, kNet5);
+    run_network<5>(v, kNet5);
     return;
   case 6:
-    run_network(v, kNet6);
+    run_network<6>(v, kNet6);
     return;
   case 7:
-    run_network(v, kNet7);
+    run_network<7>(v, kNet7);
     return;
   case 8:
-    run_network(v, kNet8);
+    run_network<8>(v, kNet8);
     return;
   default:
     sort_ints(v, k, buf);

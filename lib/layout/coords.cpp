@@ -76,8 +76,16 @@ void add_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *valu
   }
 }
 
+// a / b truncated toward zero, by a 32-bit division where a and b fit and
+// b > 0 (the same quotient: the 64-bit division costs several times more).
+inline int64_t quotient(int64_t a, int64_t b) {
+  if (b > 0 && b <= INT32_MAX && a >= INT32_MIN && a <= INT32_MAX)
+    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
+  return a / b;
+}
+
 // (Weight 1, a single edge of priority 1 at factor 1, without a division.)
-int64_t mean(int64_t value, int64_t weight) { return weight == 1 ? value : weight == 0 ? 0 : value / weight; }
+int64_t mean(int64_t value, int64_t weight) { return weight == 1 ? value : weight == 0 ? 0 : quotient(value, weight); }
 
 } // namespace
 
@@ -192,7 +200,7 @@ struct shift_memory {
   // every remembered shift is forgotten (a count of 0 means "compute") and
   // the counting starts again (forget_counts).
   int clock = 1;
-  int *moved_at = nullptr; // by coord_nodes index; the pendulum's only
+  int *moved_at = nullptr; // by coord_nodes index, while shifts are remembered
   int *first = nullptr;    // by coord_nodes index: its neighbours in `around`
   int *around = nullptr;
   enum { DOWN, UP, KINDS };
@@ -224,13 +232,9 @@ struct shift_memory {
     }
     if (cells > INT_MAX)
       return;
-    moved_at = static_cast<int *>(std::calloc(total, sizeof(int)));
     first = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     around = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
-    for (int k = 0; k < KINDS; k++)
-      if (!remember_kind(k))
-        return;
-    if (!moved_at || !first || !around)
+    if (!first || !around)
       return;
     cell_c = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
     cell_w = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
@@ -309,6 +313,29 @@ struct shift_memory {
     ok = 1;
     if (with_cells)
       prepare_places();
+    // Remembered shifts pay only where a shift is dear to compute: from the
+    // node records, or in the priority phase, whose chain ends ask for both
+    // shifts of a node again. From the cells a shift costs about what
+    // checking its neighbours' move counts does, and of the pendulum's
+    // shifts only 0.5-2 % still held when asked for again.
+    if (!fast || ctx->top_graph->priority_phase)
+      remember_shifts();
+  }
+
+  // Starts the move counts and the remembered shifts; without memory for
+  // them every shift is computed each time.
+  void remember_shifts() {
+    moved_at = static_cast<int *>(std::calloc(total, sizeof(int)));
+    if (!moved_at)
+      return;
+    for (int k = 0; k < KINDS; k++)
+      if (!remember_kind(k)) {
+        for (int j = 0; j < KINDS; j++)
+          forget_kind(j);
+        std::free(moved_at);
+        moved_at = nullptr;
+        return;
+      }
   }
 
   // The edges of every node as cells beside `around`: for the edge of a
@@ -409,7 +436,8 @@ struct shift_memory {
   uint64_t *x_pending = nullptr;
   int pending = 0;
   // Scratch of the pendulum's block forming, one entry per position of the
-  // widest level (+ 1): prefix sums of the shifts, and the block starts.
+  // widest level (+ 1): prefix sums of the shifts, the block starts (two
+  // lists, the second also the blocks' shifts).
   int64_t *block_sums = nullptr;
   int *block_starts = nullptr;
   int *block_kept = nullptr;
@@ -1566,26 +1594,74 @@ int block_end(const int *mark, int from, int n) {
   return to;
 }
 
-// The merging below outside the priority phase, on a list of the blocks:
-// a block's value is the mean of its shifts (from prefix sums), a pass
-// joins a block to the run left of it on the same rule, and the passes
-// repeat until one joins nothing; then every position takes its block's
-// value with weight 1.
-void merge_block_list(int *shift, int *mark, int n, shift_memory *m) {
+// One level step of a pendulum pass outside the priority phase, on the
+// rounds' arrays (m->fast). One walk takes the shifts, the block starts of
+// the sign rule and of the gaps, and the prefix sums; then the blocks merge,
+// and the moves go block by block. Every node of a block
+// has the block's shift, so the rightward moves (right to left) visit only
+// the blocks whose shift is positive and the leftward moves (left to right)
+// only those whose shift is negative, each node in the order the passes
+// over the whole level take it. The merging works on a list of the blocks:
+// a block's value is the mean of its shifts (from prefix sums), a pass joins
+// a block to the run left of it on the rule of form_blocks, and the passes
+// repeat until one joins nothing. 1 when a node moved.
+int flat_pendulum_level(int level, int down, int right_first, plexa_context *ctx, shift_memory *m) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int n = plexa_level_count(ctx, level);
+  const int base = ctx->levels[level].work_a, end = base + n;
+  if (!m->flags_cleared[level]) {
+    // No node has a work flag outside the priority phase.
+    plexa_node **row = plexa_level_row(ctx, level);
+    for (int i = 0; i < n; i++)
+      row[i]->dfs_num = 0;
+    m->flags_cleared[level] = 1;
+  }
   int64_t *sums = m->block_sums;
   int *starts = m->block_starts, *kept = m->block_kept;
-  int count = 0;
+  // At the positions that start a block: 1 when a gap starts it.
+  int *gap = ctx->coord_weight + base;
+  const int *xs = m->xs, *ws = m->ws;
+  const int64_t xraster = plexa_raster_value(g->xraster);
+  plexa_node *const *nodes = ctx->coord_nodes;
+  int count = 0, state = 0;
   sums[0] = 0;
   for (int i = 0; i < n; i++) {
-    sums[i + 1] = sums[i] + shift[i];
-    if (mark[i] & BLOCK_START)
+    const int f = base + i;
+    const int v = plexa_clamp_int(down ? cell_down_shift(m, nodes[f], f, ctx) : cell_up_shift(m, nodes[f], f, ctx));
+    // The sign rule: a run of zeros joins the following negative run and
+    // the preceding positive run.
+    int starts_here = i == 0;
+    if (state == 0) {
+      if (v >= 1) {
+        starts_here = 1;
+        state = 1;
+      } else if (v < 0) {
+        state = -1;
+      }
+    } else if (state == 1) {
+      if (v < 0) {
+        starts_here = 1;
+        state = -1;
+      }
+    } else if (v >= 0) {
+      starts_here = 1;
+      state = v > 0 ? 1 : 0;
+    }
+    int gapped = 0;
+    if (i > 0) {
+      const int64_t right_edge = static_cast<int64_t>(xs[f - 1]) + ws[f - 1];
+      gapped = right_edge + g->xspace < xs[f] && xs[f] - right_edge > 2 * xraster;
+    }
+    if (starts_here || gapped) {
+      gap[i] = gapped;
       starts[count++] = i;
+    }
+    sums[i + 1] = sums[i] + v;
   }
   starts[count] = n;
-  // (A block of one node without a division.)
   auto value_of = [&](int from, int to) {
     const int64_t sum = sums[to] - sums[from];
-    return to - from == 1 ? sum : sum / (to - from);
+    return to - from == 1 ? sum : quotient(sum, to - from);
   };
   for (;;) {
     int merged = 0, left = 0;
@@ -1593,10 +1669,10 @@ void merge_block_list(int *shift, int *mark, int n, shift_memory *m) {
     for (int b = 0; b < count; b++) {
       const int from = starts[b];
       const int64_t r = value_of(from, starts[b + 1]);
-      if (from > 0 && !(mark[from] & BLOCK_GAP) && r <= value) {
+      if (from > 0 && !gap[from] && r <= value) {
         sum += r;
         blocks++;
-        value = sum / blocks;
+        value = quotient(sum, blocks);
         merged = 1;
       } else {
         sum = value = r;
@@ -1610,14 +1686,35 @@ void merge_block_list(int *shift, int *mark, int n, shift_memory *m) {
     std::swap(starts, kept);
     count = left;
   }
-  for (int b = 0; b < count; b++) {
-    const int from = starts[b], to = starts[b + 1];
-    const int value = plexa_clamp_int(value_of(from, to));
-    for (int i = from; i < to; i++) {
-      shift[i] = value;
-      mark[i] = 1;
-    }
+  // The blocks' shifts, in the other list (free now).
+  int *shift = kept;
+  for (int b = 0; b < count; b++)
+    shift[b] = plexa_clamp_int(value_of(starts[b], starts[b + 1]));
+  auto right_pass = [&] {
+    int moved = 0;
+    for (int b = count - 1; b >= 0; b--)
+      if (const int v = shift[b]; v > 0)
+        for (int f = base + starts[b + 1] - 1; f >= base + starts[b]; f--)
+          moved |= flat_shift_right(m, f, end, v, ctx);
+    return moved;
+  };
+  auto left_pass = [&] {
+    int moved = 0;
+    for (int b = 0; b < count; b++)
+      if (const int v = shift[b]; v < 0)
+        for (int f = base + starts[b]; f < base + starts[b + 1]; f++)
+          moved |= flat_shift_left(m, f, base, v, ctx);
+    return moved;
+  };
+  int moved;
+  if (right_first) {
+    moved = right_pass();
+    moved |= left_pass();
+  } else {
+    moved = left_pass();
+    moved |= right_pass();
   }
+  return moved;
 }
 
 // Forms the blocks of one level from the desired shifts in coord_shift
@@ -1679,10 +1776,6 @@ void form_blocks(int level, int priority, plexa_context *ctx) {
           mark[i + 1] |= BLOCK_FORCED | BLOCK_START;
       }
 
-  if (shift_memory *m = memory_of(ctx); !priority && m && m->fast) {
-    merge_block_list(shift, mark, n, m);
-    return;
-  }
   // Merge neighbour blocks whose shifts would run into each other, until no
   // pair merges.
   for (;;) {
@@ -1727,22 +1820,20 @@ int shift_level(int level, int down, int right_first, plexa_context *ctx) {
   if (n == 0)
     return 0;
   const int priority = ctx->top_graph->priority_phase != 0;
+  shift_memory *m = memory_of(ctx);
+  if (!priority && m && m->fast)
+    return flat_pendulum_level(level, down, right_first, ctx, m);
   plexa_node **row = plexa_level_row(ctx, level);
   int *shift = ctx->coord_shift + ctx->levels[level].work_a;
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;
   const int base = ctx->levels[level].work_a;
-  shift_memory *m = memory_of(ctx);
-  const int flags_known = !priority && m && m->fast && m->flags_cleared[level];
   for (int i = 0; i < n; i++) {
     plexa_node *node = row[i];
     shift[i] = plexa_clamp_int(down ? remembered_down(node, ctx, base + i) : remembered_up(node, ctx, base + i));
     const int flagged = priority && plexa_adjacency_length(down ? node->succ : node->pred) == 1;
-    if (!flags_known)
-      node->dfs_num = flagged;
+    node->dfs_num = flagged;
     mark[i] = flagged ? BLOCK_FLAG : 0;
   }
-  if (!priority && m && m->fast)
-    m->flags_cleared[level] = 1;
   form_blocks(level, priority, ctx);
   return apply_both(level, right_first, ctx);
 }

@@ -84,6 +84,33 @@ inline int64_t quotient(int64_t a, int64_t b) {
   return a / b;
 }
 
+// Truncating divisions by the small divisors of the pendulum (a node's
+// weight, a block's length, a run's number of blocks) as a multiplication:
+// for 0 <= n < 2^32 and 2 <= d < 2^32, with c = ceil(2^64 / d), n / d is
+// the high 64 bits of n * c (Lemire, Kaser and Kurz, "Faster remainder by
+// direct computation", theorem 1, at N = L = 32). A dividend beyond an int
+// or a divisor beyond the table divides as usual.
+struct divisions {
+  uint64_t *inverse = nullptr; // [d] = ceil(2^64 / d) for 2 <= d < limit
+  int limit = 0;
+  void fill() {
+    for (int d = 2; d < limit; d++)
+      inverse[d] = ~uint64_t{0} / static_cast<uint64_t>(d) + 1;
+  }
+  // a / b, b != 0.
+  int64_t operator()(int64_t a, int64_t b) const {
+    if (b == 1)
+      return a;
+    if (b >= 2 && b < limit && a >= INT32_MIN && a <= INT32_MAX) {
+      const uint64_t magnitude = a < 0 ? static_cast<uint64_t>(-a) : static_cast<uint64_t>(a);
+      const int64_t q =
+          static_cast<int64_t>((static_cast<unsigned __int128>(magnitude) * inverse[b]) >> 64);
+      return a < 0 ? -q : q;
+    }
+    return quotient(a, b);
+  }
+};
+
 // (Weight 1, a single edge of priority 1 at factor 1, without a division.)
 int64_t mean(int64_t value, int64_t weight) { return weight == 1 ? value : weight == 0 ? 0 : quotient(value, weight); }
 
@@ -378,9 +405,12 @@ struct shift_memory {
     block_starts = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
     block_kept = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
     flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
+    divide.limit = widest + 2 > 258 ? widest + 2 : 258;
+    divide.inverse = static_cast<uint64_t *>(std::malloc(divide.limit * sizeof(uint64_t)));
     if (!xs || !ws || !node_kind || !level_of || !x_pending || !flags_cleared || !block_sums ||
-        !block_starts || !block_kept)
+        !block_starts || !block_kept || !divide.inverse)
       return;
+    divide.fill();
     for (int l = 0; l < plexa_level_total(ctx); l++)
       for (int i = 0; i < plexa_level_count(ctx, l); i++)
         level_of[ctx->levels[l].work_a + i] = l;
@@ -441,6 +471,7 @@ struct shift_memory {
   int64_t *block_sums = nullptr;
   int *block_starts = nullptr;
   int *block_kept = nullptr;
+  divisions divide;
   // Per level: 1 once a pendulum step outside the priority phase has
   // cleared its nodes' work flags (nothing sets them again in the rounds).
   char *flags_cleared = nullptr;
@@ -455,6 +486,7 @@ struct shift_memory {
     std::free(block_sums);
     std::free(block_starts);
     std::free(block_kept);
+    std::free(divide.inverse);
     std::free(ws);
     std::free(flags_cleared);
     std::free(xs);
@@ -501,6 +533,8 @@ struct shift_memory {
     drop(block_sums);
     drop(block_starts);
     drop(block_kept);
+    drop(divide.inverse);
+    divide.limit = 0;
     drop(flags_cleared);
     drop(cell_c);
     drop(cell_w);
@@ -1594,18 +1628,125 @@ int block_end(const int *mark, int from, int n) {
   return to;
 }
 
+// The moves of a pendulum step on the rounds' arrays, with the settings
+// they read held apart (a store into xs could otherwise be one into them):
+// flat_shift_left and flat_shift_right, and the bookkeeping of moved_to
+// while no move count runs and the rubberband has not started.
+struct flat_mover {
+  shift_memory *m;
+  int *xs;
+  const int *ws;
+  const unsigned char *kind;
+  int xspace, xlspace, xraster, xlraster;
+  uint64_t *pending;
+  uint64_t *dirty[shift_memory::SUMS];
+  int plain; // 0: every move goes through moved_to
+  int moved = 0;
+
+  explicit flat_mover(shift_memory *memory, const plexa_graph_attrib *g)
+      : m(memory), xs(memory->xs), ws(memory->ws), kind(memory->node_kind), xspace(g->xspace), xlspace(g->xlspace),
+        xraster(plexa_raster_value(g->xraster)), xlraster(plexa_raster_value(g->xlraster)),
+        pending(memory->x_pending), plain(!memory->moved_at && !memory->rubber) {
+    for (int k = 0; k < shift_memory::SUMS; k++)
+      dirty[k] = memory->dependents_known > 0 ? memory->sum_dirty[k] : nullptr;
+  }
+  ~flat_mover() {
+    if (moved)
+      m->pending = 1;
+  }
+  flat_mover(const flat_mover &) = delete;
+  flat_mover &operator=(const flat_mover &) = delete;
+
+  int spacing(int a, int b) const { return (kind[a] | kind[b]) & shift_memory::K_DUMMY ? xlspace : xspace; }
+  int raster(int f) const { return kind[f] & shift_memory::K_DUMMY ? xlraster : xraster; }
+  void move(int f, int x) {
+    moved = 1;
+    if (!plain) {
+      m->moved_to(f, x);
+      return;
+    }
+    xs[f] = x;
+    shift_memory::set_bit(pending, f);
+    for (uint64_t *bits : dirty)
+      if (bits)
+        shift_memory::set_bit(bits, f);
+  }
+  int left(int f, int base, int shift) {
+    const int x0 = xs[f];
+    int64_t target = static_cast<int64_t>(x0) + shift;
+    if (f > base) {
+      const int64_t bound = static_cast<int64_t>(xs[f - 1]) + ws[f - 1] + spacing(f - 1, f);
+      if (target < bound)
+        target = bound;
+    }
+    if (target >= x0)
+      return 0;
+    const int half = ws[f] / 2;
+    const int x = plexa_clamp_int(plexa_round_up(half + target, raster(f)) - half);
+    if (x == x0)
+      return 0;
+    move(f, x);
+    return 1;
+  }
+  int right(int f, int end, int shift) {
+    const int x0 = xs[f];
+    int64_t target = static_cast<int64_t>(x0) + shift;
+    if (f + 1 < end) {
+      const int64_t bound = static_cast<int64_t>(xs[f + 1]) - spacing(f, f + 1) - ws[f];
+      if (target > bound)
+        target = bound;
+    }
+    if (target <= x0)
+      return 0;
+    const int half = ws[f] / 2;
+    const int x = plexa_clamp_int(plexa_round_down(half + target, raster(f)) - half);
+    if (x == x0)
+      return 0;
+    move(f, x);
+    return 1;
+  }
+};
+
+// cell_down_shift (down 1) or cell_up_shift (down 0) of node f, dividing
+// with the rounds' table.
+template <int down>
+int64_t flat_pendulum_shift(const shift_memory *m, int f, int64_t factor, const plexa_context *ctx) {
+  int64_t value = 0, weight = 0;
+  const int *xs = m->xs, *around = m->around, *cell_c = m->cell_c, *cell_w = m->cell_w;
+  if (factor != 0) {
+    const int64_t x = xs[f];
+    if (down) {
+      for (int i = m->succ_from[f], to = m->near_from[f]; i < to; i++) {
+        const int64_t w = factor * cell_w[i];
+        value += w * (xs[around[i]] - x + cell_c[i]);
+        weight += w;
+      }
+    } else {
+      for (int i = m->first[f], to = m->succ_from[f]; i < to; i++) {
+        const int64_t w = factor * cell_w[i];
+        value -= w * (x - xs[around[i]] + cell_c[i]);
+        weight += w;
+      }
+    }
+  }
+  if (m->near_from[f] < m->first[f + 1])
+    flat_near_terms(m, ctx->coord_nodes[f], f, ctx, &value, &weight);
+  return weight == 0 ? 0 : m->divide(value, weight);
+}
+
 // One level step of a pendulum pass outside the priority phase, on the
 // rounds' arrays (m->fast). One walk takes the shifts, the block starts of
 // the sign rule and of the gaps, and the prefix sums; then the blocks merge,
-// and the moves go block by block. Every node of a block
-// has the block's shift, so the rightward moves (right to left) visit only
-// the blocks whose shift is positive and the leftward moves (left to right)
-// only those whose shift is negative, each node in the order the passes
-// over the whole level take it. The merging works on a list of the blocks:
-// a block's value is the mean of its shifts (from prefix sums), a pass joins
-// a block to the run left of it on the rule of form_blocks, and the passes
-// repeat until one joins nothing. 1 when a node moved.
-int flat_pendulum_level(int level, int down, int right_first, plexa_context *ctx, shift_memory *m) {
+// and the moves go block by block. Every node of a block has the block's
+// shift, so the rightward moves (right to left) visit only the blocks whose
+// shift is positive and the leftward moves (left to right) only those whose
+// shift is negative, each node in the order the passes over the whole level
+// take it. The merging works on a list of the blocks: a block's value is
+// the mean of its shifts (from prefix sums), a pass joins a block to the run
+// left of it on the rule of form_blocks, and the passes repeat until one
+// joins nothing. 1 when a node moved.
+template <int down>
+int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_memory *m) {
   const plexa_graph_attrib *g = ctx->top_graph;
   const int n = plexa_level_count(ctx, level);
   const int base = ctx->levels[level].work_a, end = base + n;
@@ -1621,13 +1762,14 @@ int flat_pendulum_level(int level, int down, int right_first, plexa_context *ctx
   // At the positions that start a block: 1 when a gap starts it.
   int *gap = ctx->coord_weight + base;
   const int *xs = m->xs, *ws = m->ws;
-  const int64_t xraster = plexa_raster_value(g->xraster);
-  plexa_node *const *nodes = ctx->coord_nodes;
+  const int64_t xspace = g->xspace, twice_raster = 2 * static_cast<int64_t>(plexa_raster_value(g->xraster));
+  const int64_t factor = down ? g->downfactor : g->upfactor;
+  const divisions &divide = m->divide;
   int count = 0, state = 0;
   sums[0] = 0;
   for (int i = 0; i < n; i++) {
     const int f = base + i;
-    const int v = plexa_clamp_int(down ? cell_down_shift(m, nodes[f], f, ctx) : cell_up_shift(m, nodes[f], f, ctx));
+    const int v = plexa_clamp_int(flat_pendulum_shift<down>(m, f, factor, ctx));
     // The sign rule: a run of zeros joins the following negative run and
     // the preceding positive run.
     int starts_here = i == 0;
@@ -1650,7 +1792,7 @@ int flat_pendulum_level(int level, int down, int right_first, plexa_context *ctx
     int gapped = 0;
     if (i > 0) {
       const int64_t right_edge = static_cast<int64_t>(xs[f - 1]) + ws[f - 1];
-      gapped = right_edge + g->xspace < xs[f] && xs[f] - right_edge > 2 * xraster;
+      gapped = right_edge + xspace < xs[f] && xs[f] - right_edge > twice_raster;
     }
     if (starts_here || gapped) {
       gap[i] = gapped;
@@ -1659,10 +1801,7 @@ int flat_pendulum_level(int level, int down, int right_first, plexa_context *ctx
     sums[i + 1] = sums[i] + v;
   }
   starts[count] = n;
-  auto value_of = [&](int from, int to) {
-    const int64_t sum = sums[to] - sums[from];
-    return to - from == 1 ? sum : quotient(sum, to - from);
-  };
+  auto value_of = [&](int from, int to) { return divide(sums[to] - sums[from], to - from); };
   for (;;) {
     int merged = 0, left = 0;
     int64_t sum = 0, blocks = 0, value = 0;
@@ -1672,7 +1811,7 @@ int flat_pendulum_level(int level, int down, int right_first, plexa_context *ctx
       if (from > 0 && !gap[from] && r <= value) {
         sum += r;
         blocks++;
-        value = quotient(sum, blocks);
+        value = divide(sum, blocks);
         merged = 1;
       } else {
         sum = value = r;
@@ -1690,12 +1829,13 @@ int flat_pendulum_level(int level, int down, int right_first, plexa_context *ctx
   int *shift = kept;
   for (int b = 0; b < count; b++)
     shift[b] = plexa_clamp_int(value_of(starts[b], starts[b + 1]));
+  flat_mover mover(m, g);
   auto right_pass = [&] {
     int moved = 0;
     for (int b = count - 1; b >= 0; b--)
       if (const int v = shift[b]; v > 0)
         for (int f = base + starts[b + 1] - 1; f >= base + starts[b]; f--)
-          moved |= flat_shift_right(m, f, end, v, ctx);
+          moved |= mover.right(f, end, v);
     return moved;
   };
   auto left_pass = [&] {
@@ -1703,7 +1843,7 @@ int flat_pendulum_level(int level, int down, int right_first, plexa_context *ctx
     for (int b = 0; b < count; b++)
       if (const int v = shift[b]; v < 0)
         for (int f = base + starts[b]; f < base + starts[b + 1]; f++)
-          moved |= flat_shift_left(m, f, base, v, ctx);
+          moved |= mover.left(f, base, v);
     return moved;
   };
   int moved;
@@ -1822,7 +1962,7 @@ int shift_level(int level, int down, int right_first, plexa_context *ctx) {
   const int priority = ctx->top_graph->priority_phase != 0;
   shift_memory *m = memory_of(ctx);
   if (!priority && m && m->fast)
-    return flat_pendulum_level(level, down, right_first, ctx, m);
+    return down ? flat_pendulum_level<1>(level, right_first, ctx, m) : flat_pendulum_level<0>(level, right_first, ctx, m);
   plexa_node **row = plexa_level_row(ctx, level);
   int *shift = ctx->coord_shift + ctx->levels[level].work_a;
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;

@@ -404,11 +404,17 @@ struct shift_memory {
     block_sums = static_cast<int64_t *>(std::malloc((widest + 1) * sizeof(int64_t)));
     block_starts = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
     block_kept = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
+    block_next = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
+    block_todo = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
+    block_prev = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
+    block_stamp = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
+    block_value = static_cast<int64_t *>(std::malloc((widest + 2) * sizeof(int64_t)));
     flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
     divide.limit = widest + 2 > 258 ? widest + 2 : 258;
     divide.inverse = static_cast<uint64_t *>(std::malloc(divide.limit * sizeof(uint64_t)));
     if (!xs || !ws || !node_kind || !level_of || !x_pending || !flags_cleared || !block_sums ||
-        !block_starts || !block_kept || !divide.inverse)
+        !block_starts || !block_kept || !block_next || !block_todo || !block_prev || !block_stamp ||
+        !block_value || !divide.inverse)
       return;
     divide.fill();
     for (int l = 0; l < plexa_level_total(ctx); l++)
@@ -471,6 +477,14 @@ struct shift_memory {
   int64_t *block_sums = nullptr;
   int *block_starts = nullptr;
   int *block_kept = nullptr;
+  // The blocks while they merge, by their index in block_starts: the live
+  // ones linked left to right (the end is the index past the last), the
+  // value of each, and the pass that last made it by merging.
+  int *block_next = nullptr;
+  int *block_prev = nullptr;
+  int *block_todo = nullptr; // with block_kept: the blocks a pass made
+  int *block_stamp = nullptr;
+  int64_t *block_value = nullptr;
   divisions divide;
   // Per level: 1 once a pendulum step outside the priority phase has
   // cleared its nodes' work flags (nothing sets them again in the rounds).
@@ -486,6 +500,11 @@ struct shift_memory {
     std::free(block_sums);
     std::free(block_starts);
     std::free(block_kept);
+    std::free(block_next);
+    std::free(block_todo);
+    std::free(block_prev);
+    std::free(block_stamp);
+    std::free(block_value);
     std::free(divide.inverse);
     std::free(ws);
     std::free(flags_cleared);
@@ -533,6 +552,11 @@ struct shift_memory {
     drop(block_sums);
     drop(block_starts);
     drop(block_kept);
+    drop(block_next);
+    drop(block_todo);
+    drop(block_prev);
+    drop(block_stamp);
+    drop(block_value);
     drop(divide.inverse);
     divide.limit = 0;
     drop(flags_cleared);
@@ -1802,47 +1826,105 @@ int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_me
   }
   starts[count] = n;
   auto value_of = [&](int from, int to) { return divide(sums[to] - sums[from], to - from); };
-  for (;;) {
-    int merged = 0, left = 0;
+  // Merging. A pass over the blocks joins a block to the run left of it when
+  // no gap starts it and its value is at most the run's (the mean of the
+  // run's block values); a run of several blocks becomes one block, valued
+  // by the mean of its positions' shifts. The passes repeat until one joins
+  // nothing. A block that a pass left alone starts a run again in the next
+  // pass when it is reached with nothing joined since a block the previous
+  // pass left alone; then the block after it, if also left alone, meets the
+  // same value as in the previous pass, which did not take it, and starts a
+  // run too. So after the first pass only the stretches from each block a
+  // pass made, up to the first block left alone that starts a run, can
+  // join: a pass walks those and keeps the rest as they are.
+  int *next = m->block_next, *prev = m->block_prev, *stamp = m->block_stamp;
+  int64_t *val = m->block_value;
+  for (int b = 0; b < count; b++) {
+    next[b] = b + 1;
+    prev[b] = b - 1;
+    stamp[b] = 0;
+    val[b] = value_of(starts[b], starts[b + 1]);
+  }
+  prev[count] = count - 1;
+  // The blocks the previous pass made, left to right (the first pass: all,
+  // so its walk from the first block never stops).
+  int *todo = kept, todo_count = 1;
+  int *made = m->block_todo;
+  todo[0] = 0;
+  for (int pass = 1;; pass++) {
+    int merged = 0, made_count = 0, t = 0, last = -1;
+    int b = -1, run = -1;
     int64_t sum = 0, blocks = 0, value = 0;
-    for (int b = 0; b < count; b++) {
+    auto close = [&] {
+      if (run >= 0 && blocks > 1) {
+        val[run] = value_of(starts[run], starts[next[run]]);
+        stamp[run] = pass;
+        made[made_count++] = run;
+      }
+    };
+    for (;;) {
+      if (b < 0) {
+        // The next block the previous pass made that this walk has not
+        // passed; the block before it started a run of its own.
+        while (t < todo_count && starts[todo[t]] <= last)
+          t++;
+        if (t == todo_count)
+          break;
+        b = todo[t++];
+        run = prev[b];
+        blocks = run >= 0;
+        sum = value = run >= 0 ? val[run] : 0;
+      }
       const int from = starts[b];
-      const int64_t r = value_of(from, starts[b + 1]);
+      const int64_t r = val[b];
+      const int after = next[b];
+      last = from;
+      int joined = 0;
       if (from > 0 && !gap[from] && r <= value) {
         sum += r;
         blocks++;
         value = divide(sum, blocks);
-        merged = 1;
+        next[run] = after;
+        prev[after] = run;
+        merged = joined = 1;
       } else {
+        close();
+        run = b;
         sum = value = r;
         blocks = 1;
-        kept[left++] = from;
+      }
+      if (after == count) {
+        close();
+        b = -1;
+        last = n;
+      } else if (!joined && stamp[b] != pass - 1) {
+        b = -1; // a block left alone starts a run: the rest stays as it is
+      } else {
+        b = after;
       }
     }
     if (!merged)
       break;
-    kept[left] = n;
-    std::swap(starts, kept);
-    count = left;
+    std::swap(todo, made);
+    todo_count = made_count;
   }
-  // The blocks' shifts, in the other list (free now).
-  int *shift = kept;
-  for (int b = 0; b < count; b++)
-    shift[b] = plexa_clamp_int(value_of(starts[b], starts[b + 1]));
+  // The blocks' shifts.
+  for (int b = 0; b < count; b = next[b])
+    val[b] = plexa_clamp_int(val[b]);
   flat_mover mover(m, g);
   auto right_pass = [&] {
     int moved = 0;
-    for (int b = count - 1; b >= 0; b--)
-      if (const int v = shift[b]; v > 0)
-        for (int f = base + starts[b + 1] - 1; f >= base + starts[b]; f--)
+    for (int b = prev[count]; b >= 0; b = prev[b])
+      if (const int v = static_cast<int>(val[b]); v > 0)
+        for (int f = base + starts[next[b]] - 1; f >= base + starts[b]; f--)
           moved |= mover.right(f, end, v);
     return moved;
   };
   auto left_pass = [&] {
     int moved = 0;
-    for (int b = 0; b < count; b++)
-      if (const int v = shift[b]; v < 0)
-        for (int f = base + starts[b]; f < base + starts[b + 1]; f++)
+    for (int b = 0; b < count; b = next[b])
+      if (const int v = static_cast<int>(val[b]); v < 0)
+        for (int f = base + starts[b]; f < base + starts[next[b]]; f++)
           moved |= mover.left(f, base, v);
     return moved;
   };

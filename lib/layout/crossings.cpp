@@ -6,10 +6,12 @@
 
 #include "layout/crossings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "gdl/context.h"
 #include "layout/crossing_count.h"
@@ -481,43 +483,113 @@ int reserve_edges(plexa_context *ctx, int n) {
   return 1;
 }
 
+// A growing array of pointers (malloc'd, no exceptions).
+template <class T> struct pointer_array {
+  T **items = nullptr;
+  size_t count = 0, capacity = 0;
+
+  pointer_array() = default;
+  pointer_array(const pointer_array &) = delete;
+  pointer_array &operator=(const pointer_array &) = delete;
+  ~pointer_array() { free(items); }
+
+  // 0 when out of memory.
+  int push(T *item) {
+    if (count == capacity) {
+      const size_t grown = capacity ? 2 * capacity : 1024;
+      auto **more = static_cast<T **>(realloc(items, sizeof(T *) * grown));
+      if (!more) {
+        return 0;
+      }
+      items = more;
+      capacity = grown;
+    }
+    items[count++] = item;
+    return 1;
+  }
+};
+
 // Step 2: the work table and the best table start from the leaders, one node
 // per near-edge group, in reverse order of the leaders list.
+//
+// The level phase made its order lists node by node while it assigned the
+// levels, so their cells lie scattered, and every walk of such a level waits
+// on each cell. The tables take those cells again in ascending order of
+// their addresses (then new ones, which the pool hands out in a row), each
+// list its cells in a row, so that a level lies forward in memory.
 int build_tables(plexa_context *ctx) {
   const int entries = ctx->last_level + 2;
   if (!grow_work_table(ctx, entries)) {
     return 0;
   }
   ctx->max_level_width = 0;
+  pointer_array<plexa_node_list> cells;
+  pointer_array<plexa_node> leaders; // every level's leaders, level by level
   for (int i = 0; i < entries; i++) {
     plexa_depth_entry *work = &ctx->work_levels[i];
     plexa_depth_entry *best = &ctx->levels[i];
     work->crossings = 0;
     work->leaders = nullptr;
     work->order = nullptr;
-    const int width = plexa_level_length(best->order);
-    if (width > ctx->max_level_width) {
-      ctx->max_level_width = width;
-    }
     // The level phase's order is replaced below; its leaders list stays
     // until the final order (its cells are others: every cell of both
     // lists was made on its own).
-    give_back_cells(best->order);
-    best->order = nullptr;
-    int n = 0;
-    plexa_node_list *work_order = nullptr, *best_order = nullptr;
-    for (plexa_node_list *c = best->leaders; c; c = c->next) {
-      work_order = new_cell(ctx, c->node, work_order);
-      best_order = new_cell(ctx, c->node, best_order);
-      if (!work_order || !best_order) {
+    int width = 0;
+    for (plexa_node_list *c = best->order; c; c = c->next, width++) {
+      if (!cells.push(c)) {
         return 0;
       }
-      n++;
     }
-    work->order = work_order;
-    best->order = best_order;
+    best->order = nullptr;
+    if (width > ctx->max_level_width) {
+      ctx->max_level_width = width;
+    }
+    int n = 0;
+    for (plexa_node_list *c = best->leaders; c; c = c->next, n++) {
+      if (!leaders.push(c->node)) {
+        return 0;
+      }
+    }
     work->count = best->count = n;
     work->has_horizontal_order = best->has_horizontal_order;
+  }
+  std::sort(cells.items, cells.items + cells.count, std::less<plexa_node_list *>());
+  size_t next_cell = 0;
+  auto take_cell = [&](plexa_node *node) {
+    if (next_cell < cells.count) {
+      plexa_node_list *c = cells.items[next_cell++];
+      c->node = node;
+      c->next = nullptr;
+      return c;
+    }
+    return new_cell(ctx, node, nullptr);
+  };
+  // The list of a level's leaders reversed, in cells taken in a row.
+  auto reversed = [&](plexa_node *const *nodes, int n, plexa_node_list **head) {
+    plexa_node_list **link = head;
+    for (int j = n - 1; j >= 0; j--) {
+      plexa_node_list *cell = take_cell(nodes[j]);
+      if (!cell) {
+        return 0;
+      }
+      *link = cell;
+      link = &cell->next;
+    }
+    return 1;
+  };
+  size_t first = 0;
+  for (int i = 0; i < entries; i++) {
+    const int n = ctx->levels[i].count;
+    if (!reversed(leaders.items + first, n, &ctx->work_levels[i].order) ||
+        !reversed(leaders.items + first, n, &ctx->levels[i].order)) {
+      return 0;
+    }
+    first += static_cast<size_t>(n);
+  }
+  // Cells left over go with the spare cells.
+  for (; next_cell < cells.count; next_cell++) {
+    cells.items[next_cell]->next = spare_cells;
+    spare_cells = cells.items[next_cell];
   }
   return 1;
 }

@@ -483,21 +483,21 @@ int reserve_edges(plexa_context *ctx, int n) {
   return 1;
 }
 
-// A growing array of pointers (malloc'd, no exceptions).
-template <class T> struct pointer_array {
-  T **items = nullptr;
+// A growing array (malloc'd, no exceptions) of plain values.
+template <class T> struct grow_array {
+  T *items = nullptr;
   size_t count = 0, capacity = 0;
 
-  pointer_array() = default;
-  pointer_array(const pointer_array &) = delete;
-  pointer_array &operator=(const pointer_array &) = delete;
-  ~pointer_array() { free(items); }
+  grow_array() = default;
+  grow_array(const grow_array &) = delete;
+  grow_array &operator=(const grow_array &) = delete;
+  ~grow_array() { free(items); }
 
   // 0 when out of memory.
-  int push(T *item) {
+  int push(T item) {
     if (count == capacity) {
       const size_t grown = capacity ? 2 * capacity : 1024;
-      auto **more = static_cast<T **>(realloc(items, sizeof(T *) * grown));
+      auto *more = static_cast<T *>(realloc(items, sizeof(T) * grown));
       if (!more) {
         return 0;
       }
@@ -523,8 +523,8 @@ int build_tables(plexa_context *ctx) {
     return 0;
   }
   ctx->max_level_width = 0;
-  pointer_array<plexa_node_list> cells;
-  pointer_array<plexa_node> leaders; // every level's leaders, level by level
+  grow_array<plexa_node_list *> cells;
+  grow_array<plexa_node *> leaders; // every level's leaders, level by level
   for (int i = 0; i < entries; i++) {
     plexa_depth_entry *work = &ctx->work_levels[i];
     plexa_depth_entry *best = &ctx->levels[i];
@@ -590,6 +590,60 @@ int build_tables(plexa_context *ctx) {
   for (; next_cell < cells.count; next_cell++) {
     cells.items[next_cell]->next = spare_cells;
     spare_cells = cells.items[next_cell];
+  }
+  return 1;
+}
+
+// Lays the adjacency cells of the level nodes out again: the same lists,
+// with the same edges in the same order, but each node's predecessor cells
+// and then its successor cells in a row, the nodes level by level in their
+// work order, on the cells that the lists hold, taken in ascending order of
+// their addresses. The lists were made edge by edge as the graph was built
+// and its long edges split, so their cells lie scattered, and every walk of
+// a level's edges waited on each cell. No list changes and no cell is taken
+// or given back: the cells only change lists. Lists that share cells (which
+// nothing builds) are left as they are. 1, or 0 when out of memory.
+int lay_out_adjacency(plexa_context *ctx) {
+  const int entries = ctx->last_level + 2;
+  grow_array<plexa_adjacency_edge *> cells;
+  grow_array<plexa_edge *> edges;
+  grow_array<int> lengths; // per node, its predecessor then successor list's
+  for (int i = 0; i < entries; i++) {
+    for (plexa_node_list *c = ctx->work_levels[i].order; c; c = c->next) {
+      for (int side = 0; side < 2; side++) {
+        int n = 0;
+        for (plexa_adjacency_edge *a = side == 0 ? c->node->pred : c->node->succ; a;
+             a = a->next, n++) {
+          if (!cells.push(a) || !edges.push(a->edge)) {
+            return 0;
+          }
+        }
+        if (!lengths.push(n)) {
+          return 0;
+        }
+      }
+    }
+  }
+  const size_t total = cells.count;
+  std::sort(cells.items, cells.items + total, std::less<plexa_adjacency_edge *>());
+  for (size_t j = 1; j < total; j++) {
+    if (cells.items[j] == cells.items[j - 1]) {
+      return 1;
+    }
+  }
+  size_t k = 0, list = 0;
+  for (int i = 0; i < entries; i++) {
+    for (plexa_node_list *c = ctx->work_levels[i].order; c; c = c->next) {
+      for (int side = 0; side < 2; side++) {
+        const int n = lengths.items[list++];
+        plexa_adjacency_edge *head = n > 0 ? cells.items[k] : nullptr;
+        for (int j = 0; j < n; j++, k++) {
+          cells.items[k]->edge = edges.items[k];
+          cells.items[k]->next = j + 1 < n ? cells.items[k + 1] : nullptr;
+        }
+        (side == 0 ? c->node->pred : c->node->succ) = head;
+      }
+    }
   }
   return 1;
 }
@@ -898,7 +952,7 @@ int plexa_reduce_crossings(plexa_context *ctx) {
   }
   const plexa_graph_attrib *g = ctx->top_graph;
   const spare_cells_scope spare;
-  if (!build_tables(ctx) || !allocate_scratch(ctx)) {
+  if (!build_tables(ctx) || !lay_out_adjacency(ctx) || !allocate_scratch(ctx)) {
     return 0;
   }
   mark_priority_chains(ctx);

@@ -76,8 +76,46 @@ void add_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *valu
   }
 }
 
+// a / b truncated toward zero, by a 32-bit division where a and b fit and
+// b > 0 (the same quotient: the 64-bit division costs several times more).
+inline int64_t quotient(int64_t a, int64_t b) {
+  if (b > 0 && b <= INT32_MAX && a >= INT32_MIN && a <= INT32_MAX)
+    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
+  return a / b;
+}
+
+// Truncating divisions by the small divisors of the pendulum (a node's
+// weight, a block's length, a run's number of blocks) and of the
+// rubberband's straight lines (the height between a node's ends) as a
+// multiplication: for 0 <= n < 2^32 and 2 <= d < 2^32, with
+// c = ceil(2^64 / d), n / d is the high 64 bits of n * c (Lemire, Kaser and
+// Kurz, "Faster remainder by direct computation", theorem 1, at N = L = 32).
+// A dividend of 2^32 or more in size or a divisor beyond the table divides as
+// usual.
+struct divisions {
+  uint64_t *inverse = nullptr; // [d] = ceil(2^64 / d) for 2 <= d < limit
+  int limit = 0;
+  void fill() {
+    for (int d = 2; d < limit; d++)
+      inverse[d] = ~uint64_t{0} / static_cast<uint64_t>(d) + 1;
+  }
+  // a / b, b != 0.
+  int64_t operator()(int64_t a, int64_t b) const {
+    if (b == 1)
+      return a;
+    constexpr int64_t span = int64_t{1} << 32;
+    if (b >= 2 && b < limit && a > -span && a < span) {
+      const uint64_t magnitude = a < 0 ? static_cast<uint64_t>(-a) : static_cast<uint64_t>(a);
+      const int64_t q =
+          static_cast<int64_t>((static_cast<unsigned __int128>(magnitude) * inverse[b]) >> 64);
+      return a < 0 ? -q : q;
+    }
+    return quotient(a, b);
+  }
+};
+
 // (Weight 1, a single edge of priority 1 at factor 1, without a division.)
-int64_t mean(int64_t value, int64_t weight) { return weight == 1 ? value : weight == 0 ? 0 : value / weight; }
+int64_t mean(int64_t value, int64_t weight) { return weight == 1 ? value : weight == 0 ? 0 : quotient(value, weight); }
 
 } // namespace
 
@@ -192,7 +230,7 @@ struct shift_memory {
   // every remembered shift is forgotten (a count of 0 means "compute") and
   // the counting starts again (forget_counts).
   int clock = 1;
-  int *moved_at = nullptr; // by coord_nodes index; the pendulum's only
+  int *moved_at = nullptr; // by coord_nodes index, while shifts are remembered
   int *first = nullptr;    // by coord_nodes index: its neighbours in `around`
   int *around = nullptr;
   enum { DOWN, UP, KINDS };
@@ -224,13 +262,9 @@ struct shift_memory {
     }
     if (cells > INT_MAX)
       return;
-    moved_at = static_cast<int *>(std::calloc(total, sizeof(int)));
     first = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     around = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
-    for (int k = 0; k < KINDS; k++)
-      if (!remember_kind(k))
-        return;
-    if (!moved_at || !first || !around)
+    if (!first || !around)
       return;
     cell_c = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
     cell_w = static_cast<int *>(std::malloc((cells + 1) * sizeof(int)));
@@ -309,6 +343,29 @@ struct shift_memory {
     ok = 1;
     if (with_cells)
       prepare_places();
+    // Remembered shifts pay only where a shift is dear to compute: from the
+    // node records, or in the priority phase, whose chain ends ask for both
+    // shifts of a node again. From the cells a shift costs about what
+    // checking its neighbours' move counts does, and of the pendulum's
+    // shifts only 0.5-2 % still held when asked for again.
+    if (!fast || ctx->top_graph->priority_phase)
+      remember_shifts();
+  }
+
+  // Starts the move counts and the remembered shifts; without memory for
+  // them every shift is computed each time.
+  void remember_shifts() {
+    moved_at = static_cast<int *>(std::calloc(total, sizeof(int)));
+    if (!moved_at)
+      return;
+    for (int k = 0; k < KINDS; k++)
+      if (!remember_kind(k)) {
+        for (int j = 0; j < KINDS; j++)
+          forget_kind(j);
+        std::free(moved_at);
+        moved_at = nullptr;
+        return;
+      }
   }
 
   // The edges of every node as cells beside `around`: for the edge of a
@@ -350,10 +407,19 @@ struct shift_memory {
     block_sums = static_cast<int64_t *>(std::malloc((widest + 1) * sizeof(int64_t)));
     block_starts = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
     block_kept = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
+    block_next = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
+    block_todo = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
+    block_prev = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
+    block_stamp = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
+    block_value = static_cast<int64_t *>(std::malloc((widest + 2) * sizeof(int64_t)));
     flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
+    divide.limit = widest + 2 > 258 ? widest + 2 : 258;
+    divide.inverse = static_cast<uint64_t *>(std::malloc(divide.limit * sizeof(uint64_t)));
     if (!xs || !ws || !node_kind || !level_of || !x_pending || !flags_cleared || !block_sums ||
-        !block_starts || !block_kept)
+        !block_starts || !block_kept || !block_next || !block_todo || !block_prev || !block_stamp ||
+        !block_value || !divide.inverse)
       return;
+    divide.fill();
     for (int l = 0; l < plexa_level_total(ctx); l++)
       for (int i = 0; i < plexa_level_count(ctx, l); i++)
         level_of[ctx->levels[l].work_a + i] = l;
@@ -381,13 +447,24 @@ struct shift_memory {
     if (ys && hs)
       take_heights();
   }
-  // The same for y and height (the rubberband's only).
+  // The same for y and height (the rubberband's only), and the centre ys
+  // (centres_fit 0 when one does not fit into an int: then they are taken
+  // from ys and hs).
   void take_heights() {
+    int fit = 1;
     for (int f = 0; f < total; f++) {
+      if (f + 8 < total)
+        prefetch_node(ctx->coord_nodes[f + 8]);
       const plexa_node *n = ctx->coord_nodes[f];
       ys[f] = n->y_loc;
       hs[f] = n->height;
+      const int64_t centre = static_cast<int64_t>(n->y_loc) + n->height / 2;
+      if (centre < INT_MIN || centre > INT_MAX)
+        fit = 0;
+      else if (cys)
+        cys[f] = static_cast<int>(centre);
     }
+    centres_fit = fit && cys;
   }
 
   // Every level node's x, by coord_nodes index, as the moves report it, its
@@ -399,6 +476,8 @@ struct shift_memory {
   int *ws = nullptr;
   int *ys = nullptr;
   int *hs = nullptr;
+  int *cys = nullptr; // y + height / 2
+  int centres_fit = 0;
   enum { K_DUMMY = 1, K_ANCHOR = 2, K_NEAR = 4, K_CONNECTION = 8 };
   unsigned char *node_kind = nullptr;
   int *level_of = nullptr; // the node's level
@@ -409,10 +488,20 @@ struct shift_memory {
   uint64_t *x_pending = nullptr;
   int pending = 0;
   // Scratch of the pendulum's block forming, one entry per position of the
-  // widest level (+ 1): prefix sums of the shifts, and the block starts.
+  // widest level (+ 1): prefix sums of the shifts, the block starts (two
+  // lists, the second also the blocks' shifts).
   int64_t *block_sums = nullptr;
   int *block_starts = nullptr;
   int *block_kept = nullptr;
+  // The blocks while they merge, by their index in block_starts: the live
+  // ones linked left to right (the end is the index past the last), the
+  // value of each, and the pass that last made it by merging.
+  int *block_next = nullptr;
+  int *block_prev = nullptr;
+  int *block_todo = nullptr; // with block_kept: the blocks a pass made
+  int *block_stamp = nullptr;
+  int64_t *block_value = nullptr;
+  divisions divide;
   // Per level: 1 once a pendulum step outside the priority phase has
   // cleared its nodes' work flags (nothing sets them again in the rounds).
   char *flags_cleared = nullptr;
@@ -421,12 +510,19 @@ struct shift_memory {
   ~shift_memory() {
     std::free(ys);
     std::free(hs);
+    std::free(cys);
     std::free(node_kind);
     std::free(level_of);
     std::free(x_pending);
     std::free(block_sums);
     std::free(block_starts);
     std::free(block_kept);
+    std::free(block_next);
+    std::free(block_todo);
+    std::free(block_prev);
+    std::free(block_stamp);
+    std::free(block_value);
+    std::free(divide.inverse);
     std::free(ws);
     std::free(flags_cleared);
     std::free(xs);
@@ -473,6 +569,13 @@ struct shift_memory {
     drop(block_sums);
     drop(block_starts);
     drop(block_kept);
+    drop(block_next);
+    drop(block_todo);
+    drop(block_prev);
+    drop(block_stamp);
+    drop(block_value);
+    drop(divide.inverse);
+    divide.limit = 0;
     drop(flags_cleared);
     drop(cell_c);
     drop(cell_w);
@@ -491,6 +594,8 @@ struct shift_memory {
     drop(level_sum);
     drop(ys);
     drop(hs);
+    drop(cys);
+    centres_fit = 0;
     for (int k = 0; k < KINDS; k++) {
       drop(value[k]);
       drop(at[k]);
@@ -788,6 +893,7 @@ struct shift_memory {
     if (fast) {
       ys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
       hs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+      cys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
       if (!ys || !hs)
         return 0;
       take_heights();
@@ -839,11 +945,17 @@ struct shift_memory {
   void write_back() {
     if (!pending)
       return;
-    for (int w = 0; w < words(); w++)
+    // The records lie scattered: each word's records are fetched for
+    // writing while the word before is written.
+    for (int w = 0; w < words(); w++) {
+      if (w + 1 < words())
+        for (uint64_t bits = x_pending[w + 1]; bits; bits &= bits - 1)
+          __builtin_prefetch(&ctx->coord_nodes[(w + 1) * 64 + __builtin_ctzll(bits)]->x_loc, 1);
       for (uint64_t bits = x_pending[w]; bits; bits &= bits - 1) {
         const int f = w * 64 + __builtin_ctzll(bits);
         ctx->coord_nodes[f]->x_loc = xs[f];
       }
+    }
     for (int w = 0; w < words(); w++)
       x_pending[w] = 0;
     pending = 0;
@@ -1566,58 +1678,291 @@ int block_end(const int *mark, int from, int n) {
   return to;
 }
 
-// The merging below outside the priority phase, on a list of the blocks:
-// a block's value is the mean of its shifts (from prefix sums), a pass
-// joins a block to the run left of it on the same rule, and the passes
-// repeat until one joins nothing; then every position takes its block's
-// value with weight 1.
-void merge_block_list(int *shift, int *mark, int n, shift_memory *m) {
+// The moves of a pendulum step on the rounds' arrays, with the settings
+// they read held apart (a store into xs could otherwise be one into them):
+// flat_shift_left and flat_shift_right, and the bookkeeping of moved_to
+// while no move count runs and the rubberband has not started.
+struct flat_mover {
+  shift_memory *m;
+  int *xs;
+  const int *ws;
+  const unsigned char *kind;
+  int xspace, xlspace, xraster, xlraster;
+  uint64_t *pending;
+  uint64_t *dirty[shift_memory::SUMS];
+  int plain; // 0: every move goes through moved_to
+  int moved = 0;
+
+  explicit flat_mover(shift_memory *memory, const plexa_graph_attrib *g)
+      : m(memory), xs(memory->xs), ws(memory->ws), kind(memory->node_kind), xspace(g->xspace), xlspace(g->xlspace),
+        xraster(plexa_raster_value(g->xraster)), xlraster(plexa_raster_value(g->xlraster)),
+        pending(memory->x_pending), plain(!memory->moved_at && !memory->rubber) {
+    for (int k = 0; k < shift_memory::SUMS; k++)
+      dirty[k] = memory->dependents_known > 0 ? memory->sum_dirty[k] : nullptr;
+  }
+  ~flat_mover() {
+    if (moved)
+      m->pending = 1;
+  }
+  flat_mover(const flat_mover &) = delete;
+  flat_mover &operator=(const flat_mover &) = delete;
+
+  int spacing(int a, int b) const { return (kind[a] | kind[b]) & shift_memory::K_DUMMY ? xlspace : xspace; }
+  int raster(int f) const { return kind[f] & shift_memory::K_DUMMY ? xlraster : xraster; }
+  void move(int f, int x) {
+    moved = 1;
+    if (!plain) {
+      m->moved_to(f, x);
+      return;
+    }
+    xs[f] = x;
+    shift_memory::set_bit(pending, f);
+    for (uint64_t *bits : dirty)
+      if (bits)
+        shift_memory::set_bit(bits, f);
+  }
+  int left(int f, int base, int shift) {
+    const int x0 = xs[f];
+    int64_t target = static_cast<int64_t>(x0) + shift;
+    if (f > base) {
+      const int64_t bound = static_cast<int64_t>(xs[f - 1]) + ws[f - 1] + spacing(f - 1, f);
+      if (target < bound)
+        target = bound;
+    }
+    if (target >= x0)
+      return 0;
+    const int half = ws[f] / 2;
+    const int x = plexa_clamp_int(plexa_round_up(half + target, raster(f)) - half);
+    if (x == x0)
+      return 0;
+    move(f, x);
+    return 1;
+  }
+  int right(int f, int end, int shift) {
+    const int x0 = xs[f];
+    int64_t target = static_cast<int64_t>(x0) + shift;
+    if (f + 1 < end) {
+      const int64_t bound = static_cast<int64_t>(xs[f + 1]) - spacing(f, f + 1) - ws[f];
+      if (target > bound)
+        target = bound;
+    }
+    if (target <= x0)
+      return 0;
+    const int half = ws[f] / 2;
+    const int x = plexa_clamp_int(plexa_round_down(half + target, raster(f)) - half);
+    if (x == x0)
+      return 0;
+    move(f, x);
+    return 1;
+  }
+};
+
+// cell_down_shift (down 1) or cell_up_shift (down 0) of node f, dividing
+// with the rounds' table.
+template <int down>
+int64_t flat_pendulum_shift(const shift_memory *m, int f, int64_t factor, const plexa_context *ctx) {
+  int64_t value = 0, weight = 0;
+  const int *xs = m->xs, *around = m->around, *cell_c = m->cell_c, *cell_w = m->cell_w;
+  if (factor != 0) {
+    const int64_t x = xs[f];
+    if (down) {
+      for (int i = m->succ_from[f], to = m->near_from[f]; i < to; i++) {
+        const int64_t w = factor * cell_w[i];
+        value += w * (xs[around[i]] - x + cell_c[i]);
+        weight += w;
+      }
+    } else {
+      for (int i = m->first[f], to = m->succ_from[f]; i < to; i++) {
+        const int64_t w = factor * cell_w[i];
+        value -= w * (x - xs[around[i]] + cell_c[i]);
+        weight += w;
+      }
+    }
+  }
+  if (m->near_from[f] < m->first[f + 1])
+    flat_near_terms(m, ctx->coord_nodes[f], f, ctx, &value, &weight);
+  return weight == 0 ? 0 : m->divide(value, weight);
+}
+
+// One level step of a pendulum pass outside the priority phase, on the
+// rounds' arrays (m->fast). One walk takes the shifts, the block starts of
+// the sign rule and of the gaps, and the prefix sums; then the blocks merge,
+// and the moves go block by block. Every node of a block has the block's
+// shift, so the rightward moves (right to left) visit only the blocks whose
+// shift is positive and the leftward moves (left to right) only those whose
+// shift is negative, each node in the order the passes over the whole level
+// take it. The merging works on a list of the blocks: a block's value is
+// the mean of its shifts (from prefix sums), a pass joins a block to the run
+// left of it on the rule of form_blocks, and the passes repeat until one
+// joins nothing. 1 when a node moved.
+template <int down>
+int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_memory *m) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  const int n = plexa_level_count(ctx, level);
+  const int base = ctx->levels[level].work_a, end = base + n;
+  if (!m->flags_cleared[level]) {
+    // No node has a work flag outside the priority phase.
+    plexa_node **row = plexa_level_row(ctx, level);
+    for (int i = 0; i < n; i++)
+      row[i]->dfs_num = 0;
+    m->flags_cleared[level] = 1;
+  }
   int64_t *sums = m->block_sums;
   int *starts = m->block_starts, *kept = m->block_kept;
-  int count = 0;
+  // At the positions that start a block: 1 when a gap starts it.
+  int *gap = ctx->coord_weight + base;
+  const int *xs = m->xs, *ws = m->ws;
+  const int64_t xspace = g->xspace, twice_raster = 2 * static_cast<int64_t>(plexa_raster_value(g->xraster));
+  const int64_t factor = down ? g->downfactor : g->upfactor;
+  const divisions &divide = m->divide;
+  int count = 0, state = 0;
   sums[0] = 0;
   for (int i = 0; i < n; i++) {
-    sums[i + 1] = sums[i] + shift[i];
-    if (mark[i] & BLOCK_START)
+    const int f = base + i;
+    const int v = plexa_clamp_int(flat_pendulum_shift<down>(m, f, factor, ctx));
+    // The sign rule: a run of zeros joins the following negative run and
+    // the preceding positive run.
+    int starts_here = i == 0;
+    if (state == 0) {
+      if (v >= 1) {
+        starts_here = 1;
+        state = 1;
+      } else if (v < 0) {
+        state = -1;
+      }
+    } else if (state == 1) {
+      if (v < 0) {
+        starts_here = 1;
+        state = -1;
+      }
+    } else if (v >= 0) {
+      starts_here = 1;
+      state = v > 0 ? 1 : 0;
+    }
+    int gapped = 0;
+    if (i > 0) {
+      const int64_t right_edge = static_cast<int64_t>(xs[f - 1]) + ws[f - 1];
+      gapped = right_edge + xspace < xs[f] && xs[f] - right_edge > twice_raster;
+    }
+    if (starts_here || gapped) {
+      gap[i] = gapped;
       starts[count++] = i;
+    }
+    sums[i + 1] = sums[i] + v;
   }
   starts[count] = n;
-  // (A block of one node without a division.)
-  auto value_of = [&](int from, int to) {
-    const int64_t sum = sums[to] - sums[from];
-    return to - from == 1 ? sum : sum / (to - from);
-  };
-  for (;;) {
-    int merged = 0, left = 0;
+  auto value_of = [&](int from, int to) { return divide(sums[to] - sums[from], to - from); };
+  // Merging. A pass over the blocks joins a block to the run left of it when
+  // no gap starts it and its value is at most the run's (the mean of the
+  // run's block values); a run of several blocks becomes one block, valued
+  // by the mean of its positions' shifts. The passes repeat until one joins
+  // nothing. A block that a pass left alone starts a run again in the next
+  // pass when it is reached with nothing joined since a block the previous
+  // pass left alone; then the block after it, if also left alone, meets the
+  // same value as in the previous pass, which did not take it, and starts a
+  // run too. So after the first pass only the stretches from each block a
+  // pass made, up to the first block left alone that starts a run, can
+  // join: a pass walks those and keeps the rest as they are.
+  int *next = m->block_next, *prev = m->block_prev, *stamp = m->block_stamp;
+  int64_t *val = m->block_value;
+  for (int b = 0; b < count; b++) {
+    next[b] = b + 1;
+    prev[b] = b - 1;
+    stamp[b] = 0;
+    val[b] = value_of(starts[b], starts[b + 1]);
+  }
+  prev[count] = count - 1;
+  // The blocks the previous pass made, left to right (the first pass: all,
+  // so its walk from the first block never stops).
+  int *todo = kept, todo_count = 1;
+  int *made = m->block_todo;
+  todo[0] = 0;
+  for (int pass = 1;; pass++) {
+    int merged = 0, made_count = 0, t = 0, last = -1;
+    int b = -1, run = -1;
     int64_t sum = 0, blocks = 0, value = 0;
-    for (int b = 0; b < count; b++) {
+    auto close = [&] {
+      if (run >= 0 && blocks > 1) {
+        val[run] = value_of(starts[run], starts[next[run]]);
+        stamp[run] = pass;
+        made[made_count++] = run;
+      }
+    };
+    for (;;) {
+      if (b < 0) {
+        // The next block the previous pass made that this walk has not
+        // passed; the block before it started a run of its own.
+        while (t < todo_count && starts[todo[t]] <= last)
+          t++;
+        if (t == todo_count)
+          break;
+        b = todo[t++];
+        run = prev[b];
+        blocks = run >= 0;
+        sum = value = run >= 0 ? val[run] : 0;
+      }
       const int from = starts[b];
-      const int64_t r = value_of(from, starts[b + 1]);
-      if (from > 0 && !(mark[from] & BLOCK_GAP) && r <= value) {
+      const int64_t r = val[b];
+      const int after = next[b];
+      last = from;
+      int joined = 0;
+      if (from > 0 && !gap[from] && r <= value) {
         sum += r;
         blocks++;
-        value = sum / blocks;
-        merged = 1;
+        value = divide(sum, blocks);
+        next[run] = after;
+        prev[after] = run;
+        merged = joined = 1;
       } else {
+        close();
+        run = b;
         sum = value = r;
         blocks = 1;
-        kept[left++] = from;
+      }
+      if (after == count) {
+        close();
+        b = -1;
+        last = n;
+      } else if (!joined && stamp[b] != pass - 1) {
+        b = -1; // a block left alone starts a run: the rest stays as it is
+      } else {
+        b = after;
       }
     }
     if (!merged)
       break;
-    kept[left] = n;
-    std::swap(starts, kept);
-    count = left;
+    std::swap(todo, made);
+    todo_count = made_count;
   }
-  for (int b = 0; b < count; b++) {
-    const int from = starts[b], to = starts[b + 1];
-    const int value = plexa_clamp_int(value_of(from, to));
-    for (int i = from; i < to; i++) {
-      shift[i] = value;
-      mark[i] = 1;
-    }
+  // The blocks' shifts.
+  for (int b = 0; b < count; b = next[b])
+    val[b] = plexa_clamp_int(val[b]);
+  flat_mover mover(m, g);
+  auto right_pass = [&] {
+    int moved = 0;
+    for (int b = prev[count]; b >= 0; b = prev[b])
+      if (const int v = static_cast<int>(val[b]); v > 0)
+        for (int f = base + starts[next[b]] - 1; f >= base + starts[b]; f--)
+          moved |= mover.right(f, end, v);
+    return moved;
+  };
+  auto left_pass = [&] {
+    int moved = 0;
+    for (int b = 0; b < count; b = next[b])
+      if (const int v = static_cast<int>(val[b]); v < 0)
+        for (int f = base + starts[b]; f < base + starts[next[b]]; f++)
+          moved |= mover.left(f, base, v);
+    return moved;
+  };
+  int moved;
+  if (right_first) {
+    moved = right_pass();
+    moved |= left_pass();
+  } else {
+    moved = left_pass();
+    moved |= right_pass();
   }
+  return moved;
 }
 
 // Forms the blocks of one level from the desired shifts in coord_shift
@@ -1679,10 +2024,6 @@ void form_blocks(int level, int priority, plexa_context *ctx) {
           mark[i + 1] |= BLOCK_FORCED | BLOCK_START;
       }
 
-  if (shift_memory *m = memory_of(ctx); !priority && m && m->fast) {
-    merge_block_list(shift, mark, n, m);
-    return;
-  }
   // Merge neighbour blocks whose shifts would run into each other, until no
   // pair merges.
   for (;;) {
@@ -1727,22 +2068,20 @@ int shift_level(int level, int down, int right_first, plexa_context *ctx) {
   if (n == 0)
     return 0;
   const int priority = ctx->top_graph->priority_phase != 0;
+  shift_memory *m = memory_of(ctx);
+  if (!priority && m && m->fast)
+    return down ? flat_pendulum_level<1>(level, right_first, ctx, m) : flat_pendulum_level<0>(level, right_first, ctx, m);
   plexa_node **row = plexa_level_row(ctx, level);
   int *shift = ctx->coord_shift + ctx->levels[level].work_a;
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;
   const int base = ctx->levels[level].work_a;
-  shift_memory *m = memory_of(ctx);
-  const int flags_known = !priority && m && m->fast && m->flags_cleared[level];
   for (int i = 0; i < n; i++) {
     plexa_node *node = row[i];
     shift[i] = plexa_clamp_int(down ? remembered_down(node, ctx, base + i) : remembered_up(node, ctx, base + i));
     const int flagged = priority && plexa_adjacency_length(down ? node->succ : node->pred) == 1;
-    if (!flags_known)
-      node->dfs_num = flagged;
+    node->dfs_num = flagged;
     mark[i] = flagged ? BLOCK_FLAG : 0;
   }
-  if (!priority && m && m->fast)
-    m->flags_cleared[level] = 1;
   form_blocks(level, priority, ctx);
   return apply_both(level, right_first, ctx);
 }
@@ -2071,13 +2410,22 @@ int64_t cell_rubber_shift(const shift_memory *m, const plexa_node *n, int f, con
   const int in_from = m->first[f], out_from = m->succ_from[f], out_to = m->near_from[f];
   if (!(m->node_kind[f] & shift_memory::K_NEAR) && out_from - in_from == 1 && out_to - out_from == 1 &&
       m->cell_w[in_from] == m->cell_w[out_from] && g->downfactor == g->upfactor) {
-    int ok;
     const int p = m->around[in_from], s = m->around[out_from];
-    const int64_t v = rubber_line_shift(centre_y(m->ys[f], m->hs[f]), centre_y(m->ys[p], m->hs[p]),
-                                        centre_y(m->ys[s], m->hs[s]), x - m->x_of(p) + m->cell_c[in_from],
-                                        m->x_of(s) - x + m->cell_c[out_from], &ok);
-    if (ok)
-      return v;
+    int64_t cn, cp, cs;
+    if (m->centres_fit) {
+      cn = m->cys[f];
+      cp = m->cys[p];
+      cs = m->cys[s];
+    } else {
+      cn = centre_y(m->ys[f], m->hs[f]);
+      cp = centre_y(m->ys[p], m->hs[p]);
+      cs = centre_y(m->ys[s], m->hs[s]);
+    }
+    // rubber_line_shift, dividing with the rounds' table.
+    const int64_t dx_in = x - m->x_of(p) + m->cell_c[in_from], dx_out = m->x_of(s) - x + m->cell_c[out_from];
+    const int64_t dy1 = cn - cp, dy2 = cs - cn;
+    if (dy1 + dy2 != 0)
+      return m->divide(dx_out * dy1 - dx_in * dy2, dy1 + dy2);
   }
   int64_t value = 0, weight = 0;
   for (int i = out_from; i < out_to; i++) {

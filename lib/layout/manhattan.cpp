@@ -193,8 +193,10 @@ int node_conflicts(const plexa_node *u, const plexa_edge *clear, plexa_context *
   return 0;
 }
 
-int move_end(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster, int at_start,
-             int right, plexa_context *ctx) {
+// obstacle_at: the obstacle's coord_nodes index when the caller knows it
+// (its sides are then read from the row sides, if kept), else -1.
+int move_end(plexa_edge *e, const plexa_node *obstacle, int obstacle_at, int d, int strict, int raster,
+             int at_start, int right, plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   const int xl = plexa_raster_value(g->xlraster);
   int64_t dist = d;
@@ -207,12 +209,16 @@ int move_end(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int r
   const int64_t x0 = *end_x;
   const int sign = right ? 1 : -1;
   int64_t x1 = x0 + sign * dist;
-  const int node_moves = !u->anchor_dummy && (!u->node_attributes || u->dummy_node);
+  // A dummy's record is not asked for its attributes (another line of it).
+  const int node_moves = !u->anchor_dummy && (u->dummy_node || !u->node_attributes);
   if (node_moves) {
     if (obstacle) {
+      const plexa_row_sides *sides = obstacle_at >= 0 ? sides_of(ctx) : nullptr;
+      const int64_t obstacle_left = sides ? sides->left[obstacle_at] : obstacle->x_loc;
+      const int64_t obstacle_right =
+          sides ? sides->right[obstacle_at] : static_cast<int64_t>(obstacle->x_loc) + obstacle->width;
       if (!strict) {
-        const int64_t room = right ? static_cast<int64_t>(obstacle->x_loc) - u->x_loc - g->xlspace
-                                   : static_cast<int64_t>(u->x_loc) - obstacle->x_loc - obstacle->width - g->xlspace;
+        const int64_t room = right ? obstacle_left - u->x_loc - g->xlspace : u->x_loc - obstacle_right - g->xlspace;
         if (dist > room)
           dist = room;
         if (raster)
@@ -220,8 +226,7 @@ int move_end(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int r
         if (dist < 1)
           return 0;
         x1 = x0 + sign * dist;
-      } else if (right ? x1 > static_cast<int64_t>(obstacle->x_loc) - g->xlspace
-                       : x1 < static_cast<int64_t>(obstacle->x_loc) + obstacle->width + g->xlspace) {
+      } else if (right ? x1 > obstacle_left - g->xlspace : x1 < obstacle_right + g->xlspace) {
         return 0;
       }
     }
@@ -290,22 +295,22 @@ int move_end(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int r
 
 int plexa_move_start_right(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster,
                            plexa_context *ctx) {
-  return move_end(e, obstacle, d, strict, raster, 1, 1, ctx);
+  return move_end(e, obstacle, -1, d, strict, raster, 1, 1, ctx);
 }
 
 int plexa_move_start_left(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster,
                           plexa_context *ctx) {
-  return move_end(e, obstacle, d, strict, raster, 1, 0, ctx);
+  return move_end(e, obstacle, -1, d, strict, raster, 1, 0, ctx);
 }
 
 int plexa_move_end_right(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster,
                          plexa_context *ctx) {
-  return move_end(e, obstacle, d, strict, raster, 0, 1, ctx);
+  return move_end(e, obstacle, -1, d, strict, raster, 0, 1, ctx);
 }
 
 int plexa_move_end_left(plexa_edge *e, const plexa_node *obstacle, int d, int strict, int raster,
                         plexa_context *ctx) {
-  return move_end(e, obstacle, d, strict, raster, 0, 0, ctx);
+  return move_end(e, obstacle, -1, d, strict, raster, 0, 0, ctx);
 }
 
 // ---------------------------------------------------------------------------
@@ -349,22 +354,105 @@ namespace {
 // its first edge cell and that edge one after another; they are asked for
 // ahead (each once the one before it has come).
 void prefetch_row_ends(plexa_node *const *row, int i, int n, int preds) {
-  if (i + 16 < n) {
-    __builtin_prefetch(&row[i + 16]->x_loc);
-    __builtin_prefetch(&row[i + 16]->border_mark);
-    __builtin_prefetch(&row[i + 16]->pred);
+  if (i + 64 < n) {
+    __builtin_prefetch(&row[i + 64]->x_loc);
+    __builtin_prefetch(&row[i + 64]->border_mark);
+    __builtin_prefetch(&row[i + 64]->pred);
   }
-  if (i + 8 < n)
-    if (const plexa_adjacency_edge *c = preds ? row[i + 8]->pred : row[i + 8]->succ)
+  if (i + 32 < n)
+    if (const plexa_adjacency_edge *c = preds ? row[i + 32]->pred : row[i + 32]->succ)
       __builtin_prefetch(c);
-  if (i + 4 < n)
-    if (const plexa_adjacency_edge *c = preds ? row[i + 4]->pred : row[i + 4]->succ)
+  if (i + 16 < n)
+    if (const plexa_adjacency_edge *c = preds ? row[i + 16]->pred : row[i + 16]->succ)
       __builtin_prefetch(c->edge);
 }
+
+// The obstacles of plexa_left_obstacle and plexa_right_obstacle (in
+// straightening) for every level node, by coord_nodes index, taken once for
+// a pass: whether a node stops moves depends on its kind and its edges,
+// which a pass moving nodes sideways does not change. Each walk would load
+// the records, first edge cells and edges of the nodes beside it again for
+// every slanted edge of every round.
+struct row_obstacles {
+  int *left = nullptr, *right = nullptr; // coord_nodes index of the obstacle, -1 none
+  int ok = 0;
+
+  explicit row_obstacles(plexa_context *ctx) {
+    const int levels = plexa_level_total(ctx);
+    if (levels < 1)
+      return;
+    // Each node must stand at its own depth and position, as the walks
+    // take its row and place from the node.
+    for (int l = 0; l < levels; l++) {
+      plexa_node **row = plexa_level_row(ctx, l);
+      for (int i = 0; i < plexa_level_count(ctx, l); i++)
+        if (row[i]->depth != l || row[i]->position != i)
+          return;
+    }
+    const int all = ctx->levels[levels - 1].work_a + plexa_level_count(ctx, levels - 1);
+    const size_t n = static_cast<size_t>(all > 0 ? all : 1);
+    left = static_cast<int *>(std::malloc(n * sizeof(int)));
+    right = static_cast<int *>(std::malloc(n * sizeof(int)));
+    if (!left || !right)
+      return;
+    for (int l = 0; l < levels; l++) {
+      const int base = ctx->levels[l].work_a, count = plexa_level_count(ctx, l);
+      plexa_node **row = plexa_level_row(ctx, l);
+      int last = -1;
+      for (int i = 0; i < count; i++) {
+        if (i + 16 < count) {
+          __builtin_prefetch(&row[i + 16]->node_attributes);
+          __builtin_prefetch(&row[i + 16]->succ);
+        }
+        if (i + 8 < count)
+          if (const plexa_adjacency_edge *c = row[i + 8]->succ)
+            __builtin_prefetch(c);
+        if (i + 4 < count)
+          if (const plexa_adjacency_edge *c = row[i + 4]->succ)
+            __builtin_prefetch(c->edge);
+        left[base + i] = last;
+        right[base + i] = stops_moves(row[i], 1);
+        if (right[base + i])
+          last = base + i;
+      }
+      // Nothing stopping on the right: the row's last node, as the walk
+      // answers (none for the last node itself). right holds the stops
+      // until it is overwritten.
+      int next = -1;
+      for (int i = count - 1; i >= 0; i--) {
+        const int stops = right[base + i];
+        right[base + i] = i + 1 < count ? (next >= 0 ? next : base + count - 1) : -1;
+        if (stops)
+          next = base + i;
+      }
+    }
+    ok = 1;
+  }
+  ~row_obstacles() {
+    std::free(left);
+    std::free(right);
+  }
+  row_obstacles(const row_obstacles &) = delete;
+  row_obstacles &operator=(const row_obstacles &) = delete;
+
+  // Moves e's end at u (its start when at_start) by up to d, strict and
+  // rastered, toward the obstacle on that side, as plexa_move_*_left and
+  // plexa_move_*_right do.
+  void move(plexa_edge *e, const plexa_node *u, int d, int at_start, int right, plexa_context *ctx) const {
+    if (!ok) {
+      move_end(e, right ? plexa_right_obstacle(u, 1, ctx) : plexa_left_obstacle(u, 1, ctx), -1, d, 1, 1, at_start,
+               right, ctx);
+      return;
+    }
+    const int at = (right ? this->right : left)[plexa_level_flat(ctx, u)];
+    move_end(e, at < 0 ? nullptr : ctx->coord_nodes[at], at, d, 1, 1, at_start, right, ctx);
+  }
+};
 
 } // namespace
 
 void plexa_straighten_edges(plexa_context *ctx) {
+  const row_obstacles obstacles(ctx);
   int64_t previous = INT64_MAX;
   for (int pass = 1;; pass++) {
     int64_t count = 0;
@@ -383,9 +471,9 @@ void plexa_straighten_edges(plexa_context *ctx) {
             continue;
           count++;
           if (d < 0)
-            plexa_move_end_left(e, plexa_left_obstacle(u, 1, ctx), plexa_clamp_int(-d), 1, 1, ctx);
+            obstacles.move(e, u, plexa_clamp_int(-d), 0, 0, ctx);
           else
-            plexa_move_end_right(e, plexa_right_obstacle(u, 1, ctx), plexa_clamp_int(d), 1, 1, ctx);
+            obstacles.move(e, u, plexa_clamp_int(d), 0, 1, ctx);
         }
       }
     }
@@ -403,9 +491,9 @@ void plexa_straighten_edges(plexa_context *ctx) {
             continue;
           count++;
           if (d < 0)
-            plexa_move_start_right(e, plexa_right_obstacle(u, 1, ctx), plexa_clamp_int(-d), 1, 1, ctx);
+            obstacles.move(e, u, plexa_clamp_int(-d), 1, 1, ctx);
           else
-            plexa_move_start_left(e, plexa_left_obstacle(u, 1, ctx), plexa_clamp_int(d), 1, 1, ctx);
+            obstacles.move(e, u, plexa_clamp_int(d), 1, 0, ctx);
         }
       }
     }

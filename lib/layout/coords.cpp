@@ -85,11 +85,13 @@ inline int64_t quotient(int64_t a, int64_t b) {
 }
 
 // Truncating divisions by the small divisors of the pendulum (a node's
-// weight, a block's length, a run's number of blocks) as a multiplication:
-// for 0 <= n < 2^32 and 2 <= d < 2^32, with c = ceil(2^64 / d), n / d is
-// the high 64 bits of n * c (Lemire, Kaser and Kurz, "Faster remainder by
-// direct computation", theorem 1, at N = L = 32). A dividend beyond an int
-// or a divisor beyond the table divides as usual.
+// weight, a block's length, a run's number of blocks) and of the
+// rubberband's straight lines (the height between a node's ends) as a
+// multiplication: for 0 <= n < 2^32 and 2 <= d < 2^32, with
+// c = ceil(2^64 / d), n / d is the high 64 bits of n * c (Lemire, Kaser and
+// Kurz, "Faster remainder by direct computation", theorem 1, at N = L = 32).
+// A dividend of 2^32 or more in size or a divisor beyond the table divides as
+// usual.
 struct divisions {
   uint64_t *inverse = nullptr; // [d] = ceil(2^64 / d) for 2 <= d < limit
   int limit = 0;
@@ -101,7 +103,8 @@ struct divisions {
   int64_t operator()(int64_t a, int64_t b) const {
     if (b == 1)
       return a;
-    if (b >= 2 && b < limit && a >= INT32_MIN && a <= INT32_MAX) {
+    constexpr int64_t span = int64_t{1} << 32;
+    if (b >= 2 && b < limit && a > -span && a < span) {
       const uint64_t magnitude = a < 0 ? static_cast<uint64_t>(-a) : static_cast<uint64_t>(a);
       const int64_t q =
           static_cast<int64_t>((static_cast<unsigned __int128>(magnitude) * inverse[b]) >> 64);
@@ -444,13 +447,24 @@ struct shift_memory {
     if (ys && hs)
       take_heights();
   }
-  // The same for y and height (the rubberband's only).
+  // The same for y and height (the rubberband's only), and the centre ys
+  // (centres_fit 0 when one does not fit into an int: then they are taken
+  // from ys and hs).
   void take_heights() {
+    int fit = 1;
     for (int f = 0; f < total; f++) {
+      if (f + 8 < total)
+        prefetch_node(ctx->coord_nodes[f + 8]);
       const plexa_node *n = ctx->coord_nodes[f];
       ys[f] = n->y_loc;
       hs[f] = n->height;
+      const int64_t centre = static_cast<int64_t>(n->y_loc) + n->height / 2;
+      if (centre < INT_MIN || centre > INT_MAX)
+        fit = 0;
+      else if (cys)
+        cys[f] = static_cast<int>(centre);
     }
+    centres_fit = fit && cys;
   }
 
   // Every level node's x, by coord_nodes index, as the moves report it, its
@@ -462,6 +476,8 @@ struct shift_memory {
   int *ws = nullptr;
   int *ys = nullptr;
   int *hs = nullptr;
+  int *cys = nullptr; // y + height / 2
+  int centres_fit = 0;
   enum { K_DUMMY = 1, K_ANCHOR = 2, K_NEAR = 4, K_CONNECTION = 8 };
   unsigned char *node_kind = nullptr;
   int *level_of = nullptr; // the node's level
@@ -494,6 +510,7 @@ struct shift_memory {
   ~shift_memory() {
     std::free(ys);
     std::free(hs);
+    std::free(cys);
     std::free(node_kind);
     std::free(level_of);
     std::free(x_pending);
@@ -577,6 +594,8 @@ struct shift_memory {
     drop(level_sum);
     drop(ys);
     drop(hs);
+    drop(cys);
+    centres_fit = 0;
     for (int k = 0; k < KINDS; k++) {
       drop(value[k]);
       drop(at[k]);
@@ -874,6 +893,7 @@ struct shift_memory {
     if (fast) {
       ys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
       hs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+      cys = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
       if (!ys || !hs)
         return 0;
       take_heights();
@@ -925,11 +945,17 @@ struct shift_memory {
   void write_back() {
     if (!pending)
       return;
-    for (int w = 0; w < words(); w++)
+    // The records lie scattered: each word's records are fetched for
+    // writing while the word before is written.
+    for (int w = 0; w < words(); w++) {
+      if (w + 1 < words())
+        for (uint64_t bits = x_pending[w + 1]; bits; bits &= bits - 1)
+          __builtin_prefetch(&ctx->coord_nodes[(w + 1) * 64 + __builtin_ctzll(bits)]->x_loc, 1);
       for (uint64_t bits = x_pending[w]; bits; bits &= bits - 1) {
         const int f = w * 64 + __builtin_ctzll(bits);
         ctx->coord_nodes[f]->x_loc = xs[f];
       }
+    }
     for (int w = 0; w < words(); w++)
       x_pending[w] = 0;
     pending = 0;
@@ -2384,13 +2410,22 @@ int64_t cell_rubber_shift(const shift_memory *m, const plexa_node *n, int f, con
   const int in_from = m->first[f], out_from = m->succ_from[f], out_to = m->near_from[f];
   if (!(m->node_kind[f] & shift_memory::K_NEAR) && out_from - in_from == 1 && out_to - out_from == 1 &&
       m->cell_w[in_from] == m->cell_w[out_from] && g->downfactor == g->upfactor) {
-    int ok;
     const int p = m->around[in_from], s = m->around[out_from];
-    const int64_t v = rubber_line_shift(centre_y(m->ys[f], m->hs[f]), centre_y(m->ys[p], m->hs[p]),
-                                        centre_y(m->ys[s], m->hs[s]), x - m->x_of(p) + m->cell_c[in_from],
-                                        m->x_of(s) - x + m->cell_c[out_from], &ok);
-    if (ok)
-      return v;
+    int64_t cn, cp, cs;
+    if (m->centres_fit) {
+      cn = m->cys[f];
+      cp = m->cys[p];
+      cs = m->cys[s];
+    } else {
+      cn = centre_y(m->ys[f], m->hs[f]);
+      cp = centre_y(m->ys[p], m->hs[p]);
+      cs = centre_y(m->ys[s], m->hs[s]);
+    }
+    // rubber_line_shift, dividing with the rounds' table.
+    const int64_t dx_in = x - m->x_of(p) + m->cell_c[in_from], dx_out = m->x_of(s) - x + m->cell_c[out_from];
+    const int64_t dy1 = cn - cp, dy2 = cs - cn;
+    if (dy1 + dy2 != 0)
+      return m->divide(dx_out * dy1 - dx_in * dy2, dy1 + dy2);
   }
   int64_t value = 0, weight = 0;
   for (int i = out_from; i < out_to; i++) {

@@ -13,6 +13,18 @@
 // ---------------------------------------------------------------------------
 // Measures.
 
+namespace {
+
+// a / b truncated toward zero, by a 32-bit division where a and b fit and
+// b > 0 (the same quotient: the 64-bit division costs several times more).
+inline int64_t quotient(int64_t a, int64_t b) {
+  if (b > 0 && b <= INT32_MAX && a >= INT32_MIN && a <= INT32_MAX)
+    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
+  return a / b;
+}
+
+} // namespace
+
 int plexa_node_spacing(const plexa_node *a, const plexa_node *b, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   return plexa_is_dummy(a) || plexa_is_dummy(b) ? g->xlspace : g->xspace;
@@ -37,13 +49,13 @@ int plexa_has_near_neighbors(const plexa_node *n) {
 int64_t plexa_out_port_x(const plexa_edge *e) {
   const plexa_node *s = e->start;
   const int64_t slots = static_cast<int64_t>(s->weight_successor) + 1;
-  return s->x_loc + static_cast<int64_t>(s->width) * e->weight_successor / (slots < 1 ? 1 : slots);
+  return s->x_loc + quotient(static_cast<int64_t>(s->width) * e->weight_successor, slots < 1 ? 1 : slots);
 }
 
 int64_t plexa_in_port_x(const plexa_edge *e) {
   const plexa_node *t = e->end;
   const int64_t slots = static_cast<int64_t>(t->weight_predecessor) + 1;
-  return t->x_loc + static_cast<int64_t>(t->width) * e->weight_predecessor / (slots < 1 ? 1 : slots);
+  return t->x_loc + quotient(static_cast<int64_t>(t->width) * e->weight_predecessor, slots < 1 ? 1 : slots);
 }
 
 int64_t plexa_edge_port_dx(const plexa_edge *e) { return plexa_in_port_x(e) - plexa_out_port_x(e); }
@@ -74,14 +86,6 @@ void add_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *valu
     *value += w * plexa_near_edge_dx(n, c->right_node, ctx);
     *weight += w;
   }
-}
-
-// a / b truncated toward zero, by a 32-bit division where a and b fit and
-// b > 0 (the same quotient: the 64-bit division costs several times more).
-inline int64_t quotient(int64_t a, int64_t b) {
-  if (b > 0 && b <= INT32_MAX && a >= INT32_MIN && a <= INT32_MAX)
-    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
-  return a / b;
 }
 
 // Truncating divisions by the small divisors of the pendulum (a node's
@@ -385,12 +389,12 @@ struct shift_memory {
   static int64_t out_offset(const plexa_edge *e) {
     const plexa_node *s = e->start;
     const int64_t slots = static_cast<int64_t>(s->weight_successor) + 1;
-    return static_cast<int64_t>(s->width) * e->weight_successor / (slots < 1 ? 1 : slots);
+    return quotient(static_cast<int64_t>(s->width) * e->weight_successor, slots < 1 ? 1 : slots);
   }
   static int64_t in_offset(const plexa_edge *e) {
     const plexa_node *t = e->end;
     const int64_t slots = static_cast<int64_t>(t->weight_predecessor) + 1;
-    return static_cast<int64_t>(t->width) * e->weight_predecessor / (slots < 1 ? 1 : slots);
+    return quotient(static_cast<int64_t>(t->width) * e->weight_predecessor, slots < 1 ? 1 : slots);
   }
 
   // The flat arrays of the nodes' places and kinds, once the cells are made.
@@ -940,6 +944,22 @@ struct shift_memory {
     set_bit(x_pending, f);
     pending = 1;
     note_move(f, level_of[f], node_kind[f] & K_ANCHOR);
+  }
+  // centre_levels on the flat arrays: every node's record is behind until
+  // write_back.
+  void centre_levels_flat() {
+    const int xraster = plexa_raster_value(ctx->top_graph->xraster);
+    for (int l = 0; l < plexa_level_total(ctx); l++) {
+      const int count = plexa_level_count(ctx, l);
+      if (count == 0)
+        continue;
+      const int base = ctx->levels[l].work_a, r = base + count - 1;
+      const int64_t shift = plexa_round_down((static_cast<int64_t>(xs[r]) + ws[r]) / 2, xraster);
+      for (int f = base; f <= r; f++)
+        xs[f] = plexa_clamp_int(xs[f] - shift);
+    }
+    set_range(x_pending, 0, total);
+    pending = 1;
   }
   // Writes the x of every node moved since the last write into its record.
   void write_back() {
@@ -2878,9 +2898,12 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     if (!plexa_place_linear_segments(ctx))
       return 0;
   } else {
-    centre_levels(ctx);
+    // With the rounds' arrays the levels are centred there, and the
+    // records take x when the rounds end.
     if (have_early)
-      shifts->memory.take_places();
+      shifts->memory.centre_levels_flat();
+    else
+      centre_levels(ctx);
     if (!plexa_separate_components(ctx))
       return 0;
   }

@@ -294,6 +294,8 @@ struct shift_memory {
       }
       cell_c[used] = static_cast<int>(constant);
       cell_w[used] = e->priority;
+      if (e->priority != 1)
+        unit_weights = 0;
     };
     // The walk follows pointers from node to cell to edge to node, each a
     // likely cache miss: the records of the nodes a few places ahead, their
@@ -385,6 +387,7 @@ struct shift_memory {
   int *succ_from = nullptr;
   int *near_from = nullptr;
   int fast = 0;
+  int unit_weights = 1; // every cell's priority is 1
 
   static int64_t out_offset(const plexa_edge *e) {
     const plexa_node *s = e->start;
@@ -1783,7 +1786,18 @@ template <int down>
 int64_t flat_pendulum_shift(const shift_memory *m, int f, int64_t factor, const plexa_context *ctx) {
   int64_t value = 0, weight = 0;
   const int *xs = m->xs, *around = m->around, *cell_c = m->cell_c, *cell_w = m->cell_w;
-  if (factor != 0) {
+  if (factor == 1 && m->unit_weights) {
+    // Every term has weight 1 (the default factors and priorities).
+    const int64_t x = xs[f];
+    const int from = down ? m->succ_from[f] : m->first[f], to = down ? m->near_from[f] : m->succ_from[f];
+    for (int i = from; i < to; i++) {
+      if (down)
+        value += xs[around[i]] - x + cell_c[i];
+      else
+        value -= x - xs[around[i]] + cell_c[i];
+    }
+    weight = to - from;
+  } else if (factor != 0) {
     const int64_t x = xs[f];
     if (down) {
       for (int i = m->succ_from[f], to = m->near_from[f]; i < to; i++) {
@@ -1799,7 +1813,8 @@ int64_t flat_pendulum_shift(const shift_memory *m, int f, int64_t factor, const 
       }
     }
   }
-  if (m->near_from[f] < m->first[f + 1])
+  // (Near-edge cells exist exactly for a node with near-edge neighbours.)
+  if (m->node_kind[f] & shift_memory::K_NEAR)
     flat_near_terms(m, ctx->coord_nodes[f], f, ctx, &value, &weight);
   return weight == 0 ? 0 : m->divide(value, weight);
 }

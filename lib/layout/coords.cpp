@@ -103,16 +103,18 @@ struct divisions {
     for (int d = 2; d < limit; d++)
       inverse[d] = ~uint64_t{0} / static_cast<uint64_t>(d) + 1;
   }
-  // a / b, b != 0.
+  // a / b, b != 0 (a / -d is -(a / d): both truncate toward zero).
   int64_t operator()(int64_t a, int64_t b) const {
     if (b == 1)
       return a;
     constexpr int64_t span = int64_t{1} << 32;
-    if (b >= 2 && b < limit && a > -span && a < span) {
+    const int negative = b < 0;
+    const int64_t d = !negative ? b : b == INT64_MIN ? 0 : -b;
+    if (d >= 2 && d < limit && a > -span && a < span) {
       const uint64_t magnitude = a < 0 ? static_cast<uint64_t>(-a) : static_cast<uint64_t>(a);
       const int64_t q =
-          static_cast<int64_t>((static_cast<unsigned __int128>(magnitude) * inverse[b]) >> 64);
-      return a < 0 ? -q : q;
+          static_cast<int64_t>((static_cast<unsigned __int128>(magnitude) * inverse[d]) >> 64);
+      return (a < 0) != negative ? -q : q;
     }
     return quotient(a, b);
   }
@@ -2520,27 +2522,33 @@ place place_of(const plexa_node *n) { return {n->x_loc, n->y_loc, n->width, n->h
 
 // The shift that puts n on the line from the end e through the corner
 // (cx, cy); 0 (and *ok 0) when the line is level with e.
-int64_t line_limit(const place &n, const place &e, int64_t cx, int64_t cy, int *ok) {
+// divide(a, b) is a / b, b != 0.
+template <typename Divide>
+inline int64_t line_limit(const place &n, const place &e, int64_t cx, int64_t cy, int *ok, const Divide &divide) {
   const int64_t ey = e.y, ex = e.x, ny = n.y;
   if (cy == ey) {
     *ok = 0;
     return 0;
   }
   *ok = 1;
-  return ((cy - ny) * ex - cx * (ey - ny)) / (cy - ey) - n.x;
+  return divide((cy - ny) * ex - cx * (ey - ny), cy - ey) - n.x;
 }
 
 // The dummy node's shift b limited by the lines from its ends p and s past
 // its neighbours nl and nr (either may be missing).
-int64_t dummy_limit(int64_t b, const place &n, const place &p, const place &s, const place *nl, const place *nr) {
+// (Inlined into each caller, so that the flat one reads only the parts of
+// the places that the limits use.)
+template <typename Divide>
+[[gnu::always_inline]] inline int64_t dummy_limit(int64_t b, const place &n, const place &p, const place &s,
+                                                  const place *nl, const place *nr, const Divide &divide) {
   const int64_t nx = n.x;
   int ok = 1;
   // Corners of the neighbours: top-right and bottom-right of the left one,
   // bottom-left and top-left of the right one.
-  auto tr = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y, &ok); };
-  auto br = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y + nl->h, &ok); };
-  auto bl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y + nr->h, &ok); };
-  auto tl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y, &ok); };
+  auto tr = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y, &ok, divide); };
+  auto br = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y + nl->h, &ok, divide); };
+  auto bl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y + nr->h, &ok, divide); };
+  auto tl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y, &ok, divide); };
   const int64_t px = p.x, sx = s.x;
 
   if (px <= nx && sx <= nx) {
@@ -2625,8 +2633,9 @@ int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl,
   if (!n->pred || !n->succ)
     return b;
   const place left = nl ? place_of(nl) : place{}, right = nr ? place_of(nr) : place{};
+  auto divide = [](int64_t a, int64_t d) { return a / d; };
   return dummy_limit(b, place_of(n), place_of(n->pred->edge->start), place_of(n->succ->edge->end), nl ? &left : nullptr,
-                     nr ? &right : nullptr);
+                     nr ? &right : nullptr, divide);
 }
 
 // The same from the flat arrays of the rounds: f the dummy node's
@@ -2643,7 +2652,8 @@ int64_t flat_dummy_limit(int64_t b, const shift_memory *m, int f, int nl, int nr
   const place left = nl >= 0 && b < 0 ? flat_place(m, nl) : place{};
   const place right = nr >= 0 && b > 0 ? flat_place(m, nr) : place{};
   return dummy_limit(b, flat_place(m, f), flat_place(m, m->around[m->first[f]]),
-                     flat_place(m, m->around[m->succ_from[f]]), nl >= 0 ? &left : nullptr, nr >= 0 ? &right : nullptr);
+                     flat_place(m, m->around[m->succ_from[f]]), nl >= 0 ? &left : nullptr, nr >= 0 ? &right : nullptr,
+                     m->divide);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "layout/cross_tree.h"
 #include "layout/crossing_count.h"
 #include "layout/crossings.h"
+#include "layout/weight_sort.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ struct Item {
 
 // The key of a level whose nodes all lie in one component: the weight as
 // an unsigned number of the same order, 0 for a weight of 0.0.
-struct Weight {
-  unsigned key;
-  int id;
-};
+using plexa_weight_sort::Weight;
 
 // The compact copy. Ids run level by level in the order of the work table;
 // level l holds order[start[l] .. start[l + 1]). Edges between level l and
@@ -457,10 +455,19 @@ constexpr unsigned char kNet8[][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1
                                       {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
                                       {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
 
-template <size_t N> inline void run_network(int *v, const unsigned char (&net)[N][2]) {
+// The K ints are held in locals while the network runs (the loop unrolled,
+// so that they stay in registers): through the array, every pair would wait
+// for the stores of the pair before it.
+template <size_t K, size_t N> inline void run_network(int *v, const unsigned char (&net)[N][2]) {
+  int x[K];
+  memcpy(x, v, sizeof x);
+#pragma GCC unroll 32
   for (size_t i = 0; i < N; i++) {
-    order_two(v, net[i][0], net[i][1]);
+    const int p = x[net[i][0]], q = x[net[i][1]];
+    x[net[i][0]] = p < q ? p : q;
+    x[net[i][1]] = p < q ? q : p;
   }
+  memcpy(v, x, sizeof x);
 }
 
 // Sorts the ends of one node; buf holds k ints.
@@ -478,19 +485,19 @@ inline void sort_block(int *v, int k, int *buf) {
     order_two(v, 0, 1);
     return;
   case 4:
-    run_network(v, kNet4);
+    run_network<4>(v, kNet4);
     return;
   case 5:
-    run_network(v, kNet5);
+    run_network<5>(v, kNet5);
     return;
   case 6:
-    run_network(v, kNet6);
+    run_network<6>(v, kNet6);
     return;
   case 7:
-    run_network(v, kNet7);
+    run_network<7>(v, kNet7);
     return;
   case 8:
-    run_network(v, kNet8);
+    run_network<8>(v, kNet8);
     return;
   default:
     sort_ints(v, k, buf);
@@ -542,16 +549,7 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
     sort_block(seq + from, m - from, s.ints);
   }
   const int64_t limit = bound >= 0 ? bound : INT64_MAX;
-  return plexa_cross_tree::run(s.tree, n, m, [&](auto &walk) -> int64_t {
-    int64_t crossings = 0;
-    for (int j = 0; j < m; j++) {
-      crossings += walk.insert(static_cast<unsigned>(seq[j]));
-      if (crossings > limit) {
-        return crossings;
-      }
-    }
-    return crossings;
-  });
+  return plexa_cross_tree::count_sequence(s.tree, n, seq, m, 0, limit);
 }
 
 // The gathered ends of the level `ids` belongs to, in the order `ids`,
@@ -594,8 +592,8 @@ void flatten_ends(const Space &s, const int *ids, int width, const int *first, i
 // position answers; only the rest goes through the accumulator tree. In
 // another order the run would be short, and on levels where fewer than
 // three ends in four belong to one-end nodes the split would not pay: there
-// every end goes through the tree. The count stops at the first end in the
-// tree that takes the sum past the bound.
+// every end goes through the tree. The count stops soon after the sum
+// passes the bound (count_sequence).
 int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_width,
                        const int *first, int base, int edges, int first_id, int64_t bound,
                        int sorted) {
@@ -666,16 +664,7 @@ int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_widt
   if (crossings > limit || m < 2) {
     return crossings;
   }
-  return plexa_cross_tree::run(s.tree, fixed_width, m, [&](auto &walk) -> int64_t {
-    int64_t sum = crossings;
-    for (int j = 0; j < m; j++) {
-      sum += walk.insert(static_cast<unsigned>(rest[j]));
-      if (sum > limit) {
-        return sum;
-      }
-    }
-    return sum;
-  });
+  return plexa_cross_tree::count_sequence(s.tree, fixed_width, rest, m, crossings, limit);
 }
 
 // Counts a pair whose count was left for later.
@@ -881,141 +870,13 @@ int weigh_level(Space &s, int level, int from_pred) {
   return ordered;
 }
 
-
-// Stable sort of n keys by their value, least significant digit first,
-// Bits bits a pass (fewer buckets for a short level), through buf; a pass
-// whose digit is the same for every key is left out.
-template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
-  constexpr int kPasses = (32 + Bits - 1) / Bits, kBuckets = 1 << Bits;
-  unsigned counts[kPasses][kBuckets];
-  memset(counts, 0, sizeof counts);
-  for (int i = 0; i < n; i++) {
-    const unsigned k = a[i].key;
-    for (int pass = 0; pass < kPasses; pass++) {
-      counts[pass][(k >> (pass * Bits)) & (kBuckets - 1)]++;
-    }
-  }
-  Weight *from = a, *to = buf;
-  for (int pass = 0; pass < kPasses; pass++) {
-    unsigned *count = counts[pass];
-    const int shift = pass * Bits;
-    if (count[(from[0].key >> shift) & (kBuckets - 1)] == static_cast<unsigned>(n)) {
-      continue; // one digit for all
-    }
-    unsigned sum = 0;
-    for (int b = 0; b < kBuckets; b++) {
-      const unsigned c = count[b];
-      count[b] = sum;
-      sum += c;
-    }
-    for (int i = 0; i < n; i++) {
-      to[count[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
-    }
-    Weight *t = from;
-    from = to;
-    to = t;
-  }
-  if (from != a) {
-    memcpy(a, from, sizeof(Weight) * static_cast<size_t>(n));
-  }
-}
-
-// Stable sort of n keys by value through buf; counts holds 2n + 2
-// counters. The keys go into about 2n buckets by their bits above the
-// smallest key's (a greater bucket holds greater keys only), in their
-// order, and an insertion sort of the result puts each bucket in order: it
-// moves a key only past greater ones, which are all in its own bucket.
-// Where that takes many moves, the radix sort sorts the keys as the buckets
-// hold them (equal keys keep their order there, so the result is the same).
-// lo and hi are the smallest and the greatest key.
-void sort_keys_between(Weight *a, Weight *buf, int n, unsigned *counts, unsigned lo,
-                       unsigned hi) {
-  const unsigned range = hi - lo;
-  int shift = 0;
-  while ((range >> shift) >= 2u * static_cast<unsigned>(n)) {
-    shift++;
-  }
-  const unsigned buckets = (range >> shift) + 1;
-  memset(counts, 0, sizeof(unsigned) * buckets);
-  for (int i = 0; i < n; i++) {
-    counts[(a[i].key - lo) >> shift]++;
-  }
-  unsigned sum = 0;
-  for (unsigned b = 0; b < buckets; b++) {
-    const unsigned c = counts[b];
-    counts[b] = sum;
-    sum += c;
-  }
-  for (int i = 0; i < n; i++) {
-    buf[counts[(a[i].key - lo) >> shift]++] = a[i];
-  }
-  int64_t budget = 8 * static_cast<int64_t>(n);
-  for (int i = 0; i < n; i++) {
-    const Weight x = buf[i];
-    int j = i;
-    while (j > 0 && a[j - 1].key > x.key) {
-      a[j] = a[j - 1];
-      j--;
-    }
-    a[j] = x;
-    budget -= i - j;
-    if (budget < 0) {
-      memcpy(a, buf, sizeof(Weight) * static_cast<size_t>(n));
-      if (n < 4096) {
-        radix_sort_keys<8>(a, buf, n);
-      } else {
-        radix_sort_keys<11>(a, buf, n);
-      }
-      return;
-    }
-  }
-}
-
-void sort_keys(Weight *a, Weight *buf, int n, unsigned *counts) {
-  unsigned lo = a[0].key, hi = a[0].key;
-  for (int i = 1; i < n; i++) {
-    lo = a[i].key < lo ? a[i].key : lo;
-    hi = a[i].key > hi ? a[i].key : hi;
-  }
-  sort_keys_between(a, buf, n, counts, lo, hi);
-}
-
-// x goes after y exactly when neither weight is 0.0 and x's is greater (a
-// key above a nonzero key is not zero either): plexa_compare_weight within
-// one component.
-inline int weight_after(const Weight *x, const Weight *y) {
-  return static_cast<int>((x->key > y->key) & (y->key != 0u));
-}
-
-// The steps of the merge sort of plexa_sort_array (merge_buffered) on
-// a[lo..hi], keys of 0.0 being 0; zeros[i] counts the keys of 0.0 among the
-// first i of the array as it was handed over. Where a part of the array
-// holds no 0.0, the comparison is a strict weak order there, and the merge
-// sort's steps leave that part stably sorted, which a radix sort does
-// faster; the parts with a 0.0 take the merge sort's own steps.
-void sort_with_zeros(Weight *a, Weight *buf, int lo, int hi, const int *zeros,
-                     unsigned *counts) {
-  const int n = hi - lo + 1;
-  if (n >= 64 && zeros[hi + 1] == zeros[lo]) {
-    sort_keys(a + lo, buf + lo, n, counts);
-    return;
-  }
-  if (hi - lo < 8) {
-    plexa_sort_detail::insertion(a, lo, hi, weight_after);
-    return;
-  }
-  const int mid = lo + (hi - lo) / 2;
-  sort_with_zeros(a, buf, lo, mid, zeros, counts);
-  sort_with_zeros(a, buf, mid + 1, hi, zeros, counts);
-  plexa_sort_detail::merge_runs(a, buf, lo, mid, hi, weight_after);
-}
-
 // Sorts the keys of the level last weighed into ids. In one component
 // without a weight of 0.0 the weight order is a strict weak order, so every
 // stable sort gives what the merge sort gives. The merge sort decides where
 // weights of 0.0 compare equal to their neighbours (no strict weak order
-// then, so its exact steps matter); a level of one component sorts smaller
-// keys the same way.
+// then, so its exact steps matter): weight_sort.h finds its result from the
+// groups the 0.0s make. A level of one component sorts fewer than 64 keys
+// with the merge sort itself.
 //
 // With `place`, the ids' positions are set to their places in the same
 // pass (ids is then the level's own order).
@@ -1036,17 +897,24 @@ template <class Sorted> void write_ids(Space &s, int *ids, const Sorted *sorted,
 
 void sort_items(Space &s, int *ids, int n, int place) {
   if (s.zero_free && n >= 64) {
-    sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo, s.key_hi);
+    plexa_weight_sort::sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo,
+                                         s.key_hi);
     write_ids(s, ids, s.weights, n, place);
     return;
   }
   if (s.one_component) {
-    int *zeros = s.zeros;
     if (s.zero_free) {
-      memset(zeros, 0, sizeof(int) * static_cast<size_t>(n + 1));
-    }
-    if (n >= 2) {
-      sort_with_zeros(s.weights, s.weight_buffer, 0, n - 1, zeros, s.radix);
+      if (n >= 2) {
+        plexa_sort_detail::merge_buffered(s.weights, s.weight_buffer, 0, n - 1,
+                                          plexa_weight_sort::weight_after);
+      }
+    } else {
+      // Scratch that the step holds nothing in while it sorts: s.a is
+      // written with the sorted ids afterwards, s.b and s.ints serve the
+      // horizontal orders and the counts later.
+      plexa_weight_sort::sort_keys_with_zeros(s.weights, s.weight_buffer, n, s.zeros, s.b,
+                                              reinterpret_cast<unsigned *>(s.ints),
+                                              reinterpret_cast<unsigned *>(s.a), s.radix);
     }
     write_ids(s, ids, s.weights, n, place);
     return;

@@ -121,9 +121,26 @@ float weight_of(plexa_node *node, int from_predecessors, int crossing_weight,
   }
 }
 
+// plexa_compare_weight, for the sorts of the phase's own arrays, where the
+// comparison can be inlined.
+inline int by_weight(plexa_node *const *pa, plexa_node *const *pb) {
+  const plexa_node *a = *pa;
+  const plexa_node *b = *pb;
+  if (a->marked_2 != b->marked_2) {
+    return a->marked_2 < b->marked_2 ? -1 : 1;
+  }
+  if (a->bary_weight == 0.0f || b->bary_weight == 0.0f) {
+    return 0;
+  }
+  if (a->bary_weight < b->bary_weight) {
+    return -1;
+  }
+  return a->bary_weight > b->bary_weight ? 1 : 0;
+}
+
 int array_is_ordered(plexa_node *const *nodes, int n) {
   for (int i = 0; i + 1 < n; i++) {
-    if (plexa_compare_weight(&nodes[i], &nodes[i + 1]) > 0) {
+    if (by_weight(&nodes[i], &nodes[i + 1]) > 0) {
       return 0;
     }
   }
@@ -171,18 +188,7 @@ float list_median(plexa_adjacency_edge *list, int sources, plexa_context *ctx) {
 // Comparators.
 
 int plexa_compare_weight(const void *pa, const void *pb) {
-  const plexa_node *a = *static_cast<plexa_node *const *>(pa);
-  const plexa_node *b = *static_cast<plexa_node *const *>(pb);
-  if (a->marked_2 != b->marked_2) {
-    return a->marked_2 < b->marked_2 ? -1 : 1;
-  }
-  if (a->bary_weight == 0.0f || b->bary_weight == 0.0f) {
-    return 0;
-  }
-  if (a->bary_weight < b->bary_weight) {
-    return -1;
-  }
-  return a->bary_weight > b->bary_weight ? 1 : 0;
+  return by_weight(static_cast<plexa_node *const *>(pa), static_cast<plexa_node *const *>(pb));
 }
 
 int plexa_compare_position(const void *pa, const void *pb) {
@@ -341,7 +347,7 @@ int plexa_apply_horizontal_order(int level, plexa_context *ctx) {
     return 1;
   }
   // The other scratch array may hold a level's old order: sort in place.
-  plexa_sort_nodes(held, n, nullptr, plexa_compare_weight);
+  plexa_sort_array(held, n, static_cast<plexa_node **>(nullptr), by_weight);
   int i = 0;
   for (plexa_node_list *c = entry->order; c; c = c->next) {
     if (c->node->horizontal_order >= 0) {
@@ -386,7 +392,7 @@ int sort_into_level(plexa_depth_entry *entry, int n, plexa_context *ctx) {
   if (array_is_ordered(a, n)) {
     return 0;
   }
-  plexa_sort_nodes(a, n, b, plexa_compare_weight);
+  plexa_sort_array(a, n, b, by_weight);
   plexa_level_to_array(entry->order, b);
   plexa_array_to_level(a, entry->order);
   return 1;
@@ -483,21 +489,21 @@ int reserve_edges(plexa_context *ctx, int n) {
   return 1;
 }
 
-// A growing array of pointers (malloc'd, no exceptions).
-template <class T> struct pointer_array {
-  T **items = nullptr;
+// A growing array (malloc'd, no exceptions) of plain values.
+template <class T> struct grow_array {
+  T *items = nullptr;
   size_t count = 0, capacity = 0;
 
-  pointer_array() = default;
-  pointer_array(const pointer_array &) = delete;
-  pointer_array &operator=(const pointer_array &) = delete;
-  ~pointer_array() { free(items); }
+  grow_array() = default;
+  grow_array(const grow_array &) = delete;
+  grow_array &operator=(const grow_array &) = delete;
+  ~grow_array() { free(items); }
 
   // 0 when out of memory.
-  int push(T *item) {
+  int push(T item) {
     if (count == capacity) {
       const size_t grown = capacity ? 2 * capacity : 1024;
-      auto **more = static_cast<T **>(realloc(items, sizeof(T *) * grown));
+      auto *more = static_cast<T *>(realloc(items, sizeof(T) * grown));
       if (!more) {
         return 0;
       }
@@ -523,8 +529,8 @@ int build_tables(plexa_context *ctx) {
     return 0;
   }
   ctx->max_level_width = 0;
-  pointer_array<plexa_node_list> cells;
-  pointer_array<plexa_node> leaders; // every level's leaders, level by level
+  grow_array<plexa_node_list *> cells;
+  grow_array<plexa_node *> leaders; // every level's leaders, level by level
   for (int i = 0; i < entries; i++) {
     plexa_depth_entry *work = &ctx->work_levels[i];
     plexa_depth_entry *best = &ctx->levels[i];
@@ -590,6 +596,60 @@ int build_tables(plexa_context *ctx) {
   for (; next_cell < cells.count; next_cell++) {
     cells.items[next_cell]->next = spare_cells;
     spare_cells = cells.items[next_cell];
+  }
+  return 1;
+}
+
+// Lays the adjacency cells of the level nodes out again: the same lists,
+// with the same edges in the same order, but each node's predecessor cells
+// and then its successor cells in a row, the nodes level by level in their
+// work order, on the cells that the lists hold, taken in ascending order of
+// their addresses. The lists were made edge by edge as the graph was built
+// and its long edges split, so their cells lie scattered, and every walk of
+// a level's edges waited on each cell. No list changes and no cell is taken
+// or given back: the cells only change lists. Lists that share cells (which
+// nothing builds) are left as they are. 1, or 0 when out of memory.
+int lay_out_adjacency(plexa_context *ctx) {
+  const int entries = ctx->last_level + 2;
+  grow_array<plexa_adjacency_edge *> cells;
+  grow_array<plexa_edge *> edges;
+  grow_array<int> lengths; // per node, its predecessor then successor list's
+  for (int i = 0; i < entries; i++) {
+    for (plexa_node_list *c = ctx->work_levels[i].order; c; c = c->next) {
+      for (int side = 0; side < 2; side++) {
+        int n = 0;
+        for (plexa_adjacency_edge *a = side == 0 ? c->node->pred : c->node->succ; a;
+             a = a->next, n++) {
+          if (!cells.push(a) || !edges.push(a->edge)) {
+            return 0;
+          }
+        }
+        if (!lengths.push(n)) {
+          return 0;
+        }
+      }
+    }
+  }
+  const size_t total = cells.count;
+  std::sort(cells.items, cells.items + total, std::less<plexa_adjacency_edge *>());
+  for (size_t j = 1; j < total; j++) {
+    if (cells.items[j] == cells.items[j - 1]) {
+      return 1;
+    }
+  }
+  size_t k = 0, list = 0;
+  for (int i = 0; i < entries; i++) {
+    for (plexa_node_list *c = ctx->work_levels[i].order; c; c = c->next) {
+      for (int side = 0; side < 2; side++) {
+        const int n = lengths.items[list++];
+        plexa_adjacency_edge *head = n > 0 ? cells.items[k] : nullptr;
+        for (int j = 0; j < n; j++, k++) {
+          cells.items[k]->edge = edges.items[k];
+          cells.items[k]->next = j + 1 < n ? cells.items[k + 1] : nullptr;
+        }
+        (side == 0 ? c->node->pred : c->node->succ) = head;
+      }
+    }
   }
   return 1;
 }
@@ -721,7 +781,7 @@ int initial_order(plexa_context *ctx) {
         }
       }
     }
-    plexa_sort_nodes(a, n, ctx->node_scratch_b, plexa_compare_weight);
+    plexa_sort_array(a, n, ctx->node_scratch_b, by_weight);
     plexa_array_to_level(a, entry->order);
   }
   return 1;
@@ -830,11 +890,29 @@ int64_t full_total(plexa_context *ctx) {
   return total;
 }
 
-int sort_edge_list(plexa_adjacency_edge *list, plexa_compare_fn cmp, plexa_edge **first,
-                   plexa_edge **last, plexa_context *ctx) {
+// Sorts one adjacency list by the position of the edges' other ends (the
+// sources for a predecessor list), with the phase's stable sort, and sets
+// the first and last edge. A list in order already is left as it is, which
+// is what the stable sort leaves of it.
+int sort_edge_list(plexa_adjacency_edge *list, int sources, plexa_edge **first, plexa_edge **last,
+                   plexa_context *ctx) {
+  auto key = [sources](const plexa_edge *e) {
+    return sources ? e->start->position : e->end->position;
+  };
   int n = 0;
+  int sorted = 1;
+  const plexa_edge *previous = nullptr;
   for (plexa_adjacency_edge *a = list; a; a = a->next) {
+    if (previous && key(previous) > key(a->edge)) {
+      sorted = 0;
+    }
+    previous = a->edge;
     n++;
+  }
+  if (sorted) {
+    *first = n ? list->edge : nullptr;
+    *last = n ? const_cast<plexa_edge *>(previous) : nullptr;
+    return 1;
   }
   if (!reserve_edges(ctx, n + 2)) {
     return 0;
@@ -844,7 +922,8 @@ int sort_edge_list(plexa_adjacency_edge *list, plexa_compare_fn cmp, plexa_edge 
   for (plexa_adjacency_edge *a = list; a; a = a->next) {
     edges[n++] = a->edge;
   }
-  plexa_sort_array(edges, n, static_cast<plexa_edge **>(nullptr), cmp);
+  plexa_sort_array(edges, n, static_cast<plexa_edge **>(nullptr),
+                   sources ? plexa_compare_edge_source : plexa_compare_edge_target);
   int i = 0;
   for (plexa_adjacency_edge *a = list; a; a = a->next) {
     a->edge = edges[i++];
@@ -876,9 +955,9 @@ int final_order(plexa_context *ctx) {
   for (int i = 0; i < entries; i++) {
     for (plexa_node_list *c = ctx->levels[i].order; c; c = c->next) {
       plexa_node *node = c->node;
-      if (!sort_edge_list(node->pred, plexa_compare_edge_source, &node->pred_left,
+      if (!sort_edge_list(node->pred, 1, &node->pred_left,
                           &node->pred_right, ctx) ||
-          !sort_edge_list(node->succ, plexa_compare_edge_target, &node->succ_left,
+          !sort_edge_list(node->succ, 0, &node->succ_left,
                           &node->succ_right, ctx)) {
         return 0;
       }
@@ -898,7 +977,7 @@ int plexa_reduce_crossings(plexa_context *ctx) {
   }
   const plexa_graph_attrib *g = ctx->top_graph;
   const spare_cells_scope spare;
-  if (!build_tables(ctx) || !allocate_scratch(ctx)) {
+  if (!build_tables(ctx) || !lay_out_adjacency(ctx) || !allocate_scratch(ctx)) {
     return 0;
   }
   mark_priority_chains(ctx);

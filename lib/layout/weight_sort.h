@@ -287,18 +287,14 @@ inline void sort_keys_with_zeros(Weight *a, Weight *buf, int n, const int *zeros
   if (m == n) {
     return; // all 0.0: in order
   }
-  detail::mark_groups(a, 0, n - 1, zeros, group, top, limits);
+  const detail::Front keys = detail::mark_groups(a, 0, n - 1, zeros, group, top, limits);
   // Stable by group, then each group stably by key. Most keys are in the
   // front group: they are moved up within a, and the others (each 0.0
   // with the keys behind it) wait in buf, their groups kept in group.
   int front = 0, rest = 0;
-  unsigned lo = ~0u, hi = 0;
   for (int t = 0; t < n; t++) {
     const int g = group[t];
     if (g == 0) {
-      const unsigned k = a[t].key;
-      lo = k < lo ? k : lo;
-      hi = k > hi ? k : hi;
       a[front++] = a[t];
     } else {
       group[rest] = g; // rest <= t: that entry is read already
@@ -325,7 +321,7 @@ inline void sort_keys_with_zeros(Weight *a, Weight *buf, int n, const int *zeros
   unsigned *group_end = limits;
   memcpy(group_end, ends + 1, sizeof(unsigned) * static_cast<size_t>(m));
   if (front >= 16) {
-    sort_keys_between(a, buf, front, counts, lo, hi);
+    sort_keys_between(a, buf, front, counts, keys.min, keys.max);
   } else {
     sort_keys(a, buf, front, counts);
   }

@@ -123,7 +123,7 @@ float weight_of(plexa_node *node, int from_predecessors, int crossing_weight,
 
 // plexa_compare_weight, for the sorts of the phase's own arrays, where the
 // comparison can be inlined.
-inline int by_weight(plexa_node *const *pa, plexa_node *const *pb) {
+inline int weight_order(plexa_node *const *pa, plexa_node *const *pb) {
   const plexa_node *a = *pa;
   const plexa_node *b = *pb;
   if (a->marked_2 != b->marked_2) {
@@ -137,6 +137,11 @@ inline int by_weight(plexa_node *const *pa, plexa_node *const *pb) {
   }
   return a->bary_weight > b->bary_weight ? 1 : 0;
 }
+
+// The same as a function object, so that the sorts inline it.
+constexpr auto by_weight = [](plexa_node *const *a, plexa_node *const *b) {
+  return weight_order(a, b);
+};
 
 int array_is_ordered(plexa_node *const *nodes, int n) {
   for (int i = 0; i + 1 < n; i++) {
@@ -188,7 +193,7 @@ float list_median(plexa_adjacency_edge *list, int sources, plexa_context *ctx) {
 // Comparators.
 
 int plexa_compare_weight(const void *pa, const void *pb) {
-  return by_weight(static_cast<plexa_node *const *>(pa), static_cast<plexa_node *const *>(pb));
+  return weight_order(static_cast<plexa_node *const *>(pa), static_cast<plexa_node *const *>(pb));
 }
 
 int plexa_compare_position(const void *pa, const void *pb) {

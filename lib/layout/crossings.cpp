@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -520,6 +521,69 @@ template <class T> struct grow_array {
   }
 };
 
+// Sorts pointers by address: a radix sort over the bits in which they
+// differ (the result is the one order of the addresses, as std::sort gives
+// it, for a fraction of its time on the million cells of a large graph).
+template <class T> void sort_by_address(T **items, size_t n) {
+  if (n < 2) {
+    return;
+  }
+  uintptr_t lo = UINTPTR_MAX, hi = 0;
+  for (size_t i = 0; i < n; i++) {
+    const auto v = reinterpret_cast<uintptr_t>(items[i]);
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  }
+  uintptr_t differ = 0;
+  for (size_t i = 0; i < n; i++) {
+    differ |= reinterpret_cast<uintptr_t>(items[i]) - lo;
+  }
+  // Low bits that no offset has set carry nothing.
+  int shift = 0;
+  while (shift < 63 && differ && !(differ >> shift & 1)) {
+    shift++;
+  }
+  int bits = 0;
+  while (bits < 64 && ((hi - lo) >> shift) >> bits) {
+    bits++;
+  }
+  constexpr int kDigit = 11;
+  const int passes = (bits + kDigit - 1) / kDigit;
+  T **buffer = n >= 4096 && passes <= 4 ? static_cast<T **>(malloc(sizeof(T *) * n)) : nullptr;
+  if (!buffer) {
+    std::sort(items, items + n, std::less<T *>());
+    return;
+  }
+  size_t counts[1 << kDigit];
+  T **from = items, **to = buffer;
+  for (int pass = 0; pass < passes; pass++) {
+    const int at = shift + pass * kDigit;
+    auto digit = [&](const T *p) {
+      return ((reinterpret_cast<uintptr_t>(p) - lo) >> at) & ((1u << kDigit) - 1);
+    };
+    memset(counts, 0, sizeof(counts));
+    for (size_t i = 0; i < n; i++) {
+      counts[digit(from[i])]++;
+    }
+    size_t sum = 0;
+    for (size_t &c : counts) {
+      const size_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (size_t i = 0; i < n; i++) {
+      to[counts[digit(from[i])]++] = from[i];
+    }
+    T **t = from;
+    from = to;
+    to = t;
+  }
+  if (from != items) {
+    memcpy(items, from, sizeof(T *) * n);
+  }
+  free(buffer);
+}
+
 // Step 2: the work table and the best table start from the leaders, one node
 // per near-edge group, in reverse order of the leaders list.
 //
@@ -564,7 +628,7 @@ int build_tables(plexa_context *ctx) {
     work->count = best->count = n;
     work->has_horizontal_order = best->has_horizontal_order;
   }
-  std::sort(cells.items, cells.items + cells.count, std::less<plexa_node_list *>());
+  sort_by_address(cells.items, cells.count);
   size_t next_cell = 0;
   auto take_cell = [&](plexa_node *node) {
     if (next_cell < cells.count) {
@@ -636,7 +700,7 @@ int lay_out_adjacency(plexa_context *ctx) {
     }
   }
   const size_t total = cells.count;
-  std::sort(cells.items, cells.items + total, std::less<plexa_adjacency_edge *>());
+  sort_by_address(cells.items, total);
   for (size_t j = 1; j < total; j++) {
     if (cells.items[j] == cells.items[j - 1]) {
       return 1;

@@ -549,16 +549,7 @@ int64_t count_pair(Space &s, int level, int64_t bound, int skip_hidden) {
     sort_block(seq + from, m - from, s.ints);
   }
   const int64_t limit = bound >= 0 ? bound : INT64_MAX;
-  return plexa_cross_tree::run(s.tree, n, m, [&](auto &walk) -> int64_t {
-    int64_t crossings = 0;
-    for (int j = 0; j < m; j++) {
-      crossings += walk.insert(static_cast<unsigned>(seq[j]));
-      if (crossings > limit) {
-        return crossings;
-      }
-    }
-    return crossings;
-  });
+  return plexa_cross_tree::count_sequence(s.tree, n, seq, m, 0, limit);
 }
 
 // The gathered ends of the level `ids` belongs to, in the order `ids`,
@@ -601,8 +592,8 @@ void flatten_ends(const Space &s, const int *ids, int width, const int *first, i
 // position answers; only the rest goes through the accumulator tree. In
 // another order the run would be short, and on levels where fewer than
 // three ends in four belong to one-end nodes the split would not pay: there
-// every end goes through the tree. The count stops at the first end in the
-// tree that takes the sum past the bound.
+// every end goes through the tree. The count stops soon after the sum
+// passes the bound (count_sequence).
 int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_width,
                        const int *first, int base, int edges, int first_id, int64_t bound,
                        int sorted) {
@@ -673,16 +664,7 @@ int64_t count_gathered(const Space &s, const int *ids, int width, int fixed_widt
   if (crossings > limit || m < 2) {
     return crossings;
   }
-  return plexa_cross_tree::run(s.tree, fixed_width, m, [&](auto &walk) -> int64_t {
-    int64_t sum = crossings;
-    for (int j = 0; j < m; j++) {
-      sum += walk.insert(static_cast<unsigned>(rest[j]));
-      if (sum > limit) {
-        return sum;
-      }
-    }
-    return sum;
-  });
+  return plexa_cross_tree::count_sequence(s.tree, fixed_width, rest, m, crossings, limit);
 }
 
 // Counts a pair whose count was left for later.

@@ -576,6 +576,8 @@ struct gap_side {
     for (int t = i + leaves; t >= 1; t /= 2)
       tree[t] = clock;
   }
+  // The newest stamp of the row (0 for none): no range holds a newer one.
+  int64_t newest_of_all() const { return tree[1]; }
   // The newest stamp of positions lo to hi (0 for an empty range).
   int64_t newest(int lo, int hi) const {
     int64_t m = 0;
@@ -750,15 +752,20 @@ int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int o
   const int64_t since = g.visited[i];
   if (since < 0)
     return 1;
+  // Most of these tests come after the row's last change (every node of a
+  // kept gap's first round, a settling gap's last round): no stamp of its
+  // ranges, nor of the other row, can be newer then.
   const int *r = g.range + 4 * i;
-  if (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since)
+  if (g.newest_of_all() > since && (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since))
     return 1;
   const gap_side &o = plan.side[1 - s];
   if (g.store->ends_ok) {
     const int at = g.base + i;
     const int *p = g.store->ends + g.store->from[s][at];
-    for (int k = 0; k < g.store->count[s][at]; k++)
-      if (p[k] < 0 || o.stamp[p[k]] > since)
+    const int count = g.store->count[s][at];
+    const int other_changed = o.newest_of_all() > since;
+    for (int k = 0; k < count; k++)
+      if (p[k] < 0 || (other_changed && o.stamp[p[k]] > since))
         return 1;
     return 0;
   }

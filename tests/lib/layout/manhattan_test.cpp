@@ -209,6 +209,43 @@ TEST(Moves, DummyNodesMoveWithTheirEdgeEndUpToTheObstacle) {
   EXPECT_EQ(e->end_x_loc, 40);
 }
 
+// A node without edges or attributes does not stop a move toward it; with
+// nothing stopping on its right, a move is stopped by the row's last node
+// all the same, while on its left nothing stops it.
+TEST(Moves, StraighteningStopsAtTheRowsLastNodeOnTheRightOnly) {
+  struct {
+    int source_x;          // the source's x (20 wide: its port is 10 further)
+    std::vector<int> row;  // xs of the dummies of level 1; the first has the edge
+    int dummy_x;           // where the edge's dummy ends
+  } cases[] = {
+      {100, {10, 40, 60}, 10}, // stopped by the last dummy, which stops nothing by itself
+      {100, {10, 40}, 10},     // the last one is the only one beside it
+      {100, {10}, 110},        // the dummy is the row's last node: nothing stops it
+      {0, {100, 40, 60}, 10},  // leftward nothing stops it (positions by x below)
+  };
+  for (const auto &k : cases) {
+    level_graph lg(2);
+    plexa_node *a = lg.node(0, 20, 20);
+    std::vector<plexa_node *> dummies;
+    for (size_t i = 0; i < k.row.size(); i++)
+      dummies.push_back(lg.dummy(1));
+    plexa_node *d = dummies[0];
+    lg.edge(a, d);
+    for (size_t i = 0; i < k.row.size(); i++)
+      place(dummies[i], k.row[i], 100);
+    std::sort(lg.rows[1].begin(), lg.rows[1].end(),
+              [](plexa_node *u, plexa_node *v) { return u->x_loc < v->x_loc; });
+    lg.finish();
+    place(a, k.source_x, 0);
+    plexa_number_ports(0, lg.ctx);
+    ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+    plexa_place_edge_ends(lg.ctx);
+    plexa_straighten_edges(lg.ctx);
+    EXPECT_EQ(d->x_loc, k.dummy_x) << "source at " << k.source_x << ", " << k.row.size() << " dummies";
+    EXPECT_EQ(d->pred->edge->end_x_loc, k.dummy_x);
+  }
+}
+
 TEST(Conflicts, RightGoingStartOverALeftGoingEnd) {
   level_graph lg(2);
   plexa_node *a = lg.node(0, 20, 20), *b = lg.node(0, 20, 20);

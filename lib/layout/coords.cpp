@@ -13,6 +13,18 @@
 // ---------------------------------------------------------------------------
 // Measures.
 
+namespace {
+
+// a / b truncated toward zero, by a 32-bit division where a and b fit and
+// b > 0 (the same quotient: the 64-bit division costs several times more).
+inline int64_t quotient(int64_t a, int64_t b) {
+  if (b > 0 && b <= INT32_MAX && a >= INT32_MIN && a <= INT32_MAX)
+    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
+  return a / b;
+}
+
+} // namespace
+
 int plexa_node_spacing(const plexa_node *a, const plexa_node *b, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   return plexa_is_dummy(a) || plexa_is_dummy(b) ? g->xlspace : g->xspace;
@@ -37,13 +49,13 @@ int plexa_has_near_neighbors(const plexa_node *n) {
 int64_t plexa_out_port_x(const plexa_edge *e) {
   const plexa_node *s = e->start;
   const int64_t slots = static_cast<int64_t>(s->weight_successor) + 1;
-  return s->x_loc + static_cast<int64_t>(s->width) * e->weight_successor / (slots < 1 ? 1 : slots);
+  return s->x_loc + quotient(static_cast<int64_t>(s->width) * e->weight_successor, slots < 1 ? 1 : slots);
 }
 
 int64_t plexa_in_port_x(const plexa_edge *e) {
   const plexa_node *t = e->end;
   const int64_t slots = static_cast<int64_t>(t->weight_predecessor) + 1;
-  return t->x_loc + static_cast<int64_t>(t->width) * e->weight_predecessor / (slots < 1 ? 1 : slots);
+  return t->x_loc + quotient(static_cast<int64_t>(t->width) * e->weight_predecessor, slots < 1 ? 1 : slots);
 }
 
 int64_t plexa_edge_port_dx(const plexa_edge *e) { return plexa_in_port_x(e) - plexa_out_port_x(e); }
@@ -76,14 +88,6 @@ void add_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *valu
   }
 }
 
-// a / b truncated toward zero, by a 32-bit division where a and b fit and
-// b > 0 (the same quotient: the 64-bit division costs several times more).
-inline int64_t quotient(int64_t a, int64_t b) {
-  if (b > 0 && b <= INT32_MAX && a >= INT32_MIN && a <= INT32_MAX)
-    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
-  return a / b;
-}
-
 // Truncating divisions by the small divisors of the pendulum (a node's
 // weight, a block's length, a run's number of blocks) and of the
 // rubberband's straight lines (the height between a node's ends) as a
@@ -99,16 +103,18 @@ struct divisions {
     for (int d = 2; d < limit; d++)
       inverse[d] = ~uint64_t{0} / static_cast<uint64_t>(d) + 1;
   }
-  // a / b, b != 0.
+  // a / b, b != 0 (a / -d is -(a / d): both truncate toward zero).
   int64_t operator()(int64_t a, int64_t b) const {
     if (b == 1)
       return a;
     constexpr int64_t span = int64_t{1} << 32;
-    if (b >= 2 && b < limit && a > -span && a < span) {
+    const int negative = b < 0;
+    const int64_t d = !negative ? b : b == INT64_MIN ? 0 : -b;
+    if (d >= 2 && d < limit && a > -span && a < span) {
       const uint64_t magnitude = a < 0 ? static_cast<uint64_t>(-a) : static_cast<uint64_t>(a);
       const int64_t q =
-          static_cast<int64_t>((static_cast<unsigned __int128>(magnitude) * inverse[b]) >> 64);
-      return a < 0 ? -q : q;
+          static_cast<int64_t>((static_cast<unsigned __int128>(magnitude) * inverse[d]) >> 64);
+      return (a < 0) != negative ? -q : q;
     }
     return quotient(a, b);
   }
@@ -290,6 +296,8 @@ struct shift_memory {
       }
       cell_c[used] = static_cast<int>(constant);
       cell_w[used] = e->priority;
+      if (e->priority != 1)
+        unit_weights = 0;
     };
     // The walk follows pointers from node to cell to edge to node, each a
     // likely cache miss: the records of the nodes a few places ahead, their
@@ -381,16 +389,17 @@ struct shift_memory {
   int *succ_from = nullptr;
   int *near_from = nullptr;
   int fast = 0;
+  int unit_weights = 1; // every cell's priority is 1
 
   static int64_t out_offset(const plexa_edge *e) {
     const plexa_node *s = e->start;
     const int64_t slots = static_cast<int64_t>(s->weight_successor) + 1;
-    return static_cast<int64_t>(s->width) * e->weight_successor / (slots < 1 ? 1 : slots);
+    return quotient(static_cast<int64_t>(s->width) * e->weight_successor, slots < 1 ? 1 : slots);
   }
   static int64_t in_offset(const plexa_edge *e) {
     const plexa_node *t = e->end;
     const int64_t slots = static_cast<int64_t>(t->weight_predecessor) + 1;
-    return static_cast<int64_t>(t->width) * e->weight_predecessor / (slots < 1 ? 1 : slots);
+    return quotient(static_cast<int64_t>(t->width) * e->weight_predecessor, slots < 1 ? 1 : slots);
   }
 
   // The flat arrays of the nodes' places and kinds, once the cells are made.
@@ -940,6 +949,22 @@ struct shift_memory {
     set_bit(x_pending, f);
     pending = 1;
     note_move(f, level_of[f], node_kind[f] & K_ANCHOR);
+  }
+  // centre_levels on the flat arrays: every node's record is behind until
+  // write_back.
+  void centre_levels_flat() {
+    const int xraster = plexa_raster_value(ctx->top_graph->xraster);
+    for (int l = 0; l < plexa_level_total(ctx); l++) {
+      const int count = plexa_level_count(ctx, l);
+      if (count == 0)
+        continue;
+      const int base = ctx->levels[l].work_a, r = base + count - 1;
+      const int64_t shift = plexa_round_down((static_cast<int64_t>(xs[r]) + ws[r]) / 2, xraster);
+      for (int f = base; f <= r; f++)
+        xs[f] = plexa_clamp_int(xs[f] - shift);
+    }
+    set_range(x_pending, 0, total);
+    pending = 1;
   }
   // Writes the x of every node moved since the last write into its record.
   void write_back() {
@@ -1763,7 +1788,18 @@ template <int down>
 int64_t flat_pendulum_shift(const shift_memory *m, int f, int64_t factor, const plexa_context *ctx) {
   int64_t value = 0, weight = 0;
   const int *xs = m->xs, *around = m->around, *cell_c = m->cell_c, *cell_w = m->cell_w;
-  if (factor != 0) {
+  if (factor == 1 && m->unit_weights) {
+    // Every term has weight 1 (the default factors and priorities).
+    const int64_t x = xs[f];
+    const int from = down ? m->succ_from[f] : m->first[f], to = down ? m->near_from[f] : m->succ_from[f];
+    for (int i = from; i < to; i++) {
+      if (down)
+        value += xs[around[i]] - x + cell_c[i];
+      else
+        value -= x - xs[around[i]] + cell_c[i];
+    }
+    weight = to - from;
+  } else if (factor != 0) {
     const int64_t x = xs[f];
     if (down) {
       for (int i = m->succ_from[f], to = m->near_from[f]; i < to; i++) {
@@ -1779,7 +1815,8 @@ int64_t flat_pendulum_shift(const shift_memory *m, int f, int64_t factor, const 
       }
     }
   }
-  if (m->near_from[f] < m->first[f + 1])
+  // (Near-edge cells exist exactly for a node with near-edge neighbours.)
+  if (m->node_kind[f] & shift_memory::K_NEAR)
     flat_near_terms(m, ctx->coord_nodes[f], f, ctx, &value, &weight);
   return weight == 0 ? 0 : m->divide(value, weight);
 }
@@ -2485,27 +2522,33 @@ place place_of(const plexa_node *n) { return {n->x_loc, n->y_loc, n->width, n->h
 
 // The shift that puts n on the line from the end e through the corner
 // (cx, cy); 0 (and *ok 0) when the line is level with e.
-int64_t line_limit(const place &n, const place &e, int64_t cx, int64_t cy, int *ok) {
+// divide(a, b) is a / b, b != 0.
+template <typename Divide>
+inline int64_t line_limit(const place &n, const place &e, int64_t cx, int64_t cy, int *ok, const Divide &divide) {
   const int64_t ey = e.y, ex = e.x, ny = n.y;
   if (cy == ey) {
     *ok = 0;
     return 0;
   }
   *ok = 1;
-  return ((cy - ny) * ex - cx * (ey - ny)) / (cy - ey) - n.x;
+  return divide((cy - ny) * ex - cx * (ey - ny), cy - ey) - n.x;
 }
 
 // The dummy node's shift b limited by the lines from its ends p and s past
 // its neighbours nl and nr (either may be missing).
-int64_t dummy_limit(int64_t b, const place &n, const place &p, const place &s, const place *nl, const place *nr) {
+// (Inlined into each caller, so that the flat one reads only the parts of
+// the places that the limits use.)
+template <typename Divide>
+[[gnu::always_inline]] inline int64_t dummy_limit(int64_t b, const place &n, const place &p, const place &s,
+                                                  const place *nl, const place *nr, const Divide &divide) {
   const int64_t nx = n.x;
   int ok = 1;
   // Corners of the neighbours: top-right and bottom-right of the left one,
   // bottom-left and top-left of the right one.
-  auto tr = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y, &ok); };
-  auto br = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y + nl->h, &ok); };
-  auto bl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y + nr->h, &ok); };
-  auto tl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y, &ok); };
+  auto tr = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y, &ok, divide); };
+  auto br = [&](const place &e) { return line_limit(n, e, nl->x + nl->w, nl->y + nl->h, &ok, divide); };
+  auto bl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y + nr->h, &ok, divide); };
+  auto tl = [&](const place &e) { return line_limit(n, e, nr->x, nr->y, &ok, divide); };
   const int64_t px = p.x, sx = s.x;
 
   if (px <= nx && sx <= nx) {
@@ -2590,8 +2633,9 @@ int64_t rubber_dummy_limit(int64_t b, const plexa_node *n, const plexa_node *nl,
   if (!n->pred || !n->succ)
     return b;
   const place left = nl ? place_of(nl) : place{}, right = nr ? place_of(nr) : place{};
+  auto divide = [](int64_t a, int64_t d) { return a / d; };
   return dummy_limit(b, place_of(n), place_of(n->pred->edge->start), place_of(n->succ->edge->end), nl ? &left : nullptr,
-                     nr ? &right : nullptr);
+                     nr ? &right : nullptr, divide);
 }
 
 // The same from the flat arrays of the rounds: f the dummy node's
@@ -2608,7 +2652,8 @@ int64_t flat_dummy_limit(int64_t b, const shift_memory *m, int f, int nl, int nr
   const place left = nl >= 0 && b < 0 ? flat_place(m, nl) : place{};
   const place right = nr >= 0 && b > 0 ? flat_place(m, nr) : place{};
   return dummy_limit(b, flat_place(m, f), flat_place(m, m->around[m->first[f]]),
-                     flat_place(m, m->around[m->succ_from[f]]), nl >= 0 ? &left : nullptr, nr >= 0 ? &right : nullptr);
+                     flat_place(m, m->around[m->succ_from[f]]), nl >= 0 ? &left : nullptr, nr >= 0 ? &right : nullptr,
+                     m->divide);
 }
 
 } // namespace
@@ -2878,9 +2923,12 @@ int plexa_assign_coordinates(plexa_context *ctx) {
     if (!plexa_place_linear_segments(ctx))
       return 0;
   } else {
-    centre_levels(ctx);
+    // With the rounds' arrays the levels are centred there, and the
+    // records take x when the rounds end.
     if (have_early)
-      shifts->memory.take_places();
+      shifts->memory.centre_levels_flat();
+    else
+      centre_levels(ctx);
     if (!plexa_separate_components(ctx))
       return 0;
   }

@@ -14,6 +14,21 @@
 // that ends below the width can reach, so the counters take little more
 // than one per leaf. Counters are 16 bits wide when fewer than 65,536 ends
 // are inserted (no counter can pass that), 32 bits otherwise.
+//
+// Within a tree level, the counter an end reads is at index x >> shift
+// (the node times eight plus the child), so one shift finds both the
+// counter and, masked, its node and child.
+//
+// count_sequence (cross_tree.cpp) counts a whole sequence of ends. Every
+// end updates the nodes on its path, and the next end's walk reads them at
+// once: where consecutive ends share a node (always at the root, and on
+// the upper levels when the ends come nearly in order), each walk waits for
+// the stores of the walk before, which is most of a count's time. Where the
+// processor has 64-byte vectors of 16-bit lanes (AVX-512BW), the upper
+// part of the tree is therefore one node of 64 counters held in two vector
+// registers, over blocks of 16^L positions, with L levels of sixteen-way
+// nodes in memory below it (L = 0 up to 64 positions, 1 up to 1,024, 2 up
+// to 16,384).
 
 #include <cstddef>
 #include <cstdint>
@@ -37,16 +52,37 @@ inline size_t level_nodes(int width, int depth, int d) {
   return (static_cast<size_t>(width - 1) >> (3 * (depth - d))) + 1;
 }
 
-// Bytes of counters a tree over `width` positions needs (32-bit counters,
-// so enough for either counter width).
+// Levels in memory below the 64 counters of the register-topped tree for a
+// level of `width` nodes (at least 1).
+inline int topped_levels_for(int width) {
+  int levels = 0;
+  while (levels < 7 && (int64_t{64} << (4 * levels)) < width) {
+    levels++;
+  }
+  return levels;
+}
+
+// Nodes of sixteen 16-bit counters on memory level d of that tree.
+inline size_t topped_level_nodes(int width, int levels, int d) {
+  return (static_cast<size_t>(width - 1) >> (4 * (levels - d))) + 1;
+}
+
+// Bytes of counters a tree over `width` positions needs: enough for the
+// eight-way tree with 32-bit counters and for the memory levels of the
+// register-topped one.
 inline size_t bytes_for(int width) {
   const int w = width < 1 ? 1 : width;
-  const int depth = depth_for(w);
-  size_t nodes = 0;
+  const int depth = depth_for(w), topped = topped_levels_for(w);
+  size_t nodes = 0, topped_nodes = 0;
   for (int d = 0; d < depth; d++) {
     nodes += level_nodes(w, depth, d);
   }
-  return nodes * 8 * sizeof(uint32_t);
+  for (int d = 0; d < topped; d++) {
+    topped_nodes += topped_level_nodes(w, topped, d);
+  }
+  const size_t eight = nodes * 8 * sizeof(uint32_t);
+  const size_t sixteen = topped_nodes * 16 * sizeof(uint16_t);
+  return eight > sixteen ? eight : sixteen;
 }
 
 template <class T> struct Masks {
@@ -95,11 +131,9 @@ template <int Depth, class T> struct Walk {
     unsigned right = 0;
 #pragma GCC unroll 10
     for (int d = 0; d < Depth; d++) {
-      const int shift = 3 * (Depth - 1 - d);
-      T *node = level[d] + 8 * (x >> (shift + 3));
-      const unsigned k = (x >> shift) & 7u;
-      right += node[k];
-      add_row(node, k);
+      const unsigned t = x >> (3 * (Depth - 1 - d)); // node * 8 + child
+      right += level[d][t];
+      add_row(level[d] + (t & ~7u), t & 7u);
     }
     return right;
   }
@@ -152,5 +186,18 @@ template <class Body> int64_t run(void *memory, int width, int64_t ends, Body bo
   }
   return run_with<uint32_t>(memory, width, body);
 }
+
+// Inserts the ends seq[0 .. m) (positions below width) in order into a tree
+// over `width` (at least 1) positions in `memory` (bytes_for bytes), which
+// it clears first, and answers start plus the number of pairs i < j with
+// seq[i] > seq[j]; once that sum passes limit, it may stop and answer the
+// sum reached, which is then above limit.
+int64_t count_sequence(void *memory, int width, const int *seq, int m, int64_t start,
+                       int64_t limit);
+
+// Whether count_sequence may use the register-topped tree where the
+// processor has it (1, the default) or keeps to the eight-way one (0);
+// answers the setting before. For tests, which compare the two.
+int allow_topped(int allow);
 
 } // namespace plexa_cross_tree

@@ -319,11 +319,13 @@ TEST(AssignCoordinates, RoundsOnTheirOwnArraysPlaceEveryNodeAsTheDefinedRounds) 
     plexa_gen::shape kind;
     int nodes, edges;
     bool near_edges, anchors, labels;
+    bool unit_priorities; // every edge of priority 1, as by default
   };
   const family families[] = {
-      {plexa_gen::shape::dag, 150, 380, true, true, false},
-      {plexa_gen::shape::cyclic, 90, 240, false, false, false},
-      {plexa_gen::shape::dag, 70, 160, false, false, true},
+      {plexa_gen::shape::dag, 150, 380, true, true, false, false},
+      {plexa_gen::shape::cyclic, 90, 240, false, false, false, false},
+      {plexa_gen::shape::dag, 70, 160, false, false, true, false},
+      {plexa_gen::shape::dag, 120, 300, true, false, false, true},
   };
   // Chains and single nodes apart from the rest: components of their own.
   std::string apart;
@@ -342,6 +344,9 @@ TEST(AssignCoordinates, RoundsOnTheirOwnArraysPlaceEveryNodeAsTheDefinedRounds) 
     o.anchors = f.anchors;
     o.labels = f.labels;
     std::string text = plexa_gen::generator(o).text();
+    if (f.unit_priorities)
+      for (size_t at; (at = text.find(" priority: ")) != std::string::npos;)
+        text.erase(at, text.find(' ', at + 11) - at);
     text.insert(text.rfind('}'), apart);
     for (const char *s : settings) {
       const std::string gdl = coord_test::with_settings(text, s);

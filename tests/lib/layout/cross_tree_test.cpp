@@ -1,10 +1,12 @@
-// The eight-way accumulator tree of the crossing counts against a plain
-// inversion count, at widths around its depth changes and with both counter
-// widths.
+// The accumulator trees of the crossing counts against a plain inversion
+// count, at widths around their depth changes: the eight-way tree with both
+// counter widths, and count_sequence with and without the register-topped
+// tree, with bounds just below and at the count.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -50,9 +52,11 @@ TEST(CrossTree, CountsTheInversionsAtEveryDepth) {
     int width, ends;
   };
   // Widths 8^d - 1, 8^d, 8^d + 1 and beyond; sequences with repeats.
-  const Case cases[] = {{1, 5},      {2, 9},       {7, 40},     {8, 40},     {9, 40},
-                        {63, 300},   {64, 300},    {65, 300},   {511, 2000}, {512, 2000},
-                        {513, 2000}, {4097, 9000}, {40000, 30000}};
+  const Case cases[] = {{1, 5},        {2, 9},       {7, 40},       {8, 40},
+                        {9, 40},       {63, 300},    {64, 300},     {65, 300},
+                        {511, 2000},   {512, 2000},  {513, 2000},   {1024, 3000},
+                        {1025, 3000},  {4097, 9000}, {16384, 9000}, {16385, 9000},
+                        {40000, 30000}};
   std::mt19937 random(4711);
   for (const Case &c : cases) {
     for (int shape = 0; shape < 3; shape++) {
@@ -72,6 +76,22 @@ TEST(CrossTree, CountsTheInversionsAtEveryDepth) {
           << "width " << c.width << " shape " << shape << ", 16-bit counters";
       EXPECT_EQ(tree_count(v, c.width, int64_t{1} << 40), expected)
           << "width " << c.width << " shape " << shape << ", 32-bit counters";
+      std::vector<unsigned char> memory(plexa_cross_tree::bytes_for(c.width));
+      for (int topped = 0; topped < 2; topped++) {
+        const int before = plexa_cross_tree::allow_topped(topped);
+        auto count = [&](int64_t start, int64_t limit) {
+          return plexa_cross_tree::count_sequence(memory.data(), c.width, v.data(), c.ends, start,
+                                                  limit);
+        };
+        EXPECT_EQ(count(7, INT64_MAX), 7 + expected)
+            << "width " << c.width << " shape " << shape << " topped " << topped;
+        EXPECT_EQ(count(0, expected), expected) << "width " << c.width << " topped " << topped;
+        if (expected > 0) {
+          EXPECT_GT(count(0, expected - 1), expected - 1)
+              << "width " << c.width << " topped " << topped;
+        }
+        plexa_cross_tree::allow_topped(before);
+      }
     }
   }
 }

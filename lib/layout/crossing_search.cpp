@@ -57,6 +57,8 @@ struct Space {
   int *up_start = nullptr, *up_from = nullptr, *up_anchor = nullptr;
   unsigned char *down_hidden = nullptr, *up_hidden = nullptr;
   unsigned char *has_order = nullptr; // level has horizontal orders
+  // level's edges to the level below / above carry an anchor
+  unsigned char *down_anchored = nullptr, *up_anchored = nullptr;
   unsigned char *single = nullptr;    // level's nodes lie in one component
   int64_t *cr = nullptr, *best_cr = nullptr;
   // stale[l]: cr[l] is not counted yet; it is the full count of the pair's
@@ -151,7 +153,7 @@ void release(Space &s) {
                     s.comp,      s.horizontal, s.weight,     s.down_start,   s.down_to,
                     s.down_anchor, s.up_start, s.up_from,    s.up_anchor,    s.down_hidden,
                     s.up_hidden, s.has_order,  s.cr,         s.best_cr,      s.stale,
-                    s.direct,    s.single};
+                    s.direct,    s.single,     s.down_anchored, s.up_anchored};
   for (void *p : blocks) {
     free(p);
   }
@@ -255,7 +257,7 @@ int build(Space &s, plexa_context *ctx) {
       !take(&s.up_from, static_cast<size_t>(up_edges)) ||
       !take(&s.up_anchor, static_cast<size_t>(up_edges)) ||
       !take(&s.up_hidden, static_cast<size_t>(up_edges)) || !take(&s.has_order, ul) ||
-      !take(&s.single, ul) ||
+      !take(&s.single, ul) || !take(&s.down_anchored, ul) || !take(&s.up_anchored, ul) ||
       !take(&s.cr, ul) || !take(&s.stale, ul) || !take(&s.best_cr, ul) || !take(&s.direct, ul) ||
       !take_scratch(s)) {
     release(s);
@@ -325,6 +327,17 @@ int build(Space &s, plexa_context *ctx) {
   }
   s.down_start[n] = down;
   s.up_start[n] = up;
+  for (int l = 0; l < s.levels; l++) {
+    int down_any = 0, up_any = 0;
+    for (int e = s.down_start[s.start[l]]; e < s.down_start[s.start[l + 1]]; e++) {
+      down_any |= s.down_anchor[e];
+    }
+    for (int e = s.up_start[s.start[l]]; e < s.up_start[s.start[l + 1]]; e++) {
+      up_any |= s.up_anchor[e];
+    }
+    s.down_anchored[l] = down_any != 0;
+    s.up_anchored[l] = up_any != 0;
+  }
   for (int i = 0; i < n; i++) {
     s.node[i]->position = s.pos[i];
   }
@@ -768,7 +781,10 @@ int weight_keys(Space &s, const int *ids, int n) {
 // precision is exact, and the quotient is that of the integer sum: the same
 // value as the sum term by term, whatever the order. With anchors the terms
 // are summed in the order of the edges.
-int weigh_level(Space &s, int level, int from_pred) {
+//
+// Anchors: without any on the level's side read, every anchor term is 0 and
+// the anchor arrays are not read.
+template <bool Anchors> int weigh_nodes(Space &s, int level, int from_pred) {
   const int *ids = s.level_ids(level);
   const int n = s.size(level);
   const int *first = from_pred ? s.up_start : s.down_start;
@@ -787,70 +803,72 @@ int weigh_level(Space &s, int level, int from_pred) {
   for (int v = first_id, end = s.start[level + 1]; v < end; v++) {
     const int f = first[v], k = first[v + 1] - f;
     int *block = ends + (f - base);
-    if (k == 1) {
+    float w;
+    if (k == 1 && mode <= 1 && (!Anchors || anchor[f] == 0)) {
+      // One end without an anchor: the barycentre (512 (p + 1)) / 512
+      // and the median p + 1 + 0 / 512 are both p + 1 rounded to single
+      // precision (scaling by 512 is exact).
       const int p = pos[other[f]];
       one_end[v - first_id] = p;
       one_ends++;
-      if (mode <= 1 && anchor[f] == 0) {
-        // One end without an anchor: the barycentre (512 (p + 1)) / 512
-        // and the median p + 1 + 0 / 512 are both p + 1 rounded to single
-        // precision (scaling by 512 is exact).
-        block[0] = p;
-        weight[v] = static_cast<float>(p + 1); // never 0.0
-        continue;
-      }
+      block[0] = p;
+      w = static_cast<float>(p + 1); // never 0.0
     } else {
-      one_end[v - first_id] = -1;
-    }
-    int64_t sum = 0;
-    int anchored = 0;
-    for (int j = 0; j < k; j++) {
-      const int p = pos[other[f + j]];
-      block[j] = p;
-      sum += p;
-      anchored |= anchor[f + j];
-    }
-    float bary = 0.0f;
-    if (mode != 1 && k > 0) {
-      if (!anchored && sum + k < (int64_t{1} << 24)) {
-        bary = static_cast<float>(static_cast<double>(sum + k) / k);
-      } else {
-        float chain = 0.0f;
-        for (int j = 0; j < k; j++) {
-          chain = static_cast<float>(chain + (512.0 * (block[j] + 1) - anchor[f + j]));
+      int64_t sum = 0;
+      int anchored = 0;
+      for (int j = 0; j < k; j++) {
+        const int p = pos[other[f + j]];
+        block[j] = p;
+        sum += p;
+        if (Anchors) {
+          anchored |= anchor[f + j];
         }
-        bary = static_cast<float>(chain / (k * 512.0));
       }
-    }
-    if (k == 2 || k == 3) {
-      sort_short_block(block, k);
-    } else if (k > 3) {
-      sort_block(block, k, ints);
-    }
-    float w = bary;
-    if (mode != 0) {
-      float med;
-      if (k == 0) {
-        med = static_cast<float>(pos[v]);
-      } else if (k == 1) {
-        const float a = static_cast<float>(anchor[f]) / 512.0f;
-        const float p = static_cast<float>(block[0] + 1);
-        med = from_pred ? p + a : p - a;
-      } else if (k == 2) {
-        med = static_cast<float>(block[0] + 1 + block[1] + 1) * 0.5f;
-      } else {
-        med = median_of_sorted(block, k);
+      one_end[v - first_id] = k == 1 ? block[0] : -1;
+      one_ends += k == 1;
+      float bary = 0.0f;
+      if (mode != 1 && k > 0) {
+        if (!anchored && sum + k < (int64_t{1} << 24)) {
+          bary = static_cast<float>(static_cast<double>(sum + k) / k);
+        } else {
+          float chain = 0.0f;
+          for (int j = 0; j < k; j++) {
+            const int a = Anchors ? anchor[f + j] : 0;
+            chain = static_cast<float>(chain + (512.0 * (block[j] + 1) - a));
+          }
+          bary = static_cast<float>(chain / (k * 512.0));
+        }
       }
-      if (mode == 1) {
-        w = med;
-      } else if (mode == 2) {
-        w = static_cast<float>(static_cast<double>(bary) + static_cast<double>(med) / 10000.0);
-      } else {
-        w = static_cast<float>(static_cast<double>(med) + static_cast<double>(bary) / 10000.0);
+      if (k == 2 || k == 3) {
+        sort_short_block(block, k);
+      } else if (k > 3) {
+        sort_block(block, k, ints);
       }
+      w = bary;
+      if (mode != 0) {
+        float med;
+        if (k == 0) {
+          med = static_cast<float>(pos[v]);
+        } else if (k == 1) {
+          const float a = static_cast<float>(Anchors ? anchor[f] : 0) / 512.0f;
+          const float p = static_cast<float>(block[0] + 1);
+          med = from_pred ? p + a : p - a;
+        } else if (k == 2) {
+          med = static_cast<float>(block[0] + 1 + block[1] + 1) * 0.5f;
+        } else {
+          med = median_of_sorted(block, k);
+        }
+        if (mode == 1) {
+          w = med;
+        } else if (mode == 2) {
+          w = static_cast<float>(static_cast<double>(bary) + static_cast<double>(med) / 10000.0);
+        } else {
+          w = static_cast<float>(static_cast<double>(med) + static_cast<double>(bary) / 10000.0);
+        }
+      }
+      zero_free &= w != 0.0f;
     }
     weight[v] = w;
-    zero_free &= w != 0.0f;
   }
   s.one_ends = one_ends;
   s.one_component = one_component;
@@ -868,6 +886,12 @@ int weigh_level(Space &s, int level, int from_pred) {
     }
   }
   return ordered;
+}
+
+int weigh_level(Space &s, int level, int from_pred) {
+  const unsigned char *anchored = from_pred ? s.up_anchored : s.down_anchored;
+  return anchored[level] ? weigh_nodes<true>(s, level, from_pred)
+                         : weigh_nodes<false>(s, level, from_pred);
 }
 
 // Sorts the keys of the level last weighed into ids. In one component

@@ -288,33 +288,53 @@ inline void sort_keys_with_zeros(Weight *a, Weight *buf, int n, const int *zeros
     return; // all 0.0: in order
   }
   detail::mark_groups(a, 0, n - 1, zeros, group, top, limits);
-  // Stable by group (m + 1 of them), then each group stably by key.
+  // Stable by group, then each group stably by key. Most keys are in the
+  // front group: they are moved up within a, and the others (each 0.0
+  // with the keys behind it) wait in buf, their groups kept in group.
+  int front = 0, rest = 0;
+  unsigned lo = ~0u, hi = 0;
+  for (int t = 0; t < n; t++) {
+    const int g = group[t];
+    if (g == 0) {
+      const unsigned k = a[t].key;
+      lo = k < lo ? k : lo;
+      hi = k > hi ? k : hi;
+      a[front++] = a[t];
+    } else {
+      group[rest] = g; // rest <= t: that entry is read already
+      buf[rest++] = a[t];
+    }
+  }
+  // The others into a[front .. n) by group (1 .. m).
   unsigned *ends = counts;
   memset(ends, 0, sizeof(unsigned) * static_cast<size_t>(m + 1));
-  for (int t = 0; t < n; t++) {
-    ends[group[t]]++;
+  for (int r = 0; r < rest; r++) {
+    ends[group[r]]++;
   }
-  unsigned sum = 0;
-  for (int g = 0; g <= m; g++) {
+  unsigned sum = static_cast<unsigned>(front);
+  for (int g = 1; g <= m; g++) {
     const unsigned c = ends[g];
     ends[g] = sum;
     sum += c;
   }
-  for (int t = 0; t < n; t++) {
-    buf[ends[group[t]]++] = a[t];
+  for (int r = 0; r < rest; r++) {
+    a[ends[group[r]]++] = buf[r];
   }
-  memcpy(a, buf, sizeof(Weight) * static_cast<size_t>(n));
   // ends[g] is now the end of group g; keep them out of the counters the
   // group sorts use.
   unsigned *group_end = limits;
-  memcpy(group_end, ends, sizeof(unsigned) * static_cast<size_t>(m));
-  unsigned from = 0;
-  for (int g = 0; g <= m; g++) {
-    const unsigned to = g < m ? group_end[g] : static_cast<unsigned>(n);
-    // A group behind a 0.0 starts with it, the least key.
-    const unsigned keys_from = g == 0 ? from : from + 1;
-    if (to > keys_from + 1) {
-      sort_keys(a + keys_from, buf + keys_from, static_cast<int>(to - keys_from), counts);
+  memcpy(group_end, ends + 1, sizeof(unsigned) * static_cast<size_t>(m));
+  if (front >= 16) {
+    sort_keys_between(a, buf, front, counts, lo, hi);
+  } else {
+    sort_keys(a, buf, front, counts);
+  }
+  unsigned from = static_cast<unsigned>(front);
+  for (int g = 1; g <= m; g++) {
+    const unsigned to = group_end[g - 1];
+    // A group starts with its 0.0, the least key, which stays first.
+    if (to > from + 1) {
+      sort_keys(a + from, buf + from, static_cast<int>(to - from), counts);
     }
     from = to;
   }

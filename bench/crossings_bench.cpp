@@ -8,11 +8,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "gdl/entry.h"
+#include "layout/cross_tree.h"
 #include "layout/crossings.h"
 #include "layout/driver.h"
 #include "lib/layout/crossing_fixture.h"
@@ -215,6 +218,37 @@ BENCHMARK(BM_LoadedToCrossings)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// One count of a sequence of ends as the crossing search's steps make them:
+// about 1.7 ends per node of a level `width` wide, either nearly in order
+// (a level just sorted by its weights: each end near its place, within
+// nine) or in no order (the old order of an owed count, against a moved
+// neighbour). Arguments: width, in order (1) or not (0), register-topped
+// tree allowed (1) or the eight-way one (0); the time is per end.
+void BM_CountSequence(benchmark::State &state) {
+  const int width = static_cast<int>(state.range(0));
+  const bool in_order = state.range(1) != 0;
+  const int m = width * 17 / 10;
+  std::mt19937 random(11);
+  std::vector<int> ends(static_cast<size_t>(m));
+  for (int i = 0; i < m; i++) {
+    const long place = static_cast<long>(i) * width / m + static_cast<long>(random() % 9) - 4;
+    ends[static_cast<size_t>(i)] = in_order ? static_cast<int>(std::clamp(place, 0L, long{width} - 1))
+                                            : static_cast<int>(random() % static_cast<unsigned>(width));
+  }
+  std::vector<unsigned char> memory(plexa_cross_tree::bytes_for(width));
+  const int before = plexa_cross_tree::allow_topped(static_cast<int>(state.range(2)));
+  int64_t crossings = 0;
+  for (auto _ : state) {
+    crossings = plexa_cross_tree::count_sequence(memory.data(), width, ends.data(), m, 0, INT64_MAX);
+    benchmark::DoNotOptimize(crossings);
+  }
+  plexa_cross_tree::allow_topped(before);
+  state.SetItemsProcessed(state.iterations() * m);
+  state.counters["crossings"] = static_cast<double>(crossings);
+}
+
+BENCHMARK(BM_CountSequence)->ArgsProduct({{700, 15000}, {1, 0}, {1, 0}});
 
 } // namespace
 

@@ -211,7 +211,9 @@ plexa_node *plexa_right_neighbor(const plexa_context *ctx, const plexa_node *n) 
 // in these rounds. So while the rounds run, every change of a level node's x
 // gets the next number of a move count, every computed shift keeps the count
 // it was computed at, and a shift none of whose nodes moved since is taken
-// as it is.
+// as it is. The pendulum does so where a shift is dear to compute (from the
+// node records, or in the priority phase); the rubberband marks the nodes
+// whose shifts a move changed instead (its worklist, below).
 
 namespace {
 

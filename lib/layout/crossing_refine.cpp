@@ -47,6 +47,25 @@ int shape_kind(const plexa_node *node) { return static_cast<int16_t>(node->shape
 
 int one_edge(const plexa_adjacency_edge *list) { return list && !list->next; }
 
+// Sorts a few ints in place: most runs here are a node's one to three edge
+// ends, where an insertion sort is cheaper than std::sort's set-up. Sorted
+// ints are the same whichever sort puts them in order.
+inline void sort_ints(int *a, int n) {
+  if (n > 16) {
+    std::sort(a, a + n);
+    return;
+  }
+  for (int i = 1; i < n; i++) {
+    const int x = a[i];
+    int j = i;
+    while (j > 0 && x < a[j - 1]) {
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = x;
+  }
+}
+
 int list_length(const plexa_adjacency_edge *list) {
   int n = 0;
   for (; list; list = list->next) {
@@ -248,13 +267,13 @@ int level_ends(plexa_node **a, int n, exchange_scratch &s) {
       s.ends[k++] = e->edge->start->position;
       anchored |= e->edge->anchor ? 1 : 0;
     }
-    std::sort(s.ends + s.first_pred[i], s.ends + k);
+    sort_ints(s.ends + s.first_pred[i], k - s.first_pred[i]);
     s.first_succ[i] = k;
     for (const plexa_adjacency_edge *e = a[i]->succ; e; e = e->next) {
       s.ends[k++] = e->edge->end->position;
       anchored |= e->edge->anchor ? 2 : 0;
     }
-    std::sort(s.ends + s.first_succ[i], s.ends + k);
+    sort_ints(s.ends + s.first_succ[i], k - s.first_succ[i]);
     s.anchored[i] = static_cast<unsigned char>(anchored | (a[i]->horizontal_order > 0 ? 4 : 0));
   }
   s.first_pred[n] = k;
@@ -2185,7 +2204,7 @@ struct pair_index {
       for (size_t k = lo; k < hi; k++) {
         end_pos[k] = pos[end_id[k]];
       }
-      std::sort(end_pos + lo, end_pos + hi);
+      sort_ints(end_pos + lo, static_cast<int>(hi - lo));
       flags[id] = static_cast<unsigned char>(flags[id] & ~dirty);
     }
     return end_pos + lo;

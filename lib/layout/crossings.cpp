@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -123,7 +124,7 @@ float weight_of(plexa_node *node, int from_predecessors, int crossing_weight,
 
 // plexa_compare_weight, for the sorts of the phase's own arrays, where the
 // comparison can be inlined.
-inline int by_weight(plexa_node *const *pa, plexa_node *const *pb) {
+inline int weight_order(plexa_node *const *pa, plexa_node *const *pb) {
   const plexa_node *a = *pa;
   const plexa_node *b = *pb;
   if (a->marked_2 != b->marked_2) {
@@ -137,6 +138,11 @@ inline int by_weight(plexa_node *const *pa, plexa_node *const *pb) {
   }
   return a->bary_weight > b->bary_weight ? 1 : 0;
 }
+
+// The same as a function object, so that the sorts inline it.
+constexpr auto by_weight = [](plexa_node *const *a, plexa_node *const *b) {
+  return weight_order(a, b);
+};
 
 int array_is_ordered(plexa_node *const *nodes, int n) {
   for (int i = 0; i + 1 < n; i++) {
@@ -188,7 +194,7 @@ float list_median(plexa_adjacency_edge *list, int sources, plexa_context *ctx) {
 // Comparators.
 
 int plexa_compare_weight(const void *pa, const void *pb) {
-  return by_weight(static_cast<plexa_node *const *>(pa), static_cast<plexa_node *const *>(pb));
+  return weight_order(static_cast<plexa_node *const *>(pa), static_cast<plexa_node *const *>(pb));
 }
 
 int plexa_compare_position(const void *pa, const void *pb) {
@@ -515,6 +521,69 @@ template <class T> struct grow_array {
   }
 };
 
+// Sorts pointers by address: a radix sort over the bits in which they
+// differ (the result is the one order of the addresses, as std::sort gives
+// it, for a fraction of its time on the million cells of a large graph).
+template <class T> void sort_by_address(T **items, size_t n) {
+  if (n < 2) {
+    return;
+  }
+  uintptr_t lo = UINTPTR_MAX, hi = 0;
+  for (size_t i = 0; i < n; i++) {
+    const auto v = reinterpret_cast<uintptr_t>(items[i]);
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  }
+  uintptr_t differ = 0;
+  for (size_t i = 0; i < n; i++) {
+    differ |= reinterpret_cast<uintptr_t>(items[i]) - lo;
+  }
+  // Low bits that no offset has set carry nothing.
+  int shift = 0;
+  while (shift < 63 && differ && !(differ >> shift & 1)) {
+    shift++;
+  }
+  int bits = 0;
+  while (bits < 64 && ((hi - lo) >> shift) >> bits) {
+    bits++;
+  }
+  constexpr int kDigit = 11;
+  const int passes = (bits + kDigit - 1) / kDigit;
+  T **buffer = n >= 4096 && passes <= 4 ? static_cast<T **>(malloc(sizeof(T *) * n)) : nullptr;
+  if (!buffer) {
+    std::sort(items, items + n, std::less<T *>());
+    return;
+  }
+  size_t counts[1 << kDigit];
+  T **from = items, **to = buffer;
+  for (int pass = 0; pass < passes; pass++) {
+    const int at = shift + pass * kDigit;
+    auto digit = [&](const T *p) {
+      return ((reinterpret_cast<uintptr_t>(p) - lo) >> at) & ((1u << kDigit) - 1);
+    };
+    memset(counts, 0, sizeof(counts));
+    for (size_t i = 0; i < n; i++) {
+      counts[digit(from[i])]++;
+    }
+    size_t sum = 0;
+    for (size_t &c : counts) {
+      const size_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (size_t i = 0; i < n; i++) {
+      to[counts[digit(from[i])]++] = from[i];
+    }
+    T **t = from;
+    from = to;
+    to = t;
+  }
+  if (from != items) {
+    memcpy(items, from, sizeof(T *) * n);
+  }
+  free(buffer);
+}
+
 // Step 2: the work table and the best table start from the leaders, one node
 // per near-edge group, in reverse order of the leaders list.
 //
@@ -559,7 +628,7 @@ int build_tables(plexa_context *ctx) {
     work->count = best->count = n;
     work->has_horizontal_order = best->has_horizontal_order;
   }
-  std::sort(cells.items, cells.items + cells.count, std::less<plexa_node_list *>());
+  sort_by_address(cells.items, cells.count);
   size_t next_cell = 0;
   auto take_cell = [&](plexa_node *node) {
     if (next_cell < cells.count) {
@@ -631,7 +700,7 @@ int lay_out_adjacency(plexa_context *ctx) {
     }
   }
   const size_t total = cells.count;
-  std::sort(cells.items, cells.items + total, std::less<plexa_adjacency_edge *>());
+  sort_by_address(cells.items, total);
   for (size_t j = 1; j < total; j++) {
     if (cells.items[j] == cells.items[j - 1]) {
       return 1;

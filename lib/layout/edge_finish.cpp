@@ -1292,7 +1292,9 @@ struct straighten_layout {
   plexa_edge **edges = nullptr; // by dummy: its predecessor edge and its successor edge
   int count = 0, all = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
-  int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
+  // By dummy: coord_nodes index of it, its predecessor, its successor (-1
+  // for one outside the level index).
+  int *around = nullptr;
   // Dummies by the coord_nodes index of their predecessor or successor.
   int *depend_start = nullptr, *depend = nullptr;
   int built = 0, ok = 0;
@@ -1379,8 +1381,8 @@ struct straighten_layout {
       for (int i = 0; i < n; i++) {
         if (may_be_plain(row[i])) {
           around[3 * count] = base + i;
-          around[3 * count + 1] = plexa_level_flat(ctx, row[i]->pred->edge->start);
-          around[3 * count + 2] = plexa_level_flat(ctx, row[i]->succ->edge->end);
+          around[3 * count + 1] = level_index(ctx, row[i]->pred->edge->start);
+          around[3 * count + 2] = level_index(ctx, row[i]->succ->edge->end);
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
           dummies[count++] = row[i];
@@ -1405,15 +1407,18 @@ struct straighten_layout {
       }
     }
     std::free(stops);
-    for (int k = 0; k < count; k++) {
-      depend_start[around[3 * k + 1] + 1]++;
-      depend_start[around[3 * k + 2] + 1]++;
-    }
+    // A neighbour outside the level index never moves (only plain dummies
+    // of the levels do), so no dummy depends on it.
+    for (int k = 0; k < count; k++)
+      for (int j = 1; j <= 2; j++)
+        if (around[3 * k + j] >= 0)
+          depend_start[around[3 * k + j] + 1]++;
     for (int i = 0; i < all; i++)
       depend_start[i + 1] += depend_start[i];
     for (int k = 0; k < count; k++)
       for (int j = 1; j <= 2; j++)
-        depend[depend_start[around[3 * k + j]]++] = k;
+        if (around[3 * k + j] >= 0)
+          depend[depend_start[around[3 * k + j]]++] = k;
     for (int i = all; i > 0; i--)
       depend_start[i] = depend_start[i - 1];
     depend_start[0] = 0;
@@ -1521,7 +1526,7 @@ struct straighten_layout {
       w.at = around[3 * k];
       w.right = right[w.at];
       w.left = left[w.at];
-      const int above = level_index(ctx, edges[2 * k]->start), below = level_index(ctx, edges[2 * k + 1]->end);
+      const int above = around[3 * k + 1], below = around[3 * k + 2];
       w.up = above < 0 ? -1 : dummy_of[above];
       if (w.up >= 0 && edges[2 * w.up + 1] != edges[2 * k])
         w.up = -1;
@@ -1559,7 +1564,8 @@ struct straighten_plan {
   int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
   int64_t *deviation = nullptr;          // |deviation| at the last visit, by dummy
   int *watched = nullptr;                // the obstacle looked at then (coord_nodes index, -1 none), by dummy
-  int *around = nullptr;                 // by dummy: coord_nodes index of it, its predecessor, its successor
+  // By dummy: coord_nodes index of it, its predecessor, its successor (-1 none).
+  int *around = nullptr;
   // Dummies by the coord_nodes index of their predecessor or successor.
   int *depend_start = nullptr, *depend = nullptr;
   // Dummies watching an obstacle: a doubly linked list per coord_nodes index.

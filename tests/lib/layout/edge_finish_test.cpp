@@ -260,6 +260,28 @@ TEST(DummyRuns, AStraightRunBecomesOneEdge) {
   plexa_finish_edges_free(lg.ctx);
 }
 
+// A dummy whose predecessor stands on no level (depth -1) is straightened
+// as any other: its neighbours are looked up in the level table only where
+// they stand on a level.
+TEST(Straightening, ADummyBesideANodeOutsideTheLevelsMovesOntoItsLine) {
+  level_graph lg(3);
+  plexa_node *a = lg.node(0, 20, 20), *d = lg.dummy(1), *b = lg.node(2, 20, 20);
+  plexa_edge *e = lg.edge(a, d), *f = lg.edge(d, b);
+  e->arrow_style[0] = f->arrow_style[1] = 0; // no arrowheads at the dummy
+  lg.finish();
+  place(a, 0, 0);
+  place(d, 40, 50);
+  place(b, 0, 100);
+  plexa_number_ports(0, lg.ctx);
+  ASSERT_TRUE(plexa_level_index_build(lg.ctx));
+  plexa_place_edge_ends(lg.ctx);
+  a->depth = -1;
+  EXPECT_EQ(plexa_straighten_bends(lg.ctx), 1);
+  EXPECT_EQ(d->x_loc, 10); // on the line between the two ports at x 10
+  EXPECT_EQ(e->end_x_loc, 10);
+  EXPECT_EQ(f->start_x_loc, 10);
+}
+
 TEST(DirectionCodes, NearEdgesAndSlantedRuns) {
   level_graph lg(2);
   plexa_node *a = lg.node(0, 20, 20), *b = lg.node(0, 20, 20);

@@ -943,6 +943,40 @@ void sort_items(Space &s, int *ids, int n, int place) {
     write_ids(s, ids, s.weights, n, place);
     return;
   }
+  // Several components. The level's nodes come by component, rising (the
+  // search keeps them so); then each component is a block of its own.
+  int by_component = 1;
+  for (int i = 1; i < n; i++) {
+    by_component &= s.items[i - 1].comp <= s.items[i].comp;
+  }
+  if (by_component && n >= 2) {
+    Weight *keys = s.weights;
+    int *zeros = s.zeros;
+    zeros[0] = 0;
+    for (int i = 0; i < n; i++) {
+      const float w = s.items[i].weight;
+      const unsigned key = w == 0.0f ? 0u : float_key(w);
+      keys[i] = Weight{key, s.items[i].id};
+      zeros[i + 1] = zeros[i] + (key == 0u);
+    }
+    for (int b0 = 0; b0 < n;) {
+      int b1 = b0;
+      while (b1 + 1 < n && s.items[b1 + 1].comp == s.items[b0].comp) {
+        b1++;
+      }
+      if (zeros[b1 + 1] == zeros[b0]) {
+        // No 0.0: a strict weak order within the block.
+        plexa_weight_sort::sort_keys(keys + b0, s.weight_buffer + b0, b1 - b0 + 1, s.radix);
+      } else {
+        plexa_weight_sort::sort_block_with_zeros(keys, s.weight_buffer, n, b0, b1, zeros, s.b,
+                                                 reinterpret_cast<unsigned *>(s.ints),
+                                                 reinterpret_cast<unsigned *>(s.a), s.radix);
+      }
+      b0 = b1 + 1;
+    }
+    write_ids(s, ids, keys, n, place);
+    return;
+  }
   // A lambda, so that the comparison is inlined into the sort.
   plexa_sort_array(s.items, n, s.item_buffer,
                    [](const Item *x, const Item *y) { return compare_items(x, y); });

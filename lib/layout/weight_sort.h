@@ -170,48 +170,49 @@ struct Front {
   unsigned min, max;
 };
 
-// For the part a[lo .. hi] (zeros[i]: the 0.0s among a[0 .. i)): sets
-// group[t] to the number of the 0.0 (from 1) that the key at t ends behind,
-// 0 while it is in the part's front group, and for a 0.0 its own number;
-// top[g - 1] to the greatest key behind 0.0 number g (0: none) for the part's
-// 0.0s; answers the front group. limits holds a number per 0.0 of the part.
-inline Front mark_groups(const Weight *a, int lo, int hi, const int *zeros, int *group,
-                         unsigned *top, unsigned *limits) {
-  const int z0 = zeros[lo], p = zeros[hi + 1] - z0;
-  if (p == 0) {
-    unsigned lo_key = ~0u, hi_key = 0;
-    for (int t = lo; t <= hi; t++) {
-      const unsigned k = a[t].key;
+// The groups of the keys a[l .. h] as the insertion sort leaves them: its
+// 0.0s keep their places and each run between them is one group.
+inline Front leaf_groups(const Weight *a, int l, int h, const int *zeros, int *group,
+                         unsigned *top) {
+  const int z0 = zeros[l], p = zeros[h + 1] - z0;
+  unsigned lo_key = ~0u, hi_key = 0;
+  for (int g = 0; g < p; g++) {
+    top[z0 + g] = 0;
+  }
+  for (int t = l; t <= h; t++) {
+    const unsigned k = a[t].key;
+    if (k == 0) {
+      group[t] = zeros[t] + 1;
+    } else if (zeros[t] == z0) {
+      group[t] = 0;
       lo_key = k < lo_key ? k : lo_key;
       hi_key = k > hi_key ? k : hi_key;
-      group[t] = 0;
+    } else {
+      group[t] = zeros[t];
+      unsigned &m = top[zeros[t] - 1];
+      m = k > m ? k : m;
     }
-    return Front{lo_key, hi_key};
   }
-  if (hi - lo < 8) {
-    unsigned lo_key = ~0u, hi_key = 0;
-    for (int g = 0; g < p; g++) {
-      top[z0 + g] = 0;
-    }
-    for (int t = lo; t <= hi; t++) {
-      const unsigned k = a[t].key;
-      if (k == 0) {
-        group[t] = zeros[t] + 1;
-      } else if (zeros[t] == z0) {
-        group[t] = 0;
-        lo_key = k < lo_key ? k : lo_key;
-        hi_key = k > hi_key ? k : hi_key;
-      } else {
-        group[t] = zeros[t];
-        unsigned &m = top[zeros[t] - 1];
-        m = k > m ? k : m;
-      }
-    }
-    return Front{hi_key ? lo_key : 0u, hi_key};
+  return Front{hi_key ? lo_key : 0u, hi_key};
+}
+
+// One group of the keys a[l .. h], which hold no 0.0.
+inline Front one_group(const Weight *a, int l, int h, int *group) {
+  unsigned lo_key = ~0u, hi_key = 0;
+  for (int t = l; t <= h; t++) {
+    const unsigned k = a[t].key;
+    lo_key = k < lo_key ? k : lo_key;
+    hi_key = k > hi_key ? k : hi_key;
+    group[t] = 0;
   }
-  const int mid = lo + (hi - lo) / 2;
-  const Front left = mark_groups(a, lo, mid, zeros, group, top, limits);
-  const Front right = mark_groups(a, mid + 1, hi, zeros, group, top, limits);
+  return Front{lo_key, hi_key};
+}
+
+// The merge of the sorted halves a[l .. mid] and a[mid + 1 .. h], whose
+// groups are marked, with their front groups left and right.
+inline Front merge_groups(const Weight *a, int l, int mid, int h, Front left, Front right,
+                          const int *zeros, int *group, unsigned *top, unsigned *limits) {
+  const int z0 = zeros[l];
   const int pl = zeros[mid + 1] - z0; // L's 0.0s
   if (pl == 0) {
     // L is one group, and R's front group joins it whether the merge takes
@@ -230,7 +231,7 @@ inline Front mark_groups(const Weight *a, int lo, int hi, const int *zeros, int 
   if (!weight_after(&last, &first)) {
     // The halves stay as they are: R's front group behind L's last 0.0.
     const int g = z0 + pl;
-    for (int t = mid + 1; t <= hi; t++) {
+    for (int t = mid + 1; t <= h; t++) {
       group[t] = group[t] == 0 ? g : group[t];
     }
     top[g - 1] = last.key > right.max ? last.key : right.max;
@@ -247,21 +248,21 @@ inline Front mark_groups(const Weight *a, int lo, int hi, const int *zeros, int 
     limits[i] = limit;
   }
   const unsigned front_max = left.max;
-  for (int t = mid + 1; t <= hi; t++) {
+  for (int t = mid + 1; t <= h; t++) {
     if (group[t] != 0 || a[t].key < front_max) {
       continue;
     }
     const unsigned b = a[t].key;
-    int l = 0, h = pl - 1; // first i in [0, pl - 1) with limits[i] > b, else pl - 1
-    while (l < h) {
-      const int m = l + (h - l) / 2;
+    int lo = 0, hi = pl - 1; // first i in [0, pl - 1) with limits[i] > b, else pl - 1
+    while (lo < hi) {
+      const int m = lo + (hi - lo) / 2;
       if (limits[m] > b) {
-        h = m;
+        hi = m;
       } else {
-        l = m + 1;
+        lo = m + 1;
       }
     }
-    group[t] = z0 + l + 1;
+    group[t] = z0 + lo + 1;
   }
   // Only the last group can get a key above its greatest: one below a
   // group's limit goes into a group with that limit as its greatest.
@@ -271,6 +272,105 @@ inline Front mark_groups(const Weight *a, int lo, int hi, const int *zeros, int 
   }
   const unsigned stays_min = right.min < front_max ? right.min : ~0u;
   return Front{left.max == 0 ? 0u : (left.min < stays_min ? left.min : stays_min), left.max};
+}
+
+// For the part a[lo .. hi] (zeros[i]: the 0.0s among a[0 .. i)): sets
+// group[t] to the number of the 0.0 (from 1) that the key at t ends behind,
+// 0 while it is in the part's front group, and for a 0.0 its own number;
+// top[g - 1] to the greatest key behind 0.0 number g (0: none) for the part's
+// 0.0s; answers the front group. limits holds a number per 0.0 of the part.
+inline Front mark_groups(const Weight *a, int lo, int hi, const int *zeros, int *group,
+                         unsigned *top, unsigned *limits) {
+  if (zeros[hi + 1] == zeros[lo]) {
+    return one_group(a, lo, hi, group);
+  }
+  if (hi - lo < 8) {
+    return leaf_groups(a, lo, hi, zeros, group, top);
+  }
+  const int mid = lo + (hi - lo) / 2;
+  const Front left = mark_groups(a, lo, mid, zeros, group, top, limits);
+  const Front right = mark_groups(a, mid + 1, hi, zeros, group, top, limits);
+  return merge_groups(a, lo, mid, hi, left, right, zeros, group, top, limits);
+}
+
+// The same for the keys of one block a[b0 .. b1] (b0 <= b1) inside the merge
+// sort's part a[lo .. hi] that meets it, when the keys outside the block
+// are all below or all above it (they never take part in its merges).
+inline Front mark_block_groups(const Weight *a, int lo, int hi, int b0, int b1, const int *zeros,
+                               int *group, unsigned *top, unsigned *limits) {
+  const int l = lo > b0 ? lo : b0, h = hi < b1 ? hi : b1;
+  if (l == lo && h == hi) {
+    return mark_groups(a, lo, hi, zeros, group, top, limits);
+  }
+  if (zeros[h + 1] == zeros[l]) {
+    return one_group(a, l, h, group);
+  }
+  if (hi - lo < 8) {
+    return leaf_groups(a, l, h, zeros, group, top);
+  }
+  const int mid = lo + (hi - lo) / 2;
+  if (h <= mid) {
+    return mark_block_groups(a, lo, mid, b0, b1, zeros, group, top, limits);
+  }
+  if (l > mid) {
+    return mark_block_groups(a, mid + 1, hi, b0, b1, zeros, group, top, limits);
+  }
+  const Front left = mark_block_groups(a, lo, mid, b0, b1, zeros, group, top, limits);
+  const Front right = mark_block_groups(a, mid + 1, hi, b0, b1, zeros, group, top, limits);
+  return merge_groups(a, l, mid, h, left, right, zeros, group, top, limits);
+}
+
+// Puts the marked keys a[b0 .. b1] in stable order by group, then each
+// group stably by key. Most keys are in the front group: they are moved up
+// within a, and the others (each 0.0 with the keys behind it) wait in buf,
+// their groups kept in group.
+inline void order_groups(Weight *a, Weight *buf, int b0, int b1, Front keys, const int *zeros,
+                         int *group, unsigned *limits, unsigned *counts) {
+  const int base = zeros[b0], m = zeros[b1 + 1] - base;
+  int front = b0, rest = 0;
+  for (int t = b0; t <= b1; t++) {
+    const int g = group[t];
+    if (g == 0) {
+      a[front++] = a[t];
+    } else {
+      group[b0 + rest] = g - base; // b0 + rest <= t: that entry is read already
+      buf[rest++] = a[t];
+    }
+  }
+  // The others into a[front .. b1] by group (1 .. m).
+  unsigned *ends = counts;
+  memset(ends, 0, sizeof(unsigned) * static_cast<size_t>(m + 1));
+  for (int r = 0; r < rest; r++) {
+    ends[group[b0 + r]]++;
+  }
+  unsigned sum = static_cast<unsigned>(front);
+  for (int g = 1; g <= m; g++) {
+    const unsigned c = ends[g];
+    ends[g] = sum;
+    sum += c;
+  }
+  for (int r = 0; r < rest; r++) {
+    a[ends[group[b0 + r]]++] = buf[r];
+  }
+  // ends[g] is now the end of group g; keep them out of the counters the
+  // group sorts use.
+  unsigned *group_end = limits;
+  memcpy(group_end, ends + 1, sizeof(unsigned) * static_cast<size_t>(m));
+  const int front_keys = front - b0;
+  if (front_keys >= 16) {
+    sort_keys_between(a + b0, buf + b0, front_keys, counts, keys.min, keys.max);
+  } else {
+    sort_keys(a + b0, buf + b0, front_keys, counts);
+  }
+  unsigned from = static_cast<unsigned>(front);
+  for (int g = 1; g <= m; g++) {
+    const unsigned to = group_end[g - 1];
+    // A group starts with its 0.0, the least key, which stays first.
+    if (to > from + 1) {
+      sort_keys(a + from, buf + from, static_cast<int>(to - from), counts);
+    }
+    from = to;
+  }
 }
 
 } // namespace detail
@@ -283,57 +383,27 @@ inline Front mark_groups(const Weight *a, int lo, int hi, const int *zeros, int 
 // keys.
 inline void sort_keys_with_zeros(Weight *a, Weight *buf, int n, const int *zeros, int *group,
                                  unsigned *top, unsigned *limits, unsigned *counts) {
-  const int m = zeros[n];
-  if (m == n) {
+  if (zeros[n] == n) {
     return; // all 0.0: in order
   }
   const detail::Front keys = detail::mark_groups(a, 0, n - 1, zeros, group, top, limits);
-  // Stable by group, then each group stably by key. Most keys are in the
-  // front group: they are moved up within a, and the others (each 0.0
-  // with the keys behind it) wait in buf, their groups kept in group.
-  int front = 0, rest = 0;
-  for (int t = 0; t < n; t++) {
-    const int g = group[t];
-    if (g == 0) {
-      a[front++] = a[t];
-    } else {
-      group[rest] = g; // rest <= t: that entry is read already
-      buf[rest++] = a[t];
-    }
+  detail::order_groups(a, buf, 0, n - 1, keys, zeros, group, limits, counts);
+}
+
+// The same for the keys a[b0 .. b1] of one block, in an order that compares
+// keys of different blocks by block first and has the blocks rising in a
+// (the nodes of one component each): the merge sort of a[0 .. n) never
+// moves a key out of its block, and the block takes the steps of its own
+// keys' merges (see mark_block_groups), so it is ordered as above.
+inline void sort_block_with_zeros(Weight *a, Weight *buf, int n, int b0, int b1,
+                                  const int *zeros, int *group, unsigned *top, unsigned *limits,
+                                  unsigned *counts) {
+  if (zeros[b1 + 1] - zeros[b0] == b1 - b0 + 1) {
+    return; // all 0.0: in order
   }
-  // The others into a[front .. n) by group (1 .. m).
-  unsigned *ends = counts;
-  memset(ends, 0, sizeof(unsigned) * static_cast<size_t>(m + 1));
-  for (int r = 0; r < rest; r++) {
-    ends[group[r]]++;
-  }
-  unsigned sum = static_cast<unsigned>(front);
-  for (int g = 1; g <= m; g++) {
-    const unsigned c = ends[g];
-    ends[g] = sum;
-    sum += c;
-  }
-  for (int r = 0; r < rest; r++) {
-    a[ends[group[r]]++] = buf[r];
-  }
-  // ends[g] is now the end of group g; keep them out of the counters the
-  // group sorts use.
-  unsigned *group_end = limits;
-  memcpy(group_end, ends + 1, sizeof(unsigned) * static_cast<size_t>(m));
-  if (front >= 16) {
-    sort_keys_between(a, buf, front, counts, keys.min, keys.max);
-  } else {
-    sort_keys(a, buf, front, counts);
-  }
-  unsigned from = static_cast<unsigned>(front);
-  for (int g = 1; g <= m; g++) {
-    const unsigned to = group_end[g - 1];
-    // A group starts with its 0.0, the least key, which stays first.
-    if (to > from + 1) {
-      sort_keys(a + from, buf + from, static_cast<int>(to - from), counts);
-    }
-    from = to;
-  }
+  const detail::Front keys =
+      detail::mark_block_groups(a, 0, n - 1, b0, b1, zeros, group, top, limits);
+  detail::order_groups(a, buf, b0, b1, keys, zeros, group, limits, counts);
 }
 
 } // namespace plexa_weight_sort

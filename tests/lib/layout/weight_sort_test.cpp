@@ -50,6 +50,8 @@ std::vector<Weight> make_keys(const Case &c, std::mt19937 &random) {
 }
 
 // The ids in the order of the merge sort and of sort_keys_with_zeros.
+// (With blocks: the merge sort compares the block of each key first, and
+// each block is sorted by sort_block_with_zeros.)
 void sort_both(const std::vector<Weight> &keys, std::vector<int> &expected,
                std::vector<int> &actual) {
   const int n = static_cast<int>(keys.size());
@@ -124,6 +126,61 @@ TEST(WeightSort, EveryPlaceOfFewZeros) {
                                       << ", " << z2;
         }
       }
+    }
+  }
+}
+
+// Keys in blocks (the nodes of one component each, blocks in rising order),
+// with 0.0s: each block comes out as the merge sort over the whole array
+// leaves it, also where the merge sort's parts cut a block.
+TEST(WeightSort, BlocksGiveTheMergeSortsOrder) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; round++) {
+    const int n = 2 + static_cast<int>(random() % (round < 150 ? 80 : 2000));
+    const double zero_share = (random() % 4 == 0) ? 0.3 : 0.02;
+    const unsigned values = 1 + static_cast<unsigned>(random() % (round % 3 == 0 ? 5 : 1000));
+    std::vector<int> block(static_cast<size_t>(n));
+    int b = 0;
+    for (int i = 0; i < n; i++) {
+      if (i > 0 && random() % (round % 2 == 0 ? 5u : 200u) == 0) {
+        b++;
+      }
+      block[static_cast<size_t>(i)] = b;
+    }
+    std::bernoulli_distribution zero(zero_share);
+    std::vector<Weight> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) {
+      keys[static_cast<size_t>(i)] =
+          Weight{zero(random) ? 0u : 0x80000000u | (1 + static_cast<unsigned>(random() % values)), i};
+    }
+    std::vector<Weight> merged = keys, buf(keys.size());
+    plexa_sort_detail::merge_buffered(
+        merged.data(), buf.data(), 0, n - 1, [&block](const Weight *x, const Weight *y) {
+          const int bx = block[static_cast<size_t>(x->id)], by = block[static_cast<size_t>(y->id)];
+          return bx != by ? (bx < by ? -1 : 1) : plexa_weight_sort::weight_after(x, y);
+        });
+    std::vector<int> zeros(static_cast<size_t>(n) + 1, 0);
+    for (int i = 0; i < n; i++) {
+      zeros[static_cast<size_t>(i) + 1] =
+          zeros[static_cast<size_t>(i)] + (keys[static_cast<size_t>(i)].key == 0);
+    }
+    std::vector<Weight> sorted = keys;
+    std::vector<int> group(static_cast<size_t>(n));
+    std::vector<unsigned> top(static_cast<size_t>(n)), limits(static_cast<size_t>(n)),
+        counts(2 * static_cast<size_t>(n) + 2);
+    for (int b0 = 0; b0 < n;) {
+      int b1 = b0;
+      while (b1 + 1 < n && block[static_cast<size_t>(b1) + 1] == block[static_cast<size_t>(b0)]) {
+        b1++;
+      }
+      plexa_weight_sort::sort_block_with_zeros(sorted.data(), buf.data(), n, b0, b1, zeros.data(),
+                                               group.data(), top.data(), limits.data(),
+                                               counts.data());
+      b0 = b1 + 1;
+    }
+    for (int i = 0; i < n; i++) {
+      ASSERT_EQ(merged[static_cast<size_t>(i)].id, sorted[static_cast<size_t>(i)].id)
+          << "round " << round << " n " << n << " at " << i;
     }
   }
 }

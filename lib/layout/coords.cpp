@@ -1675,6 +1675,34 @@ int apply_both(int level, int right_first, plexa_context *ctx) {
 
 enum { BLOCK_START = 1, BLOCK_GAP = 2, BLOCK_FORCED = 4, BLOCK_FLAG = 8 };
 
+// The sign rule of the blocks: a run of zeros joins the following negative
+// run and the preceding positive run. state is 0 before the first shift and
+// after zeros that follow no positive shift, 1 in a positive run, -1 in a
+// negative one; returns 1 when shift v starts a new run.
+inline int sign_rule_starts(int v, int &state) {
+  if (state == 0) {
+    if (v >= 1) {
+      state = 1;
+      return 1;
+    }
+    if (v < 0)
+      state = -1;
+    return 0;
+  }
+  if (state == 1) {
+    if (v < 0) {
+      state = -1;
+      return 1;
+    }
+    return 0;
+  }
+  if (v >= 0) {
+    state = v > 0 ? 1 : 0;
+    return 1;
+  }
+  return 0;
+}
+
 // The value of the block [from, to) of a level slice: the mean of its shifts,
 // or, when it holds flagged nodes (priority phase), the last flagged shift
 // when their sum is at most 0, else the first non-zero flagged shift.
@@ -1859,25 +1887,7 @@ int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_me
   for (int i = 0; i < n; i++) {
     const int f = base + i;
     const int v = plexa_clamp_int(flat_pendulum_shift<down>(m, f, factor, ctx));
-    // The sign rule: a run of zeros joins the following negative run and
-    // the preceding positive run.
-    int starts_here = i == 0;
-    if (state == 0) {
-      if (v >= 1) {
-        starts_here = 1;
-        state = 1;
-      } else if (v < 0) {
-        state = -1;
-      }
-    } else if (state == 1) {
-      if (v < 0) {
-        starts_here = 1;
-        state = -1;
-      }
-    } else if (v >= 0) {
-      starts_here = 1;
-      state = v > 0 ? 1 : 0;
-    }
+    const int starts_here = sign_rule_starts(v, state) | (i == 0);
     int gapped = 0;
     if (i > 0) {
       const int64_t right_edge = static_cast<int64_t>(xs[f - 1]) + ws[f - 1];
@@ -2013,29 +2023,9 @@ void form_blocks(int level, int priority, plexa_context *ctx) {
   int *shift = ctx->coord_shift + ctx->levels[level].work_a;
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;
 
-  // Sign rule: a run of zeros joins the following negative run and the
-  // preceding positive run.
   int state = 0;
   for (int i = 0; i < n; i++) {
-    const int v = shift[i];
-    int starts = 0;
-    if (state == 0) {
-      if (v >= 1) {
-        starts = 1;
-        state = 1;
-      } else if (v < 0) {
-        state = -1;
-      }
-    } else if (state == 1) {
-      if (v < 0) {
-        starts = 1;
-        state = -1;
-      }
-    } else if (v >= 0) {
-      starts = 1;
-      state = v > 0 ? 1 : 0;
-    }
-    if (starts || i == 0)
+    if (sign_rule_starts(shift[i], state) || i == 0)
       mark[i] |= BLOCK_START;
   }
   const int64_t xraster = plexa_raster_value(g->xraster);

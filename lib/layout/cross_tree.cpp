@@ -6,9 +6,21 @@
 
 #include "layout/cross_tree.h"
 
-#include <immintrin.h>
-
 #include <atomic>
+
+// The register-topped tree needs the x86 vector extensions; elsewhere every
+// count runs on the eight-way tree.
+#ifndef PLEXA_TOPPED_TREE
+#if defined(__x86_64__) || defined(__i386__)
+#define PLEXA_TOPPED_TREE 1
+#else
+#define PLEXA_TOPPED_TREE 0
+#endif
+#endif
+
+#if PLEXA_TOPPED_TREE
+#include <immintrin.h>
+#endif
 
 namespace plexa_cross_tree {
 namespace {
@@ -44,6 +56,7 @@ struct Sequence {
   }
 };
 
+#if PLEXA_TOPPED_TREE
 // Rows of ones before lane k: top[k] for the 64 counters of the top,
 // row[k] for a sixteen-way node.
 struct ToppedMasks {
@@ -157,6 +170,7 @@ int has_topped_vectors() {
   }();
   return has;
 }
+#endif
 
 } // namespace
 
@@ -164,9 +178,11 @@ int64_t count_sequence(void *memory, int width, const int *seq, int m, int64_t s
                        int64_t limit) {
   const int w = width < 1 ? 1 : width;
   const Sequence body{seq, m, start, limit};
+#if PLEXA_TOPPED_TREE
   if (m < 65536 && topped_allowed.load(std::memory_order_relaxed) && has_topped_vectors()) {
     return topped(memory, w, body);
   }
+#endif
   return run(memory, w, m, body);
 }
 

@@ -381,7 +381,7 @@ struct bend_memory {
   int *ends = nullptr;
   int used = 0, capacity = 0, ends_ok = 0;
   int all = 0, gaps = 0;
-  int *range[2] = {nullptr, nullptr}; // four by coord_nodes index
+  int *range[2] = {nullptr, nullptr}; // two by coord_nodes index (walk_code)
   int *left = nullptr;
   int64_t *right = nullptr;
   // By coord_nodes index and side: the node's own edges into the gap
@@ -410,7 +410,7 @@ struct bend_memory {
     for (int s = 0; s < 2; s++) {
       from[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
       count[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
-      range[s] = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
+      range[s] = static_cast<int *>(std::malloc(2 * n * sizeof(int)));
       has[s] = static_cast<unsigned char *>(std::malloc(n));
       changed[s] = static_cast<unsigned char *>(std::calloc(n, 1));
       passed[s] = static_cast<unsigned char *>(std::calloc(n, 1));
@@ -438,8 +438,20 @@ struct bend_memory {
   bend_memory(const bend_memory &) = delete;
   bend_memory &operator=(const bend_memory &) = delete;
 
+  // Room for `size` ends before the first is taken (the number of cells
+  // of the level nodes' lists, when known).
+  void reserve(int64_t size) {
+    if (!ok || ends || size <= 0 || size > INT_MAX)
+      return;
+    ends = static_cast<int *>(std::malloc(static_cast<size_t>(size) * sizeof(int)));
+    capacity = ends ? static_cast<int>(size) : 0;
+  }
   int add(int position) {
     if (used == capacity) {
+      if (capacity > INT_MAX / 2) {
+        ends_ok = 0;
+        return 0;
+      }
       const int grown_capacity = capacity ? 2 * capacity : 1024;
       int *grown = static_cast<int *>(std::realloc(ends, static_cast<size_t>(grown_capacity) * sizeof(int)));
       if (!grown) {
@@ -548,7 +560,7 @@ struct gap_side {
   int64_t *stamp = nullptr;   // by position: clock of the node's last change, 0 none
   int64_t *tree = nullptr;    // maxima of stamp over ranges of positions (2 * leaves)
   int64_t *visited = nullptr; // by position: clock at the node's last visit, -1 none
-  int *range = nullptr;       // by position: first and last position of the ranges of its two outermost edges
+  int *range = nullptr;       // by position: the ranges of its two outermost edges (walk_code)
   int sorted = 0;             // positions run left to right (both sides): ranges by binary search
   int *left = nullptr;        // by position: the node's x (no x changes while the rounds run)
   int64_t *right = nullptr;   // by position: its x + width
@@ -655,6 +667,42 @@ int row_sorted(plexa_node *const *row, int n, int upper, gap_side *g) {
   return sorted;
 }
 
+// A walk range of the node at position p of a row of n in one int: every
+// range walk_range gives either runs from p + 1 rightward or ends at p - 1,
+// or is one of two fixed ones, so its length and direction say it all.
+// Codes: -1 the empty range 1..0, -2 the whole row, 2 * length for p + 1 to
+// p + length, 2 * length + 1 for p - length to p - 1. A range that is none
+// of these (its node not at its own position) is kept as the whole row,
+// which holds it: a wider range only adds visits that change nothing.
+int walk_code(int p, int n, int from, int lo, int hi) {
+  if (lo == 1 && hi == 0)
+    return -1;
+  if (lo == 0 && hi == n - 1)
+    return -2;
+  if (p == from && hi - lo < INT_MAX / 2 - 1) {
+    if (lo == p + 1 && hi >= p)
+      return 2 * (hi - lo + 1);
+    if (hi == p - 1 && lo <= p)
+      return 2 * (hi - lo + 1) + 1;
+  }
+  return -2;
+}
+void walk_uncode(int code, int p, int n, int *lo, int *hi) {
+  if (code == -1) {
+    *lo = 1;
+    *hi = 0;
+  } else if (code == -2) {
+    *lo = 0;
+    *hi = n - 1;
+  } else if ((code & 1) == 0) {
+    *lo = p + 1;
+    *hi = p + code / 2;
+  } else {
+    *lo = p - code / 2;
+    *hi = p - 1;
+  }
+}
+
 // The positions of the row that the bend walk of e may look at (the walk
 // starts beside `from`, toward x2, and stops at the first node other than an
 // anchor that begins at or beyond x2); lo > hi for none. The row's sides are
@@ -708,16 +756,14 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
   const plexa_node *n = row[i];
   const plexa_edge *outer[2] = {upper ? n->succ_left : n->pred_left, upper ? n->succ_right : n->pred_right};
   for (int k = 0; k < 2; k++) {
-    int *r = g->range + 4 * i + 2 * k;
     const plexa_edge *e = outer[k];
-    if (!e) {
-      r[0] = 1;
-      r[1] = 0;
-      continue;
+    int lo = 1, hi = 0;
+    if (e) {
+      const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
+      const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
+      walk_range(g, g->count, g->sorted, n, x1, x2, &lo, &hi);
     }
-    const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
-    const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
-    walk_range(g, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
+    g->range[2 * i + k] = walk_code(i, g->count, n->position, lo, hi);
   }
 }
 
@@ -735,11 +781,17 @@ void node_ends(gap_side *g, const gap_side &o, plexa_node *const *row, int i, in
     const int inside = m->depth == other_level && m->position >= 0 && m->position < o.count;
     return store->add(inside ? m->position : -1);
   };
-  for (const plexa_edge *e : outer)
-    if (e && !add(s == 0 ? e->end : e->start))
-      return;
-  for (const plexa_adjacency_edge *c = s == 0 ? n->succ : n->pred; c; c = c->next)
+  // must_visit asks whether any of these ends changed, so an outermost edge
+  // that is in the list too is kept once.
+  int listed[2] = {0, 0};
+  for (const plexa_adjacency_edge *c = s == 0 ? n->succ : n->pred; c; c = c->next) {
+    listed[0] |= c->edge == outer[0];
+    listed[1] |= c->edge == outer[1];
     if (!add(s == 0 ? c->edge->end : c->edge->start))
+      return;
+  }
+  for (int k = 0; k < 2; k++)
+    if (outer[k] && !listed[k] && !add(s == 0 ? outer[k]->end : outer[k]->start))
       return;
   store->from[s][g->base + i] = from;
   store->count[s][g->base + i] = store->used - from;
@@ -755,9 +807,13 @@ int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int o
   // Most of these tests come after the row's last change (every node of a
   // kept gap's first round, a settling gap's last round): no stamp of its
   // ranges, nor of the other row, can be newer then.
-  const int *r = g.range + 4 * i;
-  if (g.newest_of_all() > since && (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since))
-    return 1;
+  if (g.newest_of_all() > since) {
+    int r[4];
+    walk_uncode(g.range[2 * i], i, g.count, &r[0], &r[1]);
+    walk_uncode(g.range[2 * i + 1], i, g.count, &r[2], &r[3]);
+    if (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since)
+      return 1;
+  }
   const gap_side &o = plan.side[1 - s];
   if (g.store->ends_ok) {
     const int at = g.base + i;
@@ -839,7 +895,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       gap_side &gs = plan->side[s];
       gs.store = memory;
       gs.base = base[s];
-      gs.range = memory->range[s] + 4 * static_cast<size_t>(base[s]);
+      gs.range = memory->range[s] + 2 * static_cast<size_t>(base[s]);
       gs.left = memory->left + base[s];
       gs.right = memory->right + base[s];
       gs.has = memory->has[s] + base[s];
@@ -870,8 +926,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
             continue;
           const int at = base[s] + i;
           int first = marked[i] || memory->count[s][at] < 0;
-          const int *r = gs.range + 4 * i;
-          first = first || any_in(r[0], r[1]) || any_in(r[2], r[3]);
+          if (!first) {
+            int r[4];
+            walk_uncode(gs.range[2 * i], i, gs.count, &r[0], &r[1]);
+            walk_uncode(gs.range[2 * i + 1], i, gs.count, &r[2], &r[3]);
+            first = any_in(r[0], r[1]) || any_in(r[2], r[3]);
+          }
           if (!first) {
             const int *p = memory->ends + memory->from[s][at];
             for (int k = 0; k < memory->count[s][at] && !first; k++)
@@ -1424,6 +1484,15 @@ struct straighten_layout {
     depend_start[0] = 0;
     ok = 1;
     copies = build_copies(ctx);
+    if (copies) {
+      // Moves by the copies read the rows, which hold where each dummy and
+      // its obstacles stand; the records are reached through coord_nodes.
+      std::free(dummies);
+      std::free(right);
+      std::free(left);
+      dummies = nullptr;
+      right = left = nullptr;
+    }
   }
 
   // The coord_nodes index of a level node standing at its depth and
@@ -1969,7 +2038,7 @@ struct plain_moves {
         const int k = static_cast<int>(i * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         const straighten_layout::plain_row &w = layout.rows[k];
         plexa_edge *e1 = layout.edges[2 * k], *e2 = layout.edges[2 * k + 1];
-        layout.dummies[k]->x_loc = sides.left[w.at];
+        ctx->coord_nodes[w.at]->x_loc = sides.left[w.at];
         e1->start_x_loc = w.e1[0];
         e1->bend_top_x_loc = w.e1[1];
         e1->bend_bot_x_loc = w.e1[2];
@@ -2069,7 +2138,7 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
         }
       }
       sum = plan.total;
-    } else if (plan.ok) {
+    } else if (plan.ok && (plan.dummies || plan.count == 0)) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
         // What the visits after this one read is loaded while it runs: the
         // next dummy's adjacency cells, the one after it and its edges.
@@ -2122,7 +2191,9 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
       }
       sum = plan.total;
     } else {
-      // Out of memory for the plan: the same round, walking.
+      // Out of memory for the plan (or for the row sides, where the plan
+      // kept only what the moves by the copies read): the same round,
+      // walking.
       for (int l = 1; l <= ctx->last_level; l++) {
         plexa_node **row = plexa_level_row(ctx, l);
         for (int i = 0; i < plexa_level_count(ctx, l); i++) {
@@ -2146,6 +2217,10 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
     }
     if (sum == 0 || sum >= previous) {
       plain_move.write_back();
+      // Moves by the records leave the copies behind: later calls move by
+      // the records too.
+      if (!plain && moved && plan.layout)
+        plan.layout->copies = 0;
       return moved;
     }
     previous = sum;
@@ -2690,6 +2765,10 @@ int plexa_finish_edges(plexa_context *ctx) {
     straighten_layout layout;
     if (!g->priority_phase)
       straighten_bends(ctx, nullptr, &layout);
+    // Without outermost edges missing from their lists, the bend rounds
+    // keep one end per list cell.
+    if (layout.copies)
+      memory.reserve(static_cast<int64_t>(layout.succ_at[layout.all]) + layout.pred_at[layout.all]);
     for (int round = 1; round <= 6; round++) {
       place_bends(ctx, &memory);
       for (int l = 0; l < plexa_level_total(ctx); l++)

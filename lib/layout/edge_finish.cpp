@@ -336,6 +336,25 @@ void row_extents(plexa_context *ctx, int level, int64_t *top, int64_t *bottom, i
   }
 }
 
+// Bit arrays: a bit per coord_nodes index.
+inline int bit_of(const uint64_t *bits, size_t i) { return static_cast<int>((bits[i >> 6] >> (i & 63)) & 1); }
+inline void bit_set(uint64_t *bits, size_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
+inline void bit_put(uint64_t *bits, size_t i, int on) {
+  const uint64_t mask = uint64_t{1} << (i & 63);
+  bits[i >> 6] = on ? bits[i >> 6] | mask : bits[i >> 6] & ~mask;
+}
+// Clears bits from to from + n - 1.
+void bits_clear(uint64_t *bits, size_t from, size_t n) {
+  size_t i = from;
+  const size_t end = from + n;
+  for (; i < end && (i & 63) != 0; i++)
+    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
+  for (; i + 64 <= end; i += 64)
+    bits[i >> 6] = 0;
+  for (; i < end; i++)
+    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
+}
+
 // Whether the bend and straightening rounds of this thread's layouts keep
 // track of what changed (plexa_edge_finish_track_changes).
 thread_local int track_changes = 1;
@@ -387,7 +406,7 @@ struct bend_memory {
   // By coord_nodes index and side: the node's own edges into the gap
   // changed (changed), or the points other edges' slanted pieces must clear
   // at it (passed).
-  unsigned char *has[2] = {nullptr, nullptr}, *changed[2] = {nullptr, nullptr}, *passed[2] = {nullptr, nullptr};
+  uint64_t *has[2] = {nullptr, nullptr}, *changed[2] = {nullptr, nullptr}, *passed[2] = {nullptr, nullptr}; // bits
   struct gap {
     int valid = 0, box_bottom = 0, box_next_top = 0, sorted[2] = {0, 0};
   };
@@ -411,9 +430,10 @@ struct bend_memory {
       from[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
       count[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
       range[s] = static_cast<int *>(std::malloc(2 * n * sizeof(int)));
-      has[s] = static_cast<unsigned char *>(std::malloc(n));
-      changed[s] = static_cast<unsigned char *>(std::calloc(n, 1));
-      passed[s] = static_cast<unsigned char *>(std::calloc(n, 1));
+      const size_t words = (n + 63) / 64;
+      has[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
+      changed[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
+      passed[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
       if (!from[s] || !count[s] || !range[s] || !has[s] || !changed[s] || !passed[s])
         return;
       for (size_t i = 0; i < n; i++)
@@ -491,9 +511,9 @@ struct bend_memory {
       return;
     const int a = index_of(e->start), b = index_of(e->end);
     if (a >= 0)
-      changed[0][a] = 1;
+      bit_set(changed[0], static_cast<size_t>(a));
     if (b >= 0)
-      changed[1][b] = 1;
+      bit_set(changed[1], static_cast<size_t>(b));
   }
   // What a slanted piece passing v must clear besides v's box (which the
   // kink removal does not move): the bend of its outermost edge on each
@@ -526,7 +546,7 @@ struct bend_memory {
       return;
     const int i = index_of(v);
     if (i >= 0)
-      passed[s][i] = 1;
+      bit_set(passed[s], static_cast<size_t>(i));
   }
   // A plain dummy of the level, at coord_nodes index `at`, moved sideways
   // (or its edges' inner ends changed): its box now runs from x to
@@ -542,7 +562,8 @@ struct bend_memory {
       return;
     edge_changed(e1);
     edge_changed(e2);
-    passed[0][at] = passed[1][at] = 1;
+    bit_set(passed[0], static_cast<size_t>(at));
+    bit_set(passed[1], static_cast<size_t>(at));
     left[at] = x;
     right[at] = right_side;
     const int first = ctx->levels[level].work_a, last = first + plexa_level_count(ctx, level) - 1;
@@ -564,7 +585,8 @@ struct gap_side {
   int sorted = 0;             // positions run left to right (both sides): ranges by binary search
   int *left = nullptr;        // by position: the node's x (no x changes while the rounds run)
   int64_t *right = nullptr;   // by position: its x + width
-  unsigned char *has = nullptr; // by position: the node has edges into the gap (successors above, predecessors below)
+  uint64_t *has = nullptr; // bits by coord_nodes index (from base on): the node has edges into the gap
+                           // (successors above, predecessors below)
   // The other ends of the nodes' edges, from their first visit: the row's
   // nodes are those of `store` from coord_nodes index `base` on.
   bend_memory *store = nullptr;
@@ -658,7 +680,7 @@ int row_sorted(plexa_node *const *row, int n, int upper, gap_side *g) {
   int sorted = 1;
   for (int i = 0; i < n; i++) {
     prefetch_node(row, i + row_ahead, n);
-    g->has[i] = (upper ? row[i]->succ : row[i]->pred) != nullptr;
+    bit_put(g->has, static_cast<size_t>(g->base + i), (upper ? row[i]->succ : row[i]->pred) != nullptr);
     g->left[i] = row[i]->x_loc;
     g->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
     if (i > 0 && (g->left[i] < g->left[i - 1] || g->right[i] < g->right[i - 1]))
@@ -898,7 +920,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       gs.range = memory->range[s] + 2 * static_cast<size_t>(base[s]);
       gs.left = memory->left + base[s];
       gs.right = memory->right + base[s];
-      gs.has = memory->has[s] + base[s];
+      gs.has = memory->has[s];
     }
     if (kept->valid && (kept->box_bottom != box_bottom || kept->box_next_top != box_next_top || !memory->ends_ok))
       kept->valid = 0;
@@ -910,10 +932,11 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       for (int s = 0; s < 2; s++) {
         gap_side &gs = plan->side[s];
         gs.sorted = kept->sorted[s];
-        const unsigned char *marked = memory->changed[s] + base[s], *passed = memory->passed[s] + base[s];
+        const uint64_t *marked = memory->changed[s], *passed = memory->passed[s];
+        const size_t b = static_cast<size_t>(base[s]);
         gs.changed_before[0] = 0;
         for (int i = 0; i < gs.count; i++)
-          gs.changed_before[i + 1] = gs.changed_before[i] + passed[i];
+          gs.changed_before[i + 1] = gs.changed_before[i] + bit_of(passed, b + i);
         // A range, with the position just beyond each end (a node moved
         // sideways there may lengthen it).
         auto any_in = [&](int lo, int hi) {
@@ -922,10 +945,10 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           return lo <= hi && gs.changed_before[hi + 1] > gs.changed_before[lo];
         };
         for (int i = 0; i < gs.count; i++) {
-          if (!gs.has[i])
+          if (!bit_of(gs.has, b + i))
             continue;
           const int at = base[s] + i;
-          int first = marked[i] || memory->count[s][at] < 0;
+          int first = bit_of(marked, b + i) || memory->count[s][at] < 0;
           if (!first) {
             int r[4];
             walk_uncode(gs.range[2 * i], i, gs.count, &r[0], &r[1]);
@@ -945,8 +968,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       plan->side[1].sorted = row_sorted(lower, nl, 0, &plan->side[1]);
     }
     for (int s = 0; s < 2; s++) {
-      std::fill_n(memory->changed[s] + base[s], plan->side[s].count, static_cast<unsigned char>(0));
-      std::fill_n(memory->passed[s] + base[s], plan->side[s].count, static_cast<unsigned char>(0));
+      bits_clear(memory->changed[s], static_cast<size_t>(base[s]), static_cast<size_t>(plan->side[s].count));
+      bits_clear(memory->passed[s], static_cast<size_t>(base[s]), static_cast<size_t>(plan->side[s].count));
     }
     kept->valid = 0;
   }
@@ -959,7 +982,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       if (sweep)
         prefetch_row(upper, i, nu, 1);
       if (plan) {
-        if (!plan->side[0].has[i] || !must_visit(*plan, 0, upper, i, l + 1))
+        if (!bit_of(plan->side[0].has, static_cast<size_t>(plan->side[0].base + i)) ||
+            !must_visit(*plan, 0, upper, i, l + 1))
           continue;
         if (plan->side[0].visited[i] < 0) {
           node_ranges(&plan->side[0], upper, i, 1);
@@ -1024,7 +1048,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       if (sweep)
         prefetch_row(lower, i, nl, 0);
       if (plan) {
-        if (!plan->side[1].has[i] || !must_visit(*plan, 1, lower, i, l))
+        if (!bit_of(plan->side[1].has, static_cast<size_t>(plan->side[1].base + i)) ||
+            !must_visit(*plan, 1, lower, i, l))
           continue;
         if (plan->side[1].visited[i] < 0) {
           node_ranges(&plan->side[1], lower, i, 0);
@@ -1486,12 +1511,17 @@ struct straighten_layout {
     copies = build_copies(ctx);
     if (copies) {
       // Moves by the copies read the rows, which hold where each dummy and
-      // its obstacles stand; the records are reached through coord_nodes.
+      // its obstacles stand and the dummies beside it (the dummies whose
+      // predecessor or successor a dummy is: the lists hold every edge at
+      // both its ends); the records are reached through coord_nodes.
       std::free(dummies);
       std::free(right);
       std::free(left);
+      std::free(depend_start);
+      std::free(depend);
       dummies = nullptr;
       right = left = nullptr;
+      depend_start = depend = nullptr;
     }
   }
 
@@ -1786,6 +1816,16 @@ struct straighten_plan {
     }
   }
 
+  // Dummy k, moving by the copies, moved: the same by its row.
+  void moved_plain(int k, const straighten_layout::plain_row &w) {
+    mark(k);
+    if (w.up >= 0)
+      mark(w.up);
+    if (w.down >= 0)
+      mark(w.down);
+    for (int j = watch_head[w.at]; j >= 0; j = watch_next[j])
+      mark(j);
+  }
   // Dummy k moved: every dummy that depends on its place is visited again.
   void moved(int k) {
     const int p = around[3 * k];
@@ -2131,7 +2171,7 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
                                    plan.layout->edges[2 * k + 1], sides.sides.left[w.at], sides.sides.right[w.at]);
         }
         if (done) {
-          plan.moved(k);
+          plan.moved_plain(k, w);
           moved = 1;
         } else {
           plan.mark(k); // not quiet: what kept it may change elsewhere

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "gdl/node_size.h"
@@ -101,6 +102,11 @@ struct divisions {
   // takes the dividend itself, below).
   uint64_t *inverse = nullptr;
   int limit = 0;
+  // -2^32 < a < 2^32, in one comparison.
+  static int in_span(int64_t a) {
+    constexpr uint64_t span = uint64_t{1} << 32;
+    return static_cast<uint64_t>(a) + (span - 1) < 2 * span - 1;
+  }
   void fill() {
     inverse[0] = inverse[1] = 0;
     for (int d = 2; d < limit; d++)
@@ -110,10 +116,9 @@ struct divisions {
   // branches on the divisor or the signs, which follow the data (most
   // divisors of the pendulum are 1, the rest small).
   int64_t operator()(int64_t a, int64_t b) const {
-    constexpr int64_t span = int64_t{1} << 32;
     const uint64_t b_sign = static_cast<uint64_t>(b >> 63); // all ones when b < 0
     const uint64_t d = (static_cast<uint64_t>(b) ^ b_sign) - b_sign;
-    if (d < static_cast<uint64_t>(limit) && a > -span && a < span) {
+    if ((d < static_cast<uint64_t>(limit)) & in_span(a)) {
       const uint64_t a_sign = static_cast<uint64_t>(a >> 63);
       const uint64_t magnitude = (static_cast<uint64_t>(a) ^ a_sign) - a_sign;
       const uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(magnitude) * inverse[d]) >> 64) +
@@ -123,7 +128,26 @@ struct divisions {
     }
     return quotient(a, b);
   }
+  // a / d for d >= 1 (the pendulum's weights, lengths and counts): the same
+  // without the divisor's sign.
+  int64_t positive(int64_t a, int64_t d) const {
+    if ((static_cast<uint64_t>(d) < static_cast<uint64_t>(limit)) & in_span(a)) {
+      const uint64_t sign = static_cast<uint64_t>(a >> 63);
+      const uint64_t magnitude = (static_cast<uint64_t>(a) ^ sign) - sign;
+      const uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(magnitude) * inverse[d]) >> 64) +
+                         (magnitude & (uint64_t{0} - (d == 1)));
+      return static_cast<int64_t>((q ^ sign) - sign);
+    }
+    return quotient(a, d);
+  }
 };
+
+// c ? a : b without a branch (for choices that follow the data).
+template <typename T> inline T choose(int c, T a, T b) {
+  using U = std::make_unsigned_t<T>;
+  const U mask = U{0} - static_cast<U>(c != 0);
+  return static_cast<T>((static_cast<U>(a) & mask) | (static_cast<U>(b) & ~mask));
+}
 
 // (Weight 1, a single edge of priority 1 at factor 1, without a division.)
 int64_t mean(int64_t value, int64_t weight) { return weight == 1 ? value : weight == 0 ? 0 : quotient(value, weight); }
@@ -1951,7 +1975,7 @@ int flat_pendulum_level(int level, int right_first, int repeat, plexa_context *c
       int64_t value = ends_sum[i] - static_cast<int64_t>(ends_count[i]) * xs[f], weight = ends_count[i];
       if (m->node_kind[f] & shift_memory::K_NEAR)
         flat_near_terms(m, ctx->coord_nodes[f], f, ctx, &value, &weight);
-      v = plexa_clamp_int(weight == 0 ? 0 : divide(value, weight));
+      v = plexa_clamp_int(weight == 0 ? 0 : divide.positive(value, weight));
     } else {
       v = plexa_clamp_int(flat_pendulum_shift<down>(m, f, factor, ctx));
     }
@@ -1969,7 +1993,7 @@ int flat_pendulum_level(int level, int right_first, int repeat, plexa_context *c
     sums[i + 1] = sums[i] + v;
   }
   starts[count] = n;
-  auto value_of = [&](int from, int to) { return divide(sums[to] - sums[from], to - from); };
+  auto value_of = [&](int from, int to) { return divide.positive(sums[to] - sums[from], to - from); };
   // Merging. A pass over the blocks joins a block to the run left of it when
   // no gap starts it and its value is at most the run's (the mean of the
   // run's block values); a run of several blocks becomes one block, valued
@@ -1990,12 +2014,46 @@ int flat_pendulum_level(int level, int right_first, int repeat, plexa_context *c
     val[b] = value_of(starts[b], starts[b + 1]);
   }
   prev[count] = count - 1;
-  // The blocks the previous pass made, left to right (the first pass: all,
-  // so its walk from the first block never stops).
-  int *todo = kept, todo_count = 1;
+  // The first pass walks every block, left to right, and decides once per
+  // block whether it joins the run and whether a run ends: both follow the
+  // data, so they are taken without branches (a run that does not end keeps
+  // its value and its link, a block that does not join starts a run).
+  int *todo = kept, todo_count = 0;
   int *made = m->block_todo;
-  todo[0] = 0;
-  for (int pass = 1;; pass++) {
+  int first_merged = 0;
+  {
+    // A block joins when its value r is at most the run's, sum / blocks
+    // truncated toward zero: r * blocks <= sum for sum >= 0, and
+    // r * blocks <= sum + blocks - 1 for sum < 0 (block values are ints, so
+    // the products fit).
+    int run = 0, made_count = 0;
+    int64_t sum = val[0], blocks = 1;
+    for (int b = 1; b < count; b++) {
+      const int64_t r = val[b];
+      const int join = !gap[starts[b]] & (r * blocks <= sum + ((blocks - 1) & (sum >> 63)));
+      const int ends = !join & (blocks > 1);
+      const int64_t closed = value_of(starts[run], starts[b]);
+      val[run] = choose(ends, closed, val[run]);
+      stamp[run] |= ends;
+      made[made_count] = run;
+      made_count += ends;
+      next[run] = choose(join, b + 1, next[run]);
+      prev[b + 1] = choose(join, run, prev[b + 1]);
+      first_merged |= join;
+      sum = choose(join, sum + r, r);
+      blocks = choose(join, blocks + 1, int64_t{1});
+      run = choose(join, run, b);
+    }
+    if (blocks > 1) {
+      val[run] = value_of(starts[run], starts[count]);
+      stamp[run] = 1;
+      made[made_count++] = run;
+    }
+    std::swap(todo, made);
+    todo_count = made_count;
+  }
+  // The later passes walk from each block the pass before made (todo).
+  for (int pass = 2; first_merged; pass++) {
     int merged = 0, made_count = 0, t = 0, last = -1;
     int b = -1, run = -1;
     int64_t sum = 0, blocks = 0, value = 0;
@@ -2027,7 +2085,7 @@ int flat_pendulum_level(int level, int right_first, int repeat, plexa_context *c
       if (from > 0 && !gap[from] && r <= value) {
         sum += r;
         blocks++;
-        value = divide(sum, blocks);
+        value = divide.positive(sum, blocks);
         next[run] = after;
         prev[after] = run;
         merged = joined = 1;
@@ -2297,15 +2355,17 @@ void plexa_balance_chain_ends(int level, plexa_context *ctx) {
 namespace {
 
 // A node's deviation term from the cells (m->fast): f its coord_nodes index.
-int64_t flat_node_deviation(const shift_memory *m, int f, const plexa_context *ctx) {
+[[gnu::always_inline]] inline int64_t flat_node_deviation(const shift_memory *m, int f, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t down = 0, up = 0, near = 0;
-  const int64_t x = m->x_of(f);
-  for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
-    down += m->cell_w[i] * (m->x_of(m->around[i]) - x + m->cell_c[i]);
-  for (int i = m->first[f]; i < m->succ_from[f]; i++)
-    up += m->cell_w[i] * (x - m->x_of(m->around[i]) + m->cell_c[i]);
-  if (m->near_from[f] < m->first[f + 1])
+  const int *xs = m->xs, *around = m->around, *cell_w = m->cell_w, *cell_c = m->cell_c;
+  const int64_t x = xs[f];
+  const int in_from = m->first[f], out_from = m->succ_from[f], out_to = m->near_from[f];
+  for (int i = out_from; i < out_to; i++)
+    down += cell_w[i] * (xs[around[i]] - x + cell_c[i]);
+  for (int i = in_from; i < out_from; i++)
+    up += cell_w[i] * (x - xs[around[i]] + cell_c[i]);
+  if (out_to < m->first[f + 1])
     flat_near_neighbours(m, ctx->coord_nodes[f], f,
                          [&](int other, const plexa_edge *e) { near += e->priority * flat_near_dx(m, f, other, ctx); });
   const int64_t d = g->downfactor * down - g->upfactor * up + g->nearfactor * near;
@@ -2421,7 +2481,7 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term, FlatTerm flat_t
 }
 
 // A node's port deviation term from the cells (m->fast).
-int64_t flat_port_term(const shift_memory *m, int f) {
+[[gnu::always_inline]] inline int64_t flat_port_term(const shift_memory *m, int f) {
   const int64_t x = m->x_of(f);
   int64_t d = 0;
   for (int i = m->succ_from[f]; i < m->near_from[f]; i++)

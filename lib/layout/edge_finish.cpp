@@ -392,6 +392,14 @@ struct bend_memory {
     int valid = 0, box_bottom = 0, box_next_top = 0, sorted[2] = {0, 0};
   };
   gap *gap_of = nullptr; // by upper level
+  // Every change of a height of an edge point (bend rounds, detour dummies,
+  // kinks) counts one; between the calls of the phase only these move
+  // heights, the straightening moves xs only. A level whose kink pass found
+  // no dummy whose heights ask for a move keeps the count it saw
+  // (kinks_quiet, else -1): while the count stays, its next pass would find
+  // none again, and is left out.
+  int64_t height_changes = 0;
+  int64_t *kinks_quiet = nullptr; // by level
   int ok = 0;
   const plexa_context *ctx = nullptr;
 
@@ -405,8 +413,10 @@ struct bend_memory {
     left = static_cast<int *>(std::malloc(n * sizeof(int)));
     right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
     gap_of = static_cast<gap *>(std::calloc(static_cast<size_t>(gaps), sizeof(gap)));
-    if (!left || !right || !gap_of)
+    kinks_quiet = static_cast<int64_t *>(std::malloc(static_cast<size_t>(gaps) * sizeof(int64_t)));
+    if (!left || !right || !gap_of || !kinks_quiet)
       return;
+    std::fill_n(kinks_quiet, gaps, int64_t{-1});
     for (int s = 0; s < 2; s++) {
       from[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
       count[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
@@ -434,6 +444,7 @@ struct bend_memory {
     std::free(left);
     std::free(right);
     std::free(gap_of);
+    std::free(kinks_quiet);
   }
   bend_memory(const bend_memory &) = delete;
   bend_memory &operator=(const bend_memory &) = delete;
@@ -676,28 +687,13 @@ void walk_range(const gap_side *g, int n, int sorted, const plexa_node *from, in
     // The first position after p whose node begins at or beyond x2 (left
     // sides grow with the position); every node beyond it ends the walk
     // too, or is an anchor, which the walk passes without looking at it.
-    int a = p + 1, b = n;
-    while (a < b) {
-      const int mid = a + (b - a) / 2;
-      if (g->left[mid] >= x2)
-        b = mid;
-      else
-        a = mid + 1;
-    }
     *lo = p + 1;
-    *hi = a - 1;
+    *hi = plexa_first_up(p + 1, n, [&](int i) { return g->left[i] >= x2; }) - 1;
   } else {
     // Walking left: the last position before p whose node ends at or
-    // before x2 (right sides grow with the position).
-    int a = 0, b = p; // first position in [0, p) whose right side lies beyond x2
-    while (a < b) {
-      const int mid = a + (b - a) / 2;
-      if (g->right[mid] > x2)
-        b = mid;
-      else
-        a = mid + 1;
-    }
-    *lo = a;
+    // before x2 (right sides grow with the position): the first position
+    // in [0, p) whose right side lies beyond x2.
+    *lo = plexa_first_down(0, p, [&](int i) { return g->right[i] > x2; });
     *hi = p - 1;
   }
 }
@@ -795,6 +791,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   row_extents(ctx, l, &top, &bottom, &box_top_unused, &box_bottom);
   bend_memory *memory = index->ends && index->ends->ok ? index->ends : nullptr;
   if (plexa_level_count(ctx, l) > 0 && place_detour_dummies(ctx, l, top, bottom)) {
+    if (index->ends)
+      index->ends->height_changes++;
     if (memory) {
       // The level's nodes are in this gap and the one above it.
       memory->forget(l);
@@ -823,6 +821,23 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       plexa_bend_index_build(s == 0 ? &index->upper : &index->lower, s == 0 ? l : l + 1, s == 0, ctx);
       indexed[s] = 1;
     }
+  };
+  // A bounded limit answers as the walk over the edge's range does (the
+  // index gives the walk's answer). Until a level has walked about as many
+  // nodes as its index would take in, its limits are walked: a kept gap
+  // asks few of them, and builds no index then.
+  int64_t walk_budget[2] = {nu, nl};
+  auto limit_beyond = [&](int s, const plexa_edge *e, const int *range, int bound) {
+    if (!indexed[s] && range) {
+      const int64_t cost = std::max(range[1] - range[0], 0) + 2;
+      if (walk_budget[s] >= cost) {
+        walk_budget[s] -= cost;
+        const int walked = plexa_bend_walk(e, s == 0, ctx);
+        return s == 0 ? std::max(walked, bound) : std::min(walked, bound);
+      }
+    }
+    need_index(s);
+    return plexa_bend_index_query_beyond(s == 0 ? &index->upper : &index->lower, e, bound, ctx);
   };
   gap_plan *plan = memory && index->plan && index->plan->ok && index->plan->width >= std::max(nu, nl)
                        ? index->plan
@@ -924,10 +939,10 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           }
         }
         if (any)
-          for (const plexa_edge *e : outer)
-            if (e) {
-              need_index(0);
-              const int y = plexa_bend_index_query_beyond(&index->upper, e, std::max(bound, y_top), ctx);
+          for (int k = 0; k < 2; k++)
+            if (const plexa_edge *e = outer[k]) {
+              const int *range = plan ? plan->side[0].range + 4 * i + 2 * k : nullptr;
+              const int y = limit_beyond(0, e, range, std::max(bound, y_top));
               if (y > y_top)
                 y_top = y;
             }
@@ -952,7 +967,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         }
       }
       if (lowered) {
-        plexa_bend_index_update(&index->upper, n, ctx);
+        if (indexed[0])
+          plexa_bend_index_update(&index->upper, n, ctx);
         changed = 1;
         if (plan)
           plan->side[0].touch(i, ++plan->clock);
@@ -988,10 +1004,10 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           }
         }
         if (any)
-          for (const plexa_edge *e : outer)
-            if (e) {
-              need_index(1);
-              const int y = plexa_bend_index_query_beyond(&index->lower, e, std::min(bound, y_bot), ctx);
+          for (int k = 0; k < 2; k++)
+            if (const plexa_edge *e = outer[k]) {
+              const int *range = plan ? plan->side[1].range + 4 * i + 2 * k : nullptr;
+              const int y = limit_beyond(1, e, range, std::min(bound, y_bot));
               if (y < y_bot)
                 y_bot = y;
             }
@@ -1016,7 +1032,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         }
       }
       if (raised) {
-        plexa_bend_index_update(&index->lower, n, ctx);
+        if (indexed[1])
+          plexa_bend_index_update(&index->lower, n, ctx);
         changed = 1;
         if (plan)
           plan->side[1].touch(i, ++plan->clock);
@@ -1054,6 +1071,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           moved = 1;
         }
   }
+  if (moved && index->ends)
+    index->ends->height_changes++;
   return moved;
 }
 
@@ -1142,9 +1161,34 @@ int plexa_segment_blocked(const plexa_node *from, int x1, int y1, int y2, int x2
 namespace {
 
 void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
+  int64_t *quiet_at =
+      memory && memory->ok && level >= 0 && level < memory->gaps ? &memory->kinks_quiet[level] : nullptr;
+  if (quiet_at && *quiet_at == memory->height_changes)
+    return;
+  int quiet = 1;
   const int spline = ctx->top_graph->draw_as_spline != 0;
   plexa_node **row = plexa_level_row(ctx, level);
-  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+  const int count = plexa_level_count(ctx, level);
+  for (int i = 0; i < count; i++) {
+    // The records, their edge cells and the edges are asked for ahead.
+    if (i + 16 < count) {
+      __builtin_prefetch(&row[i + 16]->pred);
+      __builtin_prefetch(&row[i + 16]->succ);
+    }
+    if (i + 8 < count) {
+      const plexa_node *v = row[i + 8];
+      if (v->pred)
+        __builtin_prefetch(v->pred);
+      if (v->succ)
+        __builtin_prefetch(v->succ);
+    }
+    if (i + 4 < count) {
+      const plexa_node *v = row[i + 4];
+      if (v->pred)
+        __builtin_prefetch(v->pred->edge);
+      if (v->succ)
+        __builtin_prefetch(v->succ->edge);
+    }
     plexa_node *n = row[i];
     if (!n->dummy_node || n->anchor_dummy || !n->pred || n->pred->next || !n->succ || n->succ->next)
       continue;
@@ -1171,6 +1215,7 @@ void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
     };
     if (e1->end_y_loc == e1->bend_bot_y_loc && e2->bend_top_y_loc > e2->start_y_loc &&
         e1->bend_top_y_loc < e2->bend_top_y_loc) {
+      quiet = 0;
       const int x1 = e1->bend_top_x_loc, y1 = e1->bend_top_y_loc;
       const int x2 = e2->start_x_loc, y2 = e2->bend_top_y_loc;
       int blocked = 0;
@@ -1184,9 +1229,12 @@ void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
         keep();
         e1->end_y_loc = e1->bend_bot_y_loc = e2->start_y_loc = y2;
         note();
+        if (memory)
+          memory->height_changes++;
       }
     } else if (e2->start_y_loc == e2->bend_top_y_loc && e1->bend_bot_y_loc < e1->end_y_loc &&
                e2->bend_bot_y_loc > e1->bend_bot_y_loc) {
+      quiet = 0;
       const int x1 = e2->bend_bot_x_loc, y1 = e2->bend_bot_y_loc;
       const int x2 = e2->start_x_loc, y2 = e1->bend_bot_y_loc;
       int blocked = 0;
@@ -1200,9 +1248,13 @@ void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
         keep();
         e1->end_y_loc = e2->start_y_loc = e2->bend_top_y_loc = y2;
         note();
+        if (memory)
+          memory->height_changes++;
       }
     }
   }
+  if (quiet_at)
+    *quiet_at = quiet ? memory->height_changes : -1;
 }
 
 } // namespace

@@ -280,13 +280,26 @@ void prefetch_row(plexa_node *const *row, int i, int n, int upper) {
   prefetch_edges(row, i + row_ahead / 2, n, upper);
 }
 
+// A dummy that two edges leave, or two edges enter, and nothing else: the
+// meeting point of a detour.
+int is_detour_dummy(const plexa_node *d) {
+  if (!d->dummy_node || d->anchor_dummy)
+    return 0;
+  const plexa_adjacency_edge *out = d->succ, *in = d->pred;
+  return (!in && out && out->next && !out->next->next) || (!out && in && in->next && !in->next->next);
+}
+
 // Detour dummies of a level: the meeting point of two edges that leave (or
 // enter) the dummy goes to the level's bottom (or top). 1 when a y changed.
-int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom) {
+// at (or NULL): the positions of the level's detour dummies in row order,
+// count of them, where the caller keeps them.
+int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom, const int *at = nullptr,
+                         int count = 0) {
   plexa_node **row = plexa_level_row(ctx, level);
   int changed = 0;
-  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
-    plexa_node *d = row[i];
+  const int n = at ? count : plexa_level_count(ctx, level);
+  for (int k = 0; k < n; k++) {
+    plexa_node *d = row[at ? at[k] : k];
     if (!d->dummy_node || d->anchor_dummy)
       continue;
     const plexa_adjacency_edge *out = d->succ, *in = d->pred;
@@ -400,6 +413,18 @@ struct bend_memory {
   // none again, and is left out.
   int64_t height_changes = 0;
   int64_t *kinks_quiet = nullptr; // by level
+  // By level: the extents of row_extents as last taken (node heights and
+  // ys do not change between the calls but by the detour dummies, which
+  // drop a level's extents when they move), and the positions of the
+  // level's detour dummies (in `detours`, from detour_from; -1 not taken).
+  struct extent {
+    int64_t top, bottom;
+    int box_top, box_bottom, valid;
+  };
+  extent *extents = nullptr;
+  int *detour_from = nullptr, *detour_count = nullptr;
+  int *detours = nullptr;
+  int detours_used = 0, detours_capacity = 0;
   int ok = 0;
   const plexa_context *ctx = nullptr;
 
@@ -414,9 +439,13 @@ struct bend_memory {
     right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
     gap_of = static_cast<gap *>(std::calloc(static_cast<size_t>(gaps), sizeof(gap)));
     kinks_quiet = static_cast<int64_t *>(std::malloc(static_cast<size_t>(gaps) * sizeof(int64_t)));
-    if (!left || !right || !gap_of || !kinks_quiet)
+    extents = static_cast<extent *>(std::calloc(static_cast<size_t>(gaps), sizeof(extent)));
+    detour_from = static_cast<int *>(std::malloc(static_cast<size_t>(gaps) * sizeof(int)));
+    detour_count = static_cast<int *>(std::malloc(static_cast<size_t>(gaps) * sizeof(int)));
+    if (!left || !right || !gap_of || !kinks_quiet || !extents || !detour_from || !detour_count)
       return;
     std::fill_n(kinks_quiet, gaps, int64_t{-1});
+    std::fill_n(detour_from, gaps, -1);
     for (int s = 0; s < 2; s++) {
       from[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
       count[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
@@ -445,6 +474,49 @@ struct bend_memory {
     std::free(right);
     std::free(gap_of);
     std::free(kinks_quiet);
+    std::free(extents);
+    std::free(detour_from);
+    std::free(detour_count);
+    std::free(detours);
+  }
+  // The extents of a level, kept from the last time they were taken.
+  void extents_of(plexa_context *c, int level, int64_t *top, int64_t *bottom, int *box_top, int *box_bottom) {
+    extent &x = extents[level];
+    if (!x.valid) {
+      row_extents(c, level, &x.top, &x.bottom, &x.box_top, &x.box_bottom);
+      x.valid = 1;
+    }
+    *top = x.top;
+    *bottom = x.bottom;
+    *box_top = x.box_top;
+    *box_bottom = x.box_bottom;
+  }
+  // The positions of the level's detour dummies, taken at the first call;
+  // NULL when they could not be kept.
+  const int *detours_of(const plexa_context *c, int level, int *n) {
+    if (detour_from[level] < 0) {
+      plexa_node **row = plexa_level_row(c, level);
+      const int from = detours_used;
+      for (int i = 0; i < plexa_level_count(c, level); i++) {
+        if (!is_detour_dummy(row[i]))
+          continue;
+        if (detours_used == detours_capacity) {
+          const int grown_capacity = detours_capacity ? 2 * detours_capacity : 256;
+          int *grown = static_cast<int *>(std::realloc(detours, static_cast<size_t>(grown_capacity) * sizeof(int)));
+          if (!grown) {
+            detours_used = from;
+            return nullptr;
+          }
+          detours = grown;
+          detours_capacity = grown_capacity;
+        }
+        detours[detours_used++] = i;
+      }
+      detour_from[level] = from;
+      detour_count[level] = detours_used - from;
+    }
+    *n = detour_count[level];
+    return detours + detour_from[level];
   }
   bend_memory(const bend_memory &) = delete;
   bend_memory &operator=(const bend_memory &) = delete;
@@ -788,25 +860,30 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   // rounds would lower an upper bend past the next level (or past its edge's
   // lower bend) and on to the end of the int range: each bend stops there.
   int box_bottom, box_next_top, box_top_unused, box_bottom_unused;
-  row_extents(ctx, l, &top, &bottom, &box_top_unused, &box_bottom);
   bend_memory *memory = index->ends && index->ends->ok ? index->ends : nullptr;
-  if (plexa_level_count(ctx, l) > 0 && place_detour_dummies(ctx, l, top, bottom)) {
+  auto extents = [&](int level, int64_t *t, int64_t *b, int *bt, int *bb) {
+    if (memory)
+      memory->extents_of(ctx, level, t, b, bt, bb);
+    else
+      row_extents(ctx, level, t, b, bt, bb);
+  };
+  extents(l, &top, &bottom, &box_top_unused, &box_bottom);
+  int detour_count = 0;
+  const int *detours = memory ? memory->detours_of(ctx, l, &detour_count) : nullptr;
+  if (plexa_level_count(ctx, l) > 0 && place_detour_dummies(ctx, l, top, bottom, detours, detour_count)) {
     if (index->ends)
       index->ends->height_changes++;
     if (memory) {
       // The level's nodes are in this gap and the one above it.
       memory->forget(l);
       memory->forget(l - 1);
+      memory->extents[l].valid = 0;
     }
-    row_extents(ctx, l, &top, &bottom, &box_top_unused, &box_bottom);
+    extents(l, &top, &bottom, &box_top_unused, &box_bottom);
   }
-  row_extents(ctx, l + 1, &next_top, &next_bottom, &box_next_top, &box_bottom_unused);
+  extents(l + 1, &next_top, &next_bottom, &box_next_top, &box_bottom_unused);
   plexa_node **upper = plexa_level_row(ctx, l), **lower = plexa_level_row(ctx, l + 1);
   const int nu = plexa_level_count(ctx, l), nl = plexa_level_count(ctx, l + 1);
-  for (plexa_node_list *c = ctx->levels[l].leaders; c; c = c->next)
-    ctx->upper_cells[c->node->position] = c;
-  for (plexa_node_list *c = ctx->levels[l + 1].leaders; c; c = c->next)
-    ctx->lower_cells[c->node->position] = c;
 
   int moved = 0;
   int settled = 0;
@@ -2710,6 +2787,9 @@ int plexa_finish_edges(plexa_context *ctx) {
   for (int l = 0; l < plexa_level_total(ctx); l++)
     if (plexa_level_count(ctx, l) > width)
       width = plexa_level_count(ctx, l);
+  // The context's two position-to-cell arrays of the level pair in work.
+  // The walks of this phase and of the channels take a level's nodes from
+  // the level index, so the arrays stay empty.
   std::free(ctx->upper_cells);
   std::free(ctx->lower_cells);
   ctx->upper_cells = static_cast<plexa_node_list **>(std::calloc(width + 2, sizeof(plexa_node_list *)));

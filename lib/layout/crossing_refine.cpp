@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "gdl/context.h"
 #include "layout/cross_tree.h"
@@ -1868,6 +1869,7 @@ struct pair_index {
   size_t *log_size = nullptr, *log_capacity = nullptr;
   size_t *seen_above = nullptr, *seen_below = nullptr;
   unsigned char *settled_once = nullptr;
+  int has_connection = 0; // a level node has a near-edge connection
 
   static constexpr unsigned char kAnchoredIn = 1, kAnchoredOut = 2, kOrdered = 4,
                                  kDirtyIn = 8, kDirtyOut = 16;
@@ -1970,6 +1972,7 @@ struct pair_index {
                                                (node->horizontal_order > 0 ? kOrdered : 0));
         threshold_kind[id] = static_cast<signed char>(threshold_class(node, mode));
         room += static_cast<size_t>(node->out_degree > 0 ? node->out_degree : 0);
+        has_connection |= node->connection != nullptr;
       }
     }
     // The edges by source: (edge, source id, target id), in the order of the
@@ -2124,6 +2127,46 @@ struct pair_index {
     }
     first_end[2 * static_cast<size_t>(n)] = static_cast<uint32_t>(ends);
     return done(build_readers(n, ends) ? 1 : -1);
+  }
+
+  // Makes the index what build(mode) would make of the table as it stands
+  // now, when the table is the one it was built for with only the settlings'
+  // swaps since: the same ids for the same nodes (a fresh build would number
+  // them by place, which no settling reads), the same ends and readers (the
+  // swaps change no list), every level numbered from 1 again, every side to
+  // be gathered and settled again. The threshold classes are those of mode
+  // 1 as well as 0 only while no level node has a connection. 1 done, 0 the
+  // table is not the one of the index (its level orders were changed), in
+  // which case only the positions may have been numbered.
+  int restart(int mode, plexa_context *ctx) {
+    if (levels != ctx->last_level + 2 || (mode != 0 && has_connection)) {
+      return 0;
+    }
+    for (int l = 0; l < levels; l++) {
+      const plexa_node_list *c = ctx->work_levels[l].order;
+      for (int place = start[l]; place < start[l + 1]; place++, c = c->next) {
+        if (c != cell_at[place] || c->node != node_of[id_at[place]]) {
+          return 0;
+        }
+        c->node->position = place - start[l] + 1;
+        pos[id_at[place]] = place - start[l] + 1;
+      }
+      if (c) {
+        return 0;
+      }
+    }
+    const int n = start[levels];
+    for (int id = 0; id < n; id++) {
+      flags[id] = static_cast<unsigned char>(flags[id] | kDirtyIn | kDirtyOut);
+    }
+    memset(touched, 0, sizeof(unsigned) * static_cast<size_t>(n ? n : 1));
+    stamp = 0;
+    for (int l = 0; l < levels; l++) {
+      log_size[l] = 0;
+      seen_above[l] = seen_below[l] = 0;
+      settled_once[l] = 0;
+    }
+    return 1;
   }
 
   // The readers from the ends, so that they hold whatever the lists of the
@@ -2364,7 +2407,9 @@ int settle_indexed(int level, int mode, pair_index &x, exchange_scratch &s, plex
 
 } // namespace
 
-int plexa_exchange_pairs(int mode, plexa_context *ctx) {
+namespace {
+
+int exchange_pairs(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx) {
   if (!ctx->top_graph->crossing_opt || time_is_up(ctx)) {
     return 1;
   }
@@ -2381,9 +2426,23 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   }
   memset(reads_itself, -1, static_cast<size_t>(last + 1));
   exchange_scratch scratch;
-  pair_index index;
-  // Out of memory for the index or a graph it does not fit: the lists.
-  int indexed = index.build(mode, ctx) == 1;
+  // The kept index when it still fits the table, else a new one. Out of
+  // memory for the index or a graph it does not fit: the lists.
+  pair_index *kept = keep ? static_cast<pair_index *>(keep->index) : nullptr;
+  if (keep) {
+    keep->index = nullptr;
+  }
+  pair_index *made = nullptr;
+  int indexed = 0;
+  if (kept && kept->restart(mode, ctx)) {
+    indexed = 1;
+  } else {
+    delete kept;
+    kept = nullptr;
+    made = new (std::nothrow) pair_index();
+    indexed = made && made->build(mode, ctx) == 1;
+  }
+  pair_index *index = kept ? kept : made;
   int ok = 1;
   for (int round = 0; ok && round < kMaxExchangeRounds; round++) {
     int done = 0;
@@ -2394,7 +2453,7 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
         if (settled[level]) {
           continue;
         }
-        const int r = indexed ? settle_indexed(level, mode, index, scratch, ctx)
+        const int r = indexed ? settle_indexed(level, mode, *index, scratch, ctx)
                               : settle_level(level, mode, scratch, reads_itself, ctx);
         if (r < 0) {
           ok = 0;
@@ -2422,7 +2481,26 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   }
   free(settled);
   free(reads_itself);
+  // A new index goes on to the next call while no level node has a
+  // connection: then the expansion of near-edge groups between the two
+  // exchanges changes no list.
+  if (ok && keep && made && indexed && !made->has_connection) {
+    keep->index = made;
+    made = nullptr;
+  }
+  delete made;
+  delete kept;
   return ok;
+}
+
+} // namespace
+
+plexa_pair_exchange_keep::~plexa_pair_exchange_keep() { delete static_cast<pair_index *>(index); }
+
+int plexa_exchange_pairs(int mode, plexa_context *ctx) { return exchange_pairs(mode, nullptr, ctx); }
+
+int plexa_exchange_pairs_kept(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx) {
+  return exchange_pairs(mode, keep, ctx);
 }
 
 int plexa_collect_left(plexa_node *start, plexa_node *node, plexa_context *ctx) {

@@ -25,6 +25,22 @@ struct plexa_node;
 int plexa_exchange_leaf_neighbors(plexa_context *ctx);
 
 int plexa_exchange_pairs(int mode, plexa_context *ctx);
+// The pair exchange's index of the work table (every level node's ends and
+// readers), kept by a call for the next one. The phase exchanges in mode 0,
+// expands the near-edge groups and exchanges in mode 1; where no level node
+// has a connection, no group is expanded and the second call starts from
+// the index of the first instead of reading every list again (the same
+// swaps). Between two calls with one keep, nothing but the expansion may
+// change the work table's lists; a changed level order is noticed and the
+// index made anew.
+struct plexa_pair_exchange_keep {
+  void *index = nullptr;
+  plexa_pair_exchange_keep() = default;
+  plexa_pair_exchange_keep(const plexa_pair_exchange_keep &) = delete;
+  plexa_pair_exchange_keep &operator=(const plexa_pair_exchange_keep &) = delete;
+  ~plexa_pair_exchange_keep();
+};
+int plexa_exchange_pairs_kept(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx);
 // One pass over level L: 1 something swapped, 0 nothing, -1 failure.
 int plexa_exchange_neighbors(int level, int mode, plexa_context *ctx);
 

@@ -1870,6 +1870,9 @@ struct pair_index {
   size_t *seen_above = nullptr, *seen_below = nullptr;
   unsigned char *settled_once = nullptr;
   int has_connection = 0; // a level node has a near-edge connection
+  // The last call ended on a pass that swapped nothing (not on the cap of
+  // rounds): no neighbours of any level swap under its thresholds.
+  int settled_all = 0;
 
   static constexpr unsigned char kAnchoredIn = 1, kAnchoredOut = 2, kOrdered = 4,
                                  kDirtyIn = 8, kDirtyOut = 16;
@@ -2129,42 +2132,25 @@ struct pair_index {
     return done(build_readers(n, ends) ? 1 : -1);
   }
 
-  // Makes the index what build(mode) would make of the table as it stands
-  // now, when the table is the one it was built for with only the settlings'
-  // swaps since: the same ids for the same nodes (a fresh build would number
-  // them by place, which no settling reads), the same ends and readers (the
-  // swaps change no list), every level numbered from 1 again, every side to
-  // be gathered and settled again. The threshold classes are those of mode
-  // 1 as well as 0 only while no level node has a connection. 1 done, 0 the
-  // table is not the one of the index (its level orders were changed), in
-  // which case only the positions may have been numbered.
-  int restart(int mode, plexa_context *ctx) {
-    if (levels != ctx->last_level + 2 || (mode != 0 && has_connection)) {
+  // Whether the work table's level orders are those the index was left
+  // with (the same cells holding the same nodes), numbering every level
+  // from 1 as a new index would (also where they are not, up to the first
+  // place that differs).
+  int still_fits(plexa_context *ctx) {
+    if (levels != ctx->last_level + 2) {
       return 0;
     }
     for (int l = 0; l < levels; l++) {
-      const plexa_node_list *c = ctx->work_levels[l].order;
+      plexa_node_list *c = ctx->work_levels[l].order;
       for (int place = start[l]; place < start[l + 1]; place++, c = c->next) {
         if (c != cell_at[place] || c->node != node_of[id_at[place]]) {
           return 0;
         }
         c->node->position = place - start[l] + 1;
-        pos[id_at[place]] = place - start[l] + 1;
       }
       if (c) {
         return 0;
       }
-    }
-    const int n = start[levels];
-    for (int id = 0; id < n; id++) {
-      flags[id] = static_cast<unsigned char>(flags[id] | kDirtyIn | kDirtyOut);
-    }
-    memset(touched, 0, sizeof(unsigned) * static_cast<size_t>(n ? n : 1));
-    stamp = 0;
-    for (int l = 0; l < levels; l++) {
-      log_size[l] = 0;
-      seen_above[l] = seen_below[l] = 0;
-      settled_once[l] = 0;
     }
     return 1;
   }
@@ -2426,24 +2412,25 @@ int exchange_pairs(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx)
   }
   memset(reads_itself, -1, static_cast<size_t>(last + 1));
   exchange_scratch scratch;
-  // The kept index when it still fits the table, else a new one. Out of
-  // memory for the index or a graph it does not fit: the lists.
+  // The index the call before kept: where it settled every level of the
+  // table as it still stands, and no level node has a connection (so every
+  // pair has the same threshold in both modes), a pass over any level swaps
+  // nothing, and the call only numbers the levels as a new index would.
   pair_index *kept = keep ? static_cast<pair_index *>(keep->index) : nullptr;
   if (keep) {
     keep->index = nullptr;
   }
-  pair_index *made = nullptr;
-  int indexed = 0;
-  if (kept && kept->restart(mode, ctx)) {
-    indexed = 1;
-  } else {
+  if (kept && kept->settled_all && !kept->has_connection && kept->still_fits(ctx)) {
+    free(settled);
+    free(reads_itself);
     delete kept;
-    kept = nullptr;
-    made = new (std::nothrow) pair_index();
-    indexed = made && made->build(mode, ctx) == 1;
+    return 1;
   }
-  pair_index *index = kept ? kept : made;
-  int ok = 1;
+  delete kept;
+  // Out of memory for the index or a graph it does not fit: the lists.
+  pair_index *index = new (std::nothrow) pair_index();
+  const int indexed = index && index->build(mode, ctx) == 1;
+  int ok = 1, settled_all = 0;
   for (int round = 0; ok && round < kMaxExchangeRounds; round++) {
     int done = 0;
     for (int pass = 0; pass < 2; pass++) {
@@ -2472,6 +2459,7 @@ int exchange_pairs(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx)
       }
       if (!ok || !changed) {
         done = 1;
+        settled_all = ok;
         break;
       }
     }
@@ -2481,15 +2469,15 @@ int exchange_pairs(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx)
   }
   free(settled);
   free(reads_itself);
-  // A new index goes on to the next call while no level node has a
-  // connection: then the expansion of near-edge groups between the two
-  // exchanges changes no list.
-  if (ok && keep && made && indexed && !made->has_connection) {
-    keep->index = made;
-    made = nullptr;
+  // The index goes on to the next call when it settled every level and no
+  // level node has a connection: then the expansion of near-edge groups
+  // between the two exchanges changes no list.
+  if (keep && indexed && settled_all && !index->has_connection) {
+    index->settled_all = 1;
+    keep->index = index;
+    index = nullptr;
   }
-  delete made;
-  delete kept;
+  delete index;
   return ok;
 }
 

@@ -921,8 +921,10 @@ template <class Sorted> void write_ids(Space &s, int *ids, const Sorted *sorted,
 
 void sort_items(Space &s, int *ids, int n, int place) {
   if (s.zero_free && n >= 64) {
+    // Four buckets a key (s.radix holds four counters a node of the widest
+    // level): fewer moves of the insertion sort on the levels' weights.
     plexa_weight_sort::sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo,
-                                         s.key_hi);
+                                         s.key_hi, 4);
     write_ids(s, ids, s.weights, n, place);
     return;
   }

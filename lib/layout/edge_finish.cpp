@@ -280,13 +280,26 @@ void prefetch_row(plexa_node *const *row, int i, int n, int upper) {
   prefetch_edges(row, i + row_ahead / 2, n, upper);
 }
 
+// A dummy that two edges leave, or two edges enter, and nothing else: the
+// meeting point of a detour.
+int is_detour_dummy(const plexa_node *d) {
+  if (!d->dummy_node || d->anchor_dummy)
+    return 0;
+  const plexa_adjacency_edge *out = d->succ, *in = d->pred;
+  return (!in && out && out->next && !out->next->next) || (!out && in && in->next && !in->next->next);
+}
+
 // Detour dummies of a level: the meeting point of two edges that leave (or
 // enter) the dummy goes to the level's bottom (or top). 1 when a y changed.
-int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom) {
+// at (or NULL): the positions of the level's detour dummies in row order,
+// count of them, where the caller keeps them.
+int place_detour_dummies(plexa_context *ctx, int level, int64_t top, int64_t bottom, const int *at = nullptr,
+                         int count = 0) {
   plexa_node **row = plexa_level_row(ctx, level);
   int changed = 0;
-  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
-    plexa_node *d = row[i];
+  const int n = at ? count : plexa_level_count(ctx, level);
+  for (int k = 0; k < n; k++) {
+    plexa_node *d = row[at ? at[k] : k];
     if (!d->dummy_node || d->anchor_dummy)
       continue;
     const plexa_adjacency_edge *out = d->succ, *in = d->pred;
@@ -392,6 +405,26 @@ struct bend_memory {
     int valid = 0, box_bottom = 0, box_next_top = 0, sorted[2] = {0, 0};
   };
   gap *gap_of = nullptr; // by upper level
+  // Every change of a height of an edge point (bend rounds, detour dummies,
+  // kinks) counts one; between the calls of the phase only these move
+  // heights, the straightening moves xs only. A level whose kink pass found
+  // no dummy whose heights ask for a move keeps the count it saw
+  // (kinks_quiet, else -1): while the count stays, its next pass would find
+  // none again, and is left out.
+  int64_t height_changes = 0;
+  int64_t *kinks_quiet = nullptr; // by level
+  // By level: the extents of row_extents as last taken (node heights and
+  // ys do not change between the calls but by the detour dummies, which
+  // drop a level's extents when they move), and the positions of the
+  // level's detour dummies (in `detours`, from detour_from; -1 not taken).
+  struct extent {
+    int64_t top, bottom;
+    int box_top, box_bottom, valid;
+  };
+  extent *extents = nullptr;
+  int *detour_from = nullptr, *detour_count = nullptr;
+  int *detours = nullptr;
+  int detours_used = 0, detours_capacity = 0;
   int ok = 0;
   const plexa_context *ctx = nullptr;
 
@@ -405,8 +438,14 @@ struct bend_memory {
     left = static_cast<int *>(std::malloc(n * sizeof(int)));
     right = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
     gap_of = static_cast<gap *>(std::calloc(static_cast<size_t>(gaps), sizeof(gap)));
-    if (!left || !right || !gap_of)
+    kinks_quiet = static_cast<int64_t *>(std::malloc(static_cast<size_t>(gaps) * sizeof(int64_t)));
+    extents = static_cast<extent *>(std::calloc(static_cast<size_t>(gaps), sizeof(extent)));
+    detour_from = static_cast<int *>(std::malloc(static_cast<size_t>(gaps) * sizeof(int)));
+    detour_count = static_cast<int *>(std::malloc(static_cast<size_t>(gaps) * sizeof(int)));
+    if (!left || !right || !gap_of || !kinks_quiet || !extents || !detour_from || !detour_count)
       return;
+    std::fill_n(kinks_quiet, gaps, int64_t{-1});
+    std::fill_n(detour_from, gaps, -1);
     for (int s = 0; s < 2; s++) {
       from[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
       count[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
@@ -434,6 +473,50 @@ struct bend_memory {
     std::free(left);
     std::free(right);
     std::free(gap_of);
+    std::free(kinks_quiet);
+    std::free(extents);
+    std::free(detour_from);
+    std::free(detour_count);
+    std::free(detours);
+  }
+  // The extents of a level, kept from the last time they were taken.
+  void extents_of(plexa_context *c, int level, int64_t *top, int64_t *bottom, int *box_top, int *box_bottom) {
+    extent &x = extents[level];
+    if (!x.valid) {
+      row_extents(c, level, &x.top, &x.bottom, &x.box_top, &x.box_bottom);
+      x.valid = 1;
+    }
+    *top = x.top;
+    *bottom = x.bottom;
+    *box_top = x.box_top;
+    *box_bottom = x.box_bottom;
+  }
+  // The positions of the level's detour dummies, taken at the first call;
+  // NULL when they could not be kept.
+  const int *detours_of(const plexa_context *c, int level, int *n) {
+    if (detour_from[level] < 0) {
+      plexa_node **row = plexa_level_row(c, level);
+      const int from = detours_used;
+      for (int i = 0; i < plexa_level_count(c, level); i++) {
+        if (!is_detour_dummy(row[i]))
+          continue;
+        if (detours_used == detours_capacity) {
+          const int grown_capacity = detours_capacity ? 2 * detours_capacity : 256;
+          int *grown = static_cast<int *>(std::realloc(detours, static_cast<size_t>(grown_capacity) * sizeof(int)));
+          if (!grown) {
+            detours_used = from;
+            return nullptr;
+          }
+          detours = grown;
+          detours_capacity = grown_capacity;
+        }
+        detours[detours_used++] = i;
+      }
+      detour_from[level] = from;
+      detour_count[level] = detours_used - from;
+    }
+    *n = detour_count[level];
+    return detours + detour_from[level];
   }
   bend_memory(const bend_memory &) = delete;
   bend_memory &operator=(const bend_memory &) = delete;
@@ -676,28 +759,13 @@ void walk_range(const gap_side *g, int n, int sorted, const plexa_node *from, in
     // The first position after p whose node begins at or beyond x2 (left
     // sides grow with the position); every node beyond it ends the walk
     // too, or is an anchor, which the walk passes without looking at it.
-    int a = p + 1, b = n;
-    while (a < b) {
-      const int mid = a + (b - a) / 2;
-      if (g->left[mid] >= x2)
-        b = mid;
-      else
-        a = mid + 1;
-    }
     *lo = p + 1;
-    *hi = a - 1;
+    *hi = plexa_first_up(p + 1, n, [&](int i) { return g->left[i] >= x2; }) - 1;
   } else {
     // Walking left: the last position before p whose node ends at or
-    // before x2 (right sides grow with the position).
-    int a = 0, b = p; // first position in [0, p) whose right side lies beyond x2
-    while (a < b) {
-      const int mid = a + (b - a) / 2;
-      if (g->right[mid] > x2)
-        b = mid;
-      else
-        a = mid + 1;
-    }
-    *lo = a;
+    // before x2 (right sides grow with the position): the first position
+    // in [0, p) whose right side lies beyond x2.
+    *lo = plexa_first_down(0, p, [&](int i) { return g->right[i] > x2; });
     *hi = p - 1;
   }
 }
@@ -792,23 +860,30 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
   // rounds would lower an upper bend past the next level (or past its edge's
   // lower bend) and on to the end of the int range: each bend stops there.
   int box_bottom, box_next_top, box_top_unused, box_bottom_unused;
-  row_extents(ctx, l, &top, &bottom, &box_top_unused, &box_bottom);
   bend_memory *memory = index->ends && index->ends->ok ? index->ends : nullptr;
-  if (plexa_level_count(ctx, l) > 0 && place_detour_dummies(ctx, l, top, bottom)) {
+  auto extents = [&](int level, int64_t *t, int64_t *b, int *bt, int *bb) {
+    if (memory)
+      memory->extents_of(ctx, level, t, b, bt, bb);
+    else
+      row_extents(ctx, level, t, b, bt, bb);
+  };
+  extents(l, &top, &bottom, &box_top_unused, &box_bottom);
+  int detour_count = 0;
+  const int *detours = memory ? memory->detours_of(ctx, l, &detour_count) : nullptr;
+  if (plexa_level_count(ctx, l) > 0 && place_detour_dummies(ctx, l, top, bottom, detours, detour_count)) {
+    if (index->ends)
+      index->ends->height_changes++;
     if (memory) {
       // The level's nodes are in this gap and the one above it.
       memory->forget(l);
       memory->forget(l - 1);
+      memory->extents[l].valid = 0;
     }
-    row_extents(ctx, l, &top, &bottom, &box_top_unused, &box_bottom);
+    extents(l, &top, &bottom, &box_top_unused, &box_bottom);
   }
-  row_extents(ctx, l + 1, &next_top, &next_bottom, &box_next_top, &box_bottom_unused);
+  extents(l + 1, &next_top, &next_bottom, &box_next_top, &box_bottom_unused);
   plexa_node **upper = plexa_level_row(ctx, l), **lower = plexa_level_row(ctx, l + 1);
   const int nu = plexa_level_count(ctx, l), nl = plexa_level_count(ctx, l + 1);
-  for (plexa_node_list *c = ctx->levels[l].leaders; c; c = c->next)
-    ctx->upper_cells[c->node->position] = c;
-  for (plexa_node_list *c = ctx->levels[l + 1].leaders; c; c = c->next)
-    ctx->lower_cells[c->node->position] = c;
 
   int moved = 0;
   int settled = 0;
@@ -823,6 +898,23 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       plexa_bend_index_build(s == 0 ? &index->upper : &index->lower, s == 0 ? l : l + 1, s == 0, ctx);
       indexed[s] = 1;
     }
+  };
+  // A bounded limit answers as the walk over the edge's range does (the
+  // index gives the walk's answer). Until a level has walked about as many
+  // nodes as its index would take in, its limits are walked: a kept gap
+  // asks few of them, and builds no index then.
+  int64_t walk_budget[2] = {nu, nl};
+  auto limit_beyond = [&](int s, const plexa_edge *e, const int *range, int bound) {
+    if (!indexed[s] && range) {
+      const int64_t cost = std::max(range[1] - range[0], 0) + 2;
+      if (walk_budget[s] >= cost) {
+        walk_budget[s] -= cost;
+        const int walked = plexa_bend_walk(e, s == 0, ctx);
+        return s == 0 ? std::max(walked, bound) : std::min(walked, bound);
+      }
+    }
+    need_index(s);
+    return plexa_bend_index_query_beyond(s == 0 ? &index->upper : &index->lower, e, bound, ctx);
   };
   gap_plan *plan = memory && index->plan && index->plan->ok && index->plan->width >= std::max(nu, nl)
                        ? index->plan
@@ -924,10 +1016,10 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           }
         }
         if (any)
-          for (const plexa_edge *e : outer)
-            if (e) {
-              need_index(0);
-              const int y = plexa_bend_index_query_beyond(&index->upper, e, std::max(bound, y_top), ctx);
+          for (int k = 0; k < 2; k++)
+            if (const plexa_edge *e = outer[k]) {
+              const int *range = plan ? plan->side[0].range + 4 * i + 2 * k : nullptr;
+              const int y = limit_beyond(0, e, range, std::max(bound, y_top));
               if (y > y_top)
                 y_top = y;
             }
@@ -952,7 +1044,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         }
       }
       if (lowered) {
-        plexa_bend_index_update(&index->upper, n, ctx);
+        if (indexed[0])
+          plexa_bend_index_update(&index->upper, n, ctx);
         changed = 1;
         if (plan)
           plan->side[0].touch(i, ++plan->clock);
@@ -988,10 +1081,10 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           }
         }
         if (any)
-          for (const plexa_edge *e : outer)
-            if (e) {
-              need_index(1);
-              const int y = plexa_bend_index_query_beyond(&index->lower, e, std::min(bound, y_bot), ctx);
+          for (int k = 0; k < 2; k++)
+            if (const plexa_edge *e = outer[k]) {
+              const int *range = plan ? plan->side[1].range + 4 * i + 2 * k : nullptr;
+              const int y = limit_beyond(1, e, range, std::min(bound, y_bot));
               if (y < y_bot)
                 y_bot = y;
             }
@@ -1016,7 +1109,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         }
       }
       if (raised) {
-        plexa_bend_index_update(&index->lower, n, ctx);
+        if (indexed[1])
+          plexa_bend_index_update(&index->lower, n, ctx);
         changed = 1;
         if (plan)
           plan->side[1].touch(i, ++plan->clock);
@@ -1054,6 +1148,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           moved = 1;
         }
   }
+  if (moved && index->ends)
+    index->ends->height_changes++;
   return moved;
 }
 
@@ -1142,9 +1238,34 @@ int plexa_segment_blocked(const plexa_node *from, int x1, int y1, int y2, int x2
 namespace {
 
 void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
+  int64_t *quiet_at =
+      memory && memory->ok && level >= 0 && level < memory->gaps ? &memory->kinks_quiet[level] : nullptr;
+  if (quiet_at && *quiet_at == memory->height_changes)
+    return;
+  int quiet = 1;
   const int spline = ctx->top_graph->draw_as_spline != 0;
   plexa_node **row = plexa_level_row(ctx, level);
-  for (int i = 0; i < plexa_level_count(ctx, level); i++) {
+  const int count = plexa_level_count(ctx, level);
+  for (int i = 0; i < count; i++) {
+    // The records, their edge cells and the edges are asked for ahead.
+    if (i + 16 < count) {
+      __builtin_prefetch(&row[i + 16]->pred);
+      __builtin_prefetch(&row[i + 16]->succ);
+    }
+    if (i + 8 < count) {
+      const plexa_node *v = row[i + 8];
+      if (v->pred)
+        __builtin_prefetch(v->pred);
+      if (v->succ)
+        __builtin_prefetch(v->succ);
+    }
+    if (i + 4 < count) {
+      const plexa_node *v = row[i + 4];
+      if (v->pred)
+        __builtin_prefetch(v->pred->edge);
+      if (v->succ)
+        __builtin_prefetch(v->succ->edge);
+    }
     plexa_node *n = row[i];
     if (!n->dummy_node || n->anchor_dummy || !n->pred || n->pred->next || !n->succ || n->succ->next)
       continue;
@@ -1171,6 +1292,7 @@ void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
     };
     if (e1->end_y_loc == e1->bend_bot_y_loc && e2->bend_top_y_loc > e2->start_y_loc &&
         e1->bend_top_y_loc < e2->bend_top_y_loc) {
+      quiet = 0;
       const int x1 = e1->bend_top_x_loc, y1 = e1->bend_top_y_loc;
       const int x2 = e2->start_x_loc, y2 = e2->bend_top_y_loc;
       int blocked = 0;
@@ -1184,9 +1306,12 @@ void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
         keep();
         e1->end_y_loc = e1->bend_bot_y_loc = e2->start_y_loc = y2;
         note();
+        if (memory)
+          memory->height_changes++;
       }
     } else if (e2->start_y_loc == e2->bend_top_y_loc && e1->bend_bot_y_loc < e1->end_y_loc &&
                e2->bend_bot_y_loc > e1->bend_bot_y_loc) {
+      quiet = 0;
       const int x1 = e2->bend_bot_x_loc, y1 = e2->bend_bot_y_loc;
       const int x2 = e2->start_x_loc, y2 = e1->bend_bot_y_loc;
       int blocked = 0;
@@ -1200,9 +1325,13 @@ void remove_kinks(int level, plexa_context *ctx, bend_memory *memory) {
         keep();
         e1->end_y_loc = e2->start_y_loc = e2->bend_top_y_loc = y2;
         note();
+        if (memory)
+          memory->height_changes++;
       }
     }
   }
+  if (quiet_at)
+    *quiet_at = quiet ? memory->height_changes : -1;
 }
 
 } // namespace
@@ -2658,6 +2787,9 @@ int plexa_finish_edges(plexa_context *ctx) {
   for (int l = 0; l < plexa_level_total(ctx); l++)
     if (plexa_level_count(ctx, l) > width)
       width = plexa_level_count(ctx, l);
+  // The context's two position-to-cell arrays of the level pair in work.
+  // The walks of this phase and of the channels take a level's nodes from
+  // the level index, so the arrays stay empty.
   std::free(ctx->upper_cells);
   std::free(ctx->lower_cells);
   ctx->upper_cells = static_cast<plexa_node_list **>(std::calloc(width + 2, sizeof(plexa_node_list *)));

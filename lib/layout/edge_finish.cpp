@@ -1102,7 +1102,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (int k = 0; k < 2; k++)
             if (const plexa_edge *e = outer[k]) {
-              const int *range = plan ? plan->side[0].range + 4 * i + 2 * k : nullptr;
+              int walk[2];
+              const int *range = nullptr;
+              if (plan) {
+                walk_uncode(plan->side[0].range[2 * i + k], i, plan->side[0].count, &walk[0], &walk[1]);
+                range = walk;
+              }
               const int y = limit_beyond(0, e, range, std::max(bound, y_top));
               if (y > y_top)
                 y_top = y;
@@ -1168,7 +1173,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (int k = 0; k < 2; k++)
             if (const plexa_edge *e = outer[k]) {
-              const int *range = plan ? plan->side[1].range + 4 * i + 2 * k : nullptr;
+              int walk[2];
+              const int *range = nullptr;
+              if (plan) {
+                walk_uncode(plan->side[1].range[2 * i + k], i, plan->side[1].count, &walk[0], &walk[1]);
+                range = walk;
+              }
               const int y = limit_beyond(1, e, range, std::min(bound, y_bot));
               if (y < y_bot)
                 y_bot = y;

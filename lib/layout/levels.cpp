@@ -238,38 +238,48 @@ struct tuning_plan {
     if (numbered <= 0)
       return numbered;
     n = numbers.n;
-    long long edges = 0;
-    for (int i = 0; i < n; i++)
-      edges += plexa_node_degree(numbers.node[i]);
-    if (edges > INT_MAX)
-      return -1;
     const size_t un = static_cast<size_t>(n) + 1;
     start = static_cast<int *>(std::malloc(un * sizeof(int)));
-    near = static_cast<int *>(std::malloc((static_cast<size_t>(edges) + 1) * sizeof(int)));
     marked = static_cast<unsigned char *>(std::malloc(un));
+    // The neighbour array grows as the lists are read (one walk of each).
+    size_t capacity = 8 * un;
+    near = static_cast<int *>(std::malloc(capacity * sizeof(int)));
     if (!start || !near || !marked)
       return 0;
-    int k = 0;
+    size_t k = 0;
+    auto add = [&](const plexa_node *x) {
+      if (k == capacity) {
+        if (capacity > INT_MAX / 2)
+          return -1;
+        auto *grown = static_cast<int *>(std::realloc(near, 2 * capacity * sizeof(int)));
+        if (!grown)
+          return 0;
+        near = grown;
+        capacity *= 2;
+      }
+      return (near[k++] = numbers.of(x)) < 0 ? -1 : 1;
+    };
     for (int i = 0; i < n; i++) {
-      start[i] = k;
+      start[i] = static_cast<int>(k);
       plexa_node *x = numbers.node[i];
       for (plexa_adjacency_edge *c = x->pred; c; c = c->next)
-        if ((near[k++] = numbers.of(c->edge->start)) < 0)
-          return -1;
+        if (const int added = add(c->edge->start); added <= 0)
+          return added;
       for (plexa_adjacency_edge *c = x->succ; c; c = c->next)
-        if ((near[k++] = numbers.of(c->edge->end)) < 0)
-          return -1;
+        if (const int added = add(c->edge->end); added <= 0)
+          return added;
     }
-    start[n] = k;
+    const int total = static_cast<int>(k);
+    start[n] = total;
     numbers.restore();
     *order = numbers.node; // the numbering's node array, taken over
     numbers.node = nullptr;
     // The other way round: the nodes whose lists lead to node j.
     rstart = static_cast<int *>(std::calloc(un + 1, sizeof(int)));
-    from = static_cast<int *>(std::malloc((static_cast<size_t>(k) + 1) * sizeof(int)));
+    from = static_cast<int *>(std::malloc((k + 1) * sizeof(int)));
     if (!rstart || !from)
       return 0;
-    for (int a = 0; a < k; a++)
+    for (int a = 0; a < total; a++)
       rstart[near[a] + 2]++;
     for (int j = 0; j < n; j++)
       rstart[j + 2] += rstart[j + 1];
@@ -333,14 +343,39 @@ int fine_tuning(plexa_context *ctx) {
 
 // --- compaction and the level table ------------------------------------------------------------
 
+// Levels that hold a node keep their order and are numbered from 0. Depths
+// within a few times the node count (the usual case) are ranked through a
+// table indexed by depth; others through a sort of all depths.
 int compact_levels(plexa_context *ctx) {
+  long long count = 0;
+  int deepest = 0;
+  for_all_nodes(ctx, [&](plexa_node *n) {
+    if (n->depth < 0)
+      n->depth = 0;
+    if (n->depth > deepest)
+      deepest = n->depth;
+    count++;
+  });
+  if (deepest <= 4 * count + 1024) {
+    const size_t size = static_cast<size_t>(deepest) + 1;
+    int *rank = static_cast<int *>(std::calloc(size, sizeof(int)));
+    if (!rank)
+      return 0;
+    for_all_nodes(ctx, [&](plexa_node *n) { rank[n->depth] = 1; });
+    int distinct = 0;
+    for (size_t d = 0; d < size; d++)
+      if (rank[d])
+        rank[d] = distinct++;
+    for_all_nodes(ctx, [&](plexa_node *n) { n->depth = rank[n->depth]; });
+    std::free(rank);
+    ctx->last_level = distinct > 0 ? distinct - 1 : 0;
+    return 1;
+  }
   plexa_vector_int_t *depths = plexa_vector_int_new(256);
   if (!depths)
     return 0;
   bool ok = true;
   for_all_nodes(ctx, [&](plexa_node *n) {
-    if (n->depth < 0)
-      n->depth = 0;
     if (ok)
       ok = plexa_vector_int_append(depths, n->depth) == VAKTA_OK;
   });
@@ -349,10 +384,10 @@ int compact_levels(plexa_context *ctx) {
     return 0;
   }
   int *v = plexa_vector_int_table(depths);
-  int count = plexa_vector_int_size(depths);
-  vakta_merge_sort(v, count, sizeof(int), compare_ints);
+  int count_sorted = plexa_vector_int_size(depths);
+  vakta_merge_sort(v, count_sorted, sizeof(int), compare_ints);
   int distinct = 0;
-  for (int i = 0; i < count; i++)
+  for (int i = 0; i < count_sorted; i++)
     if (distinct == 0 || v[distinct - 1] != v[i])
       v[distinct++] = v[i];
   for_all_nodes(ctx, [&](plexa_node *n) { n->depth = find_sorted(v, distinct, n->depth); });

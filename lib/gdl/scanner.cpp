@@ -59,12 +59,23 @@ void advance(plexa_context *ctx, int c) {
 // read (whose failure, end of input or a malformed character, is answered as
 // false). Then decodes the following character into the look-ahead (-1 when
 // that fails: a malformed character there is reported and skipped).
+//
+// In the 8-bit, UTF-8 and automatic encodings a byte below 0x80 is the
+// character of that code, whatever follows; such a byte is taken straight
+// from the buffer, as the decoder would take it.
 bool take(plexa_context *ctx, int *c) {
   int ch = ctx->lookahead;
   if (ch < 0 && !gdl_read_char(ctx, &ch))
     return false;
-  int next;
-  ctx->lookahead = gdl_read_char(ctx, &next) ? next : -1;
+  const int at = ctx->buffer_position;
+  if (ctx->buffer && at < ctx->buffer_length && ctx->buffer[at] < 0x80 &&
+      ctx->encoding < PLEXA_ENCODING_UTF16BE) {
+    ctx->lookahead = ctx->buffer[at];
+    ctx->buffer_position = at + 1;
+  } else {
+    int next;
+    ctx->lookahead = gdl_read_char(ctx, &next) ? next : -1;
+  }
   advance(ctx, ch);
   *c = ch;
   return true;

@@ -160,6 +160,40 @@ struct search {
     return !foreign;
   }
 
+  // The first reading of a node's lists, appended to the pools in one walk
+  // of each list; the same entries as read_lists puts there. 0 when a
+  // neighbour is not a node of the three node lists, or when out of memory
+  // (*memory then 0).
+  int first_read(int id, int *memory) {
+    plexa_node *x = node[id];
+    const plexa_connection *c = x->connection;
+    bool foreign = false, ok = true;
+    auto put = [&](int v, int priority) {
+      foreign = foreign || v < 0;
+      ok = ok && pool.push(v) && priority_pool.push(priority);
+    };
+    const int neighbours = pool.n;
+    if (c && c->left_node)
+      put(id_of(c->left_node), 0);
+    if (c && c->right_node)
+      put(id_of(c->right_node), 0);
+    preds_from[id] = pool.n - neighbours;
+    for (plexa_adjacency_edge *a = x->pred; a && ok; a = a->next)
+      put(id_of(a->edge->start), 0);
+    nb_start[id] = neighbours;
+    nb_len[id] = nb_cap[id] = pool.n - neighbours;
+    const int successors = pool.n;
+    for (plexa_adjacency_edge *a = x->succ; a && ok; a = a->next) {
+      const int priority = a->edge->priority;
+      negative_priority = negative_priority || priority < 0;
+      put(id_of(a->edge->end), priority);
+    }
+    su_start[id] = successors;
+    su_len[id] = su_cap[id] = pool.n - successors;
+    *memory = ok ? 1 : 0;
+    return ok && !foreign;
+  }
+
   // 1 ready, 0 out of memory, -1 a neighbour outside the node lists.
   int init(plexa_context *c) {
     ctx = c;
@@ -192,7 +226,7 @@ struct search {
     }
     for (int i = 0; i < n; i++) {
       int memory;
-      if (!read_lists(i, &memory))
+      if (!first_read(i, &memory))
         return memory ? -1 : 0;
     }
     return 1;

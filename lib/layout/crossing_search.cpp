@@ -924,8 +924,10 @@ template <class Sorted> void write_ids(Space &s, int *ids, const Sorted *sorted,
 
 void sort_items(Space &s, int *ids, int n, int place) {
   if (s.zero_free && n >= 64) {
+    // Four buckets a key (s.radix holds four counters a node of the widest
+    // level): fewer moves of the insertion sort on the levels' weights.
     plexa_weight_sort::sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo,
-                                         s.key_hi);
+                                         s.key_hi, 4);
     write_ids(s, ids, s.weights, n, place);
     return;
   }
@@ -1044,19 +1046,19 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
   if (weigh_level(s, moved, down)) {
     return 0;
   }
-  // A direct pair's counts read the gathered ends, not the moved level's
-  // positions, so those are set only once the order is kept.
+  // The positions of the new order are set as the sort writes it: nearly
+  // every step keeps its order, and one that does not puts the old
+  // positions back. (A direct pair's counts read the gathered ends, not
+  // the moved level's positions.)
   const int direct = s.direct[pair];
   memcpy(s.old, ids, sizeof(int) * static_cast<size_t>(width));
-  sort_items(s, ids, width, !direct);
+  sort_items(s, ids, width, 1);
   if (s.has_order[moved]) {
     apply_horizontal_order(s, moved);
   }
   auto put_back = [&]() {
     memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
-    if (!direct || s.has_order[moved]) {
-      set_positions(s, moved);
-    }
+    set_positions(s, moved);
   };
   int64_t c;
   if (!s.stale[pair]) {
@@ -1090,9 +1092,6 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
         return 0;
       }
     }
-  }
-  if (direct) {
-    set_positions(s, moved);
   }
   const int64_t stored = s.cr[pair];
   s.cr[pair] = c;

@@ -1108,7 +1108,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (int k = 0; k < 2; k++)
             if (const plexa_edge *e = outer[k]) {
-              const int *range = plan ? plan->side[0].range + 4 * i + 2 * k : nullptr;
+              int walk[2];
+              const int *range = nullptr;
+              if (plan) {
+                walk_uncode(plan->side[0].range[2 * i + k], i, plan->side[0].count, &walk[0], &walk[1]);
+                range = walk;
+              }
               const int y = limit_beyond(0, e, range, std::max(bound, y_top));
               if (y > y_top)
                 y_top = y;
@@ -1174,7 +1179,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (int k = 0; k < 2; k++)
             if (const plexa_edge *e = outer[k]) {
-              const int *range = plan ? plan->side[1].range + 4 * i + 2 * k : nullptr;
+              int walk[2];
+              const int *range = nullptr;
+              if (plan) {
+                walk_uncode(plan->side[1].range[2 * i + k], i, plan->side[1].count, &walk[0], &walk[1]);
+                range = walk;
+              }
               const int y = limit_beyond(1, e, range, std::min(bound, y_bot));
               if (y < y_bot)
                 y_bot = y;
@@ -1513,7 +1523,7 @@ struct straighten_layout {
   int count = 0, all = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
   // By dummy: coord_nodes index of it, its predecessor, its successor (-1
-  // for one outside the level index).
+  // for one outside the level index); with the copies only the last two.
   int *around = nullptr;
   // Dummies by the coord_nodes index of their predecessor or successor.
   int *depend_start = nullptr, *depend = nullptr;
@@ -1662,6 +1672,14 @@ struct straighten_layout {
       dummies = nullptr;
       right = left = nullptr;
       depend_start = depend = nullptr;
+      // Of `around` they read the neighbours only (the dummy's own index is
+      // in its row): two by dummy from here on.
+      for (int k = 0; k < count; k++) {
+        around[2 * k] = around[3 * k + 1];
+        around[2 * k + 1] = around[3 * k + 2];
+      }
+      if (int *fit = static_cast<int *>(std::realloc(around, static_cast<size_t>(count) * 2 * sizeof(int))))
+        around = fit;
     }
   }
 
@@ -2110,7 +2128,7 @@ struct plain_moves {
     if (!(sx > ex) || level < 1)
       return 0;
     const int own = layout.slot_of[2 * k];
-    return nodes_at(level - 1, ex, layout.around[3 * k + 1], [&](int m) {
+    return nodes_at(level - 1, ex, layout.around[2 * k], [&](int m) {
       for (int t = layout.succ_at[m]; t < layout.succ_at[m + 1]; t++) {
         const int *p = layout.succ_x + 2 * t;
         if (t != own && p[0] < p[1] && p[0] == ex)
@@ -2126,7 +2144,7 @@ struct plain_moves {
     if (!(sx < ex) || level + 1 > ctx->last_level + 1)
       return 0;
     const int own = layout.slot_of[2 * k + 1];
-    return nodes_at(level + 1, sx, layout.around[3 * k + 2], [&](int m) {
+    return nodes_at(level + 1, sx, layout.around[2 * k + 1], [&](int m) {
       for (int t = layout.pred_at[m]; t < layout.pred_at[m + 1]; t++) {
         const int *p = layout.pred_x + 2 * t;
         if (t != own && p[0] > p[1] && p[1] == sx)

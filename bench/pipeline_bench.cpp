@@ -36,8 +36,11 @@
 // there and runs nothing; --trace_stages writes the end of every stage to stderr;
 // --stop_at=STAGE ends every layout after that stage;
 // --search_lanes=1 keeps the crossing search on one thread (2, the default,
-// lets its phase 2 use a second one on large graphs). Cases of 10,000 nodes and more run one iteration. The library's
-// messages go to the recording services of the tests (messages counter).
+// lets its phase 2 use a second one on large graphs); --search_min_ids=N
+// gives the second one to graphs of N level nodes and more (the library's
+// default otherwise). Cases of 10,000 nodes and more run one iteration. The
+// library's messages go to the recording services of the tests (messages
+// counter).
 
 #include <benchmark/benchmark.h>
 
@@ -530,6 +533,7 @@ int main(int argc, char **argv) {
   std::string examples_dir = default_examples_dir();
   std::vector<std::string> dirs, files;
   int kept = 1;
+  int search_lanes = 0, search_min_ids = -1; // as the library has them
   for (int i = 1; i < argc; i++) {
     std::string value;
     if (take_option(argv[i], "--examples_dir", &value))
@@ -555,12 +559,16 @@ int main(int argc, char **argv) {
       }
     }
     else if (take_option(argv[i], "--search_lanes", &value))
-      plexa_crossing_search_lanes(std::atoi(value.c_str()), 10000);
+      search_lanes = std::atoi(value.c_str());
+    else if (take_option(argv[i], "--search_min_ids", &value))
+      search_min_ids = std::atoi(value.c_str());
     else
       argv[kept++] = argv[i];
   }
   argc = kept;
   argv[argc] = nullptr;
+  if (search_lanes > 0 || search_min_ids >= 0)
+    plexa_crossing_search_lanes(search_lanes > 0 ? search_lanes : 2, search_min_ids);
   if (!plexa_init(&argc, &argv)) {
     std::fprintf(stderr, "bench_pipeline_bench: the library failed to start\n");
     return 1;

@@ -208,20 +208,14 @@ int row_is_ordered(plexa_bend_index *index, plexa_node **row, int count) {
   return 1;
 }
 
-__int128 floor_div(__int128 n, __int128 d) {
-  __int128 q = n / d;
-  if ((n % d != 0) && ((n < 0) != (d < 0)))
-    q--;
-  return q;
-}
-
-__int128 ceil_div(__int128 n, __int128 d) { return -floor_div(-n, d); }
-
 // 0 when no point in the box can move the limit past its best so far: the
 // points whose x lies strictly between x1 and x2 ask for
 // y2 + trunc((x1 - x2) * B / (c - x2)) with B = +-grown + yc - y2 and grown
 // between 0 and the clearance; over the box that is largest and smallest at
-// its corners.
+// its corners. A corner passes the best when y2 + ceil(n / d) > best (upper
+// bends; floor and < for lower ones); with t = best - y2 an integer that is
+// n / d > t (n / d < t), compared as n against t * d with the sign of d, so
+// the test needs no division.
 int may_improve(const bend_limit &lim, const int64_t *b) {
   if (b[0] > b[1])
     return 0;
@@ -236,12 +230,17 @@ int may_improve(const bend_limit &lim, const int64_t *b) {
   const __int128 bs[2] = {lim.lowest ? ylo + mlo : ylo - mhi, lim.lowest ? yhi + mhi : yhi - mlo};
   const int64_t cs[2] = {clo, chi};
   const __int128 k = static_cast<__int128>(lim.x1) - lim.x2;
-  for (int64_t c : cs)
+  const __int128 t = static_cast<__int128>(lim.best) - lim.y2;
+  for (int64_t c : cs) {
+    // c lies strictly between x1 and x2: d is never 0.
+    const __int128 d = static_cast<__int128>(c) - lim.x2, td = t * d;
     for (__int128 B : bs) {
-      const __int128 n = k * B, d = static_cast<__int128>(c) - lim.x2;
-      if (lim.lowest ? lim.y2 + ceil_div(n, d) > lim.best : lim.y2 + floor_div(n, d) < lim.best)
+      const __int128 n = k * B;
+      // n / d beyond t, for either sign of d.
+      if (lim.lowest == (d > 0) ? n > td : n < td)
         return 1;
     }
+  }
   return 0;
 }
 
@@ -371,30 +370,11 @@ int query_limit(const plexa_bend_index *index, const plexa_edge *e, int bounded,
   // The walk ends at the first node (anchor nodes aside) that begins at or
   // beyond x2; the sides of the row's nodes do not decrease, so that is the
   // first position whose node does.
-  int lo, hi;
   if (q.right) {
-    lo = s->position + 1;
-    hi = index->count;
-    while (lo < hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (index->left[mid] >= q.lim.x2)
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
     q.from = s->position + 1;
-    q.to = lo;
+    q.to = plexa_first_up(q.from, index->count, [&](int i) { return index->left[i] >= q.lim.x2; });
   } else {
-    lo = 0;
-    hi = s->position;
-    while (lo < hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (index->right[mid] > q.lim.x2)
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
-    q.from = lo;
+    q.from = plexa_first_down(0, s->position, [&](int i) { return index->right[i] > q.lim.x2; });
     q.to = s->position;
   }
   q.visit(1, 0, index->leaves);

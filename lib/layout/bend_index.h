@@ -44,6 +44,55 @@ int plexa_bend_walk(const plexa_edge *e, int upper, plexa_context *ctx);
 // Rows shorter than this are walked.
 constexpr int plexa_bend_index_min_width = 48;
 
+// The first position of [lo, hi) at which `holds` is true (hi for none),
+// for a test that is false up to some position and true from there on (the
+// sides of an ordered row against an x). A walk's range is mostly a few
+// nodes long, so the search starts at the end it lies next to and doubles
+// its steps away from it before halving: from lo upward (plexa_first_up),
+// or from hi downward (plexa_first_down). Either gives what halving the
+// whole range gives.
+template <typename Holds> int plexa_first_up(int lo, int hi, Holds holds) {
+  int64_t a = lo, b = lo, step = 1;
+  while (b < hi && !holds(static_cast<int>(b))) {
+    a = b + 1;
+    b = a + step;
+    step *= 2;
+  }
+  if (b > hi)
+    b = hi;
+  while (a < b) {
+    const int64_t mid = a + (b - a) / 2;
+    if (holds(static_cast<int>(mid)))
+      b = mid;
+    else
+      a = mid + 1;
+  }
+  return static_cast<int>(a);
+}
+
+template <typename Holds> int plexa_first_down(int lo, int hi, Holds holds) {
+  int64_t a = lo, b = hi, step = 1;
+  for (;;) {
+    const int64_t c = b - step;
+    if (c < lo)
+      break;
+    if (!holds(static_cast<int>(c))) {
+      a = c + 1;
+      break;
+    }
+    b = c;
+    step *= 2;
+  }
+  while (a < b) {
+    const int64_t mid = a + (b - a) / 2;
+    if (holds(static_cast<int>(mid)))
+      b = mid;
+    else
+      a = mid + 1;
+  }
+  return static_cast<int>(a);
+}
+
 // Prepares the index of a level (upper: for plexa_lowest_upper_bend over the
 // edges leaving it, else plexa_highest_lower_bend over the edges entering
 // it). Needs the level index of coords.h. 0 when out of memory (the index

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "gdl/node_size.h"
@@ -97,28 +98,56 @@ void add_near_terms(const plexa_node *n, const plexa_context *ctx, int64_t *valu
 // A dividend of 2^32 or more in size or a divisor beyond the table divides as
 // usual.
 struct divisions {
-  uint64_t *inverse = nullptr; // [d] = ceil(2^64 / d) for 2 <= d < limit
+  // [d] = ceil(2^64 / d) for 2 <= d < limit; 0 at 0 and 1 (a divisor of 1
+  // takes the dividend itself, below).
+  uint64_t *inverse = nullptr;
   int limit = 0;
+  // -2^32 < a < 2^32, in one comparison.
+  static int in_span(int64_t a) {
+    constexpr uint64_t span = uint64_t{1} << 32;
+    return static_cast<uint64_t>(a) + (span - 1) < 2 * span - 1;
+  }
   void fill() {
+    inverse[0] = inverse[1] = 0;
     for (int d = 2; d < limit; d++)
       inverse[d] = ~uint64_t{0} / static_cast<uint64_t>(d) + 1;
   }
-  // a / b, b != 0 (a / -d is -(a / d): both truncate toward zero).
+  // a / b, b != 0 (a / -d is -(a / d): both truncate toward zero). Without
+  // branches on the divisor or the signs, which follow the data (most
+  // divisors of the pendulum are 1, the rest small).
   int64_t operator()(int64_t a, int64_t b) const {
-    if (b == 1)
-      return a;
-    constexpr int64_t span = int64_t{1} << 32;
-    const int negative = b < 0;
-    const int64_t d = !negative ? b : b == INT64_MIN ? 0 : -b;
-    if (d >= 2 && d < limit && a > -span && a < span) {
-      const uint64_t magnitude = a < 0 ? static_cast<uint64_t>(-a) : static_cast<uint64_t>(a);
-      const int64_t q =
-          static_cast<int64_t>((static_cast<unsigned __int128>(magnitude) * inverse[d]) >> 64);
-      return (a < 0) != negative ? -q : q;
+    const uint64_t b_sign = static_cast<uint64_t>(b >> 63); // all ones when b < 0
+    const uint64_t d = (static_cast<uint64_t>(b) ^ b_sign) - b_sign;
+    if ((d < static_cast<uint64_t>(limit)) & in_span(a)) {
+      const uint64_t a_sign = static_cast<uint64_t>(a >> 63);
+      const uint64_t magnitude = (static_cast<uint64_t>(a) ^ a_sign) - a_sign;
+      const uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(magnitude) * inverse[d]) >> 64) +
+                         (magnitude & (uint64_t{0} - (d == 1)));
+      const uint64_t sign = a_sign ^ b_sign;
+      return static_cast<int64_t>((q ^ sign) - sign);
     }
     return quotient(a, b);
   }
+  // a / d for d >= 1 (the pendulum's weights, lengths and counts): the same
+  // without the divisor's sign.
+  int64_t positive(int64_t a, int64_t d) const {
+    if ((static_cast<uint64_t>(d) < static_cast<uint64_t>(limit)) & in_span(a)) {
+      const uint64_t sign = static_cast<uint64_t>(a >> 63);
+      const uint64_t magnitude = (static_cast<uint64_t>(a) ^ sign) - sign;
+      const uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(magnitude) * inverse[d]) >> 64) +
+                         (magnitude & (uint64_t{0} - (d == 1)));
+      return static_cast<int64_t>((q ^ sign) - sign);
+    }
+    return quotient(a, d);
+  }
 };
+
+// c ? a : b without a branch (for choices that follow the data).
+template <typename T> inline T choose(int c, T a, T b) {
+  using U = std::make_unsigned_t<T>;
+  const U mask = U{0} - static_cast<U>(c != 0);
+  return static_cast<T>((static_cast<U>(a) & mask) | (static_cast<U>(b) & ~mask));
+}
 
 // (Weight 1, a single edge of priority 1 at factor 1, without a division.)
 int64_t mean(int64_t value, int64_t weight) { return weight == 1 ? value : weight == 0 ? 0 : quotient(value, weight); }
@@ -252,10 +281,21 @@ struct shift_memory {
     total = c->levels[levels - 1].work_a + plexa_level_count(c, levels - 1);
     if (total <= 0)
       return;
+    // The walk that counts the cells also takes every node's x, width and
+    // kind for the flat arrays (prepare_places), while its record is at
+    // hand: the records of a level lie far apart.
+    xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    node_kind = static_cast<unsigned char *>(std::malloc(total + 1));
+    const int with_places = xs && ws && node_kind;
     int64_t cells = 0;
     for (int f = 0; f < total; f++) {
-      if (f + 16 < total)
-        __builtin_prefetch(&c->coord_nodes[f + 16]->pred);
+      if (f + 16 < total) {
+        const plexa_node *p = c->coord_nodes[f + 16];
+        prefetch_node(p);
+        __builtin_prefetch(&p->pred);
+        __builtin_prefetch(&p->marked_3); // beside the flags word of the kind
+      }
       if (f + 8 < total) {
         const plexa_node *p = c->coord_nodes[f + 8];
         if (p->pred)
@@ -264,6 +304,11 @@ struct shift_memory {
           __builtin_prefetch(p->succ);
       }
       const plexa_node *n = c->coord_nodes[f];
+      if (with_places) {
+        xs[f] = n->x_loc;
+        ws[f] = n->width;
+        node_kind[f] = kind_of(n);
+      }
       cells += plexa_adjacency_length(n->pred) + plexa_adjacency_length(n->succ);
       if (const plexa_connection *cn = n->connection)
         cells += (cn->left_node != nullptr) + (cn->right_node != nullptr);
@@ -404,11 +449,14 @@ struct shift_memory {
     return quotient(static_cast<int64_t>(t->width) * e->weight_predecessor, slots < 1 ? 1 : slots);
   }
 
-  // The flat arrays of the nodes' places and kinds, once the cells are made.
+  static unsigned char kind_of(const plexa_node *n) {
+    return static_cast<unsigned char>((plexa_is_dummy(n) ? K_DUMMY : 0) | (anchors_the_line(n) ? K_ANCHOR : 0) |
+                                      (plexa_has_near_neighbors(n) ? K_NEAR : 0) | (n->connection ? K_CONNECTION : 0));
+  }
+
+  // The flat arrays of the nodes' places and kinds, once the cells are made
+  // (x, width and kind were taken with the count of the cells).
   void prepare_places() {
-    xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    node_kind = static_cast<unsigned char *>(std::malloc(total + 1));
     level_of = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     x_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     int widest = 0;
@@ -423,31 +471,26 @@ struct shift_memory {
     block_prev = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
     block_stamp = static_cast<int *>(std::malloc((widest + 2) * sizeof(int)));
     block_value = static_cast<int64_t *>(std::malloc((widest + 2) * sizeof(int64_t)));
+    ends_sum = static_cast<int64_t *>(std::malloc((widest + 1) * sizeof(int64_t)));
+    ends_count = static_cast<int *>(std::malloc((widest + 1) * sizeof(int)));
+    ends_own_level = static_cast<char *>(std::calloc(2 * static_cast<size_t>(plexa_level_total(ctx)), 1));
     flags_cleared = static_cast<char *>(std::calloc(plexa_level_total(ctx), 1));
     divide.limit = widest + 2 > 258 ? widest + 2 : 258;
     divide.inverse = static_cast<uint64_t *>(std::malloc(divide.limit * sizeof(uint64_t)));
     if (!xs || !ws || !node_kind || !level_of || !x_pending || !flags_cleared || !block_sums ||
         !block_starts || !block_kept || !block_next || !block_todo || !block_prev || !block_stamp ||
-        !block_value || !divide.inverse)
+        !block_value || !divide.inverse || !ends_sum || !ends_count || !ends_own_level)
       return;
     divide.fill();
     for (int l = 0; l < plexa_level_total(ctx); l++)
       for (int i = 0; i < plexa_level_count(ctx, l); i++)
         level_of[ctx->levels[l].work_a + i] = l;
-    for (int f = 0; f < total; f++) {
-      if (f + 8 < total)
-        prefetch_node(ctx->coord_nodes[f + 8]);
-      const plexa_node *n = ctx->coord_nodes[f];
-      node_kind[f] = static_cast<unsigned char>((plexa_is_dummy(n) ? K_DUMMY : 0) | (anchors_the_line(n) ? K_ANCHOR : 0) |
-                                           (plexa_has_near_neighbors(n) ? K_NEAR : 0) |
-                                           (n->connection ? K_CONNECTION : 0));
-    }
-    take_places();
     fast = 1;
   }
 
   // Copies every level node's x, y, width and height into the flat arrays.
   void take_places() {
+    ends_level = -1;
     for (int f = 0; f < total; f++) {
       if (f + 8 < total)
         prefetch_node(ctx->coord_nodes[f + 8]);
@@ -512,6 +555,20 @@ struct shift_memory {
   int *block_todo = nullptr; // with block_kept: the blocks a pass made
   int *block_stamp = nullptr;
   int64_t *block_value = nullptr;
+  // The pendulum's sums over a node's edge ends on the level beside it, with
+  // every weight 1: the x plus port constant of each end (the shift is then
+  // that sum minus the node's x times the count, over the count), by
+  // position in the level whose step took them, and the count. A level's
+  // repeated steps of one pass move only that level, so the repeats after
+  // the first take the sums again as they are: ends_level and ends_down
+  // name the level and direction they hold (-1 none). ends_own_level, per
+  // direction and level: 1 when an end of those edges lies on the level
+  // itself (then every step takes the sums anew), 2 when none does, 0 not
+  // yet known.
+  int64_t *ends_sum = nullptr;
+  int *ends_count = nullptr;
+  char *ends_own_level = nullptr;
+  int ends_level = -1, ends_down = 0;
   divisions divide;
   // Per level: 1 once a pendulum step outside the priority phase has
   // cleared its nodes' work flags (nothing sets them again in the rounds).
@@ -533,6 +590,9 @@ struct shift_memory {
     std::free(block_prev);
     std::free(block_stamp);
     std::free(block_value);
+    std::free(ends_sum);
+    std::free(ends_count);
+    std::free(ends_own_level);
     std::free(divide.inverse);
     std::free(ws);
     std::free(flags_cleared);
@@ -585,6 +645,10 @@ struct shift_memory {
     drop(block_prev);
     drop(block_stamp);
     drop(block_value);
+    drop(ends_sum);
+    drop(ends_count);
+    drop(ends_own_level);
+    ends_level = -1;
     drop(divide.inverse);
     divide.limit = 0;
     drop(flags_cleared);
@@ -779,13 +843,18 @@ struct shift_memory {
   static void clear_bit(uint64_t *bits, int f) { bits[f >> 6] &= ~(uint64_t{1} << (f & 63)); }
   // Bits [from, to).
   static void set_range(uint64_t *bits, int from, int to) {
-    for (int f = from; f < to && (f & 63); f++)
-      set_bit(bits, f);
-    int f = from < to && (from & 63) ? (from | 63) + 1 : from;
-    for (; f + 64 <= to; f += 64)
-      bits[f >> 6] = ~uint64_t{0};
-    for (; f < to; f++)
-      set_bit(bits, f);
+    if (from >= to)
+      return;
+    const int a = from >> 6, b = (to - 1) >> 6;
+    const uint64_t head = ~uint64_t{0} << (from & 63), tail = ~uint64_t{0} >> (63 - ((to - 1) & 63));
+    if (a == b) {
+      bits[a] |= head & tail;
+      return;
+    }
+    bits[a] |= head;
+    for (int w = a + 1; w < b; w++)
+      bits[w] = ~uint64_t{0};
+    bits[b] |= tail;
   }
   // The first set bit in [f, end), else end; the last set bit in
   // [begin, f], else begin - 1.
@@ -947,6 +1016,7 @@ struct shift_memory {
   // A move to x, in the flat arrays (fast): the node's x_loc follows at the
   // next write_back.
   void moved_to(int f, int x) {
+    ends_level = -1;
     xs[f] = x;
     set_bit(x_pending, f);
     pending = 1;
@@ -956,6 +1026,7 @@ struct shift_memory {
   // write_back.
   void centre_levels_flat() {
     const int xraster = plexa_raster_value(ctx->top_graph->xraster);
+    ends_level = -1;
     for (int l = 0; l < plexa_level_total(ctx); l++) {
       const int count = plexa_level_count(ctx, l);
       if (count == 0)
@@ -1027,6 +1098,7 @@ struct shift_memory {
   }
   // Every node moved (positions normalised).
   void all_moved() {
+    ends_level = -1;
     tick();
     if (fast)
       take_places();
@@ -1225,6 +1297,12 @@ void plexa_coord_write_back(const plexa_context *ctx) {
 void plexa_coord_move_to(const plexa_context *ctx, int f, int x) {
   if (shift_memory *m = memory_of(ctx); m && m->fast)
     m->moved_to(f, x);
+}
+
+void plexa_coord_move_by(const plexa_context *ctx, const int *nodes, int count, int dx) {
+  if (shift_memory *m = memory_of(ctx); m && m->fast)
+    for (int i = 0; i < count; i++)
+      m->moved_to(nodes[i], plexa_clamp_int(static_cast<int64_t>(m->xs[nodes[i]]) - dx));
 }
 
 int plexa_coord_component_nodes(const plexa_context *ctx, int component, const int **nodes, int *count) {
@@ -1678,29 +1756,18 @@ enum { BLOCK_START = 1, BLOCK_GAP = 2, BLOCK_FORCED = 4, BLOCK_FLAG = 8 };
 // The sign rule of the blocks: a run of zeros joins the following negative
 // run and the preceding positive run. state is 0 before the first shift and
 // after zeros that follow no positive shift, 1 in a positive run, -1 in a
-// negative one; returns 1 when shift v starts a new run.
+// negative one; returns 1 when shift v starts a new run. The rule is a
+// table, read without branches (the signs follow the data): entry
+// 3 * (state + 1) + (sign of v + 1) holds, in 3 bits, whether v starts a run
+// (bit 2) and the next state + 1.
 inline int sign_rule_starts(int v, int &state) {
-  if (state == 0) {
-    if (v >= 1) {
-      state = 1;
-      return 1;
-    }
-    if (v < 0)
-      state = -1;
-    return 0;
-  }
-  if (state == 1) {
-    if (v < 0) {
-      state = -1;
-      return 1;
-    }
-    return 0;
-  }
-  if (v >= 0) {
-    state = v > 0 ? 1 : 0;
-    return 1;
-  }
-  return 0;
+  constexpr uint32_t rule = (0u << 0) | (5u << 3) | (6u << 6) |  // state -1: v < 0, v = 0, v > 0
+                            (0u << 9) | (1u << 12) | (6u << 15) | // state 0
+                            (4u << 18) | (2u << 21) | (2u << 24); // state 1
+  const int entry = 3 * (state + 1) + (v > 0) - (v < 0) + 1;
+  const uint32_t cell = (rule >> (3 * entry)) & 7;
+  state = static_cast<int>(cell & 3) - 1;
+  return static_cast<int>(cell >> 2);
 }
 
 // The value of the block [from, to) of a level slice: the mean of its shifts,
@@ -1736,28 +1803,37 @@ int block_end(const int *mark, int from, int n) {
 // The moves of a pendulum step on the rounds' arrays, with the settings
 // they read held apart (a store into xs could otherwise be one into them):
 // flat_shift_left and flat_shift_right, and the bookkeeping of moved_to
-// while no move count runs and the rubberband has not started.
+// while no move count runs and the rubberband has not started. Then a step
+// that moved a node marks its whole level [base, end) as behind in the
+// records and in the deviation sums, once: most nodes of a level move in
+// each step, and a node marked that did not move has its record's x and
+// the sums' term for its place already (write_back and the sums take them
+// again unchanged).
 struct flat_mover {
   shift_memory *m;
   int *xs;
   const int *ws;
   const unsigned char *kind;
   int xspace, xlspace, xraster, xlraster;
-  uint64_t *pending;
-  uint64_t *dirty[shift_memory::SUMS];
+  int base, end;
   int plain; // 0: every move goes through moved_to
   int moved = 0;
 
-  explicit flat_mover(shift_memory *memory, const plexa_graph_attrib *g)
+  flat_mover(shift_memory *memory, const plexa_graph_attrib *g, int from, int to)
       : m(memory), xs(memory->xs), ws(memory->ws), kind(memory->node_kind), xspace(g->xspace), xlspace(g->xlspace),
-        xraster(plexa_raster_value(g->xraster)), xlraster(plexa_raster_value(g->xlraster)),
-        pending(memory->x_pending), plain(!memory->moved_at && !memory->rubber) {
-    for (int k = 0; k < shift_memory::SUMS; k++)
-      dirty[k] = memory->dependents_known > 0 ? memory->sum_dirty[k] : nullptr;
-  }
+        xraster(plexa_raster_value(g->xraster)), xlraster(plexa_raster_value(g->xlraster)), base(from), end(to),
+        plain(!memory->moved_at && !memory->rubber) {}
   ~flat_mover() {
-    if (moved)
-      m->pending = 1;
+    if (!moved)
+      return;
+    m->pending = 1;
+    if (!plain)
+      return;
+    shift_memory::set_range(m->x_pending, base, end);
+    if (m->dependents_known > 0)
+      for (uint64_t *bits : m->sum_dirty)
+        if (bits)
+          shift_memory::set_range(bits, base, end);
   }
   flat_mover(const flat_mover &) = delete;
   flat_mover &operator=(const flat_mover &) = delete;
@@ -1771,10 +1847,6 @@ struct flat_mover {
       return;
     }
     xs[f] = x;
-    shift_memory::set_bit(pending, f);
-    for (uint64_t *bits : dirty)
-      if (bits)
-        shift_memory::set_bit(bits, f);
   }
   int left(int f, int base, int shift) {
     const int x0 = xs[f];
@@ -1863,7 +1935,7 @@ int64_t flat_pendulum_shift(const shift_memory *m, int f, int64_t factor, const 
 // left of it on the rule of form_blocks, and the passes repeat until one
 // joins nothing. 1 when a node moved.
 template <int down>
-int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_memory *m) {
+int flat_pendulum_level(int level, int right_first, int repeat, plexa_context *ctx, shift_memory *m) {
   const plexa_graph_attrib *g = ctx->top_graph;
   const int n = plexa_level_count(ctx, level);
   const int base = ctx->levels[level].work_a, end = base + n;
@@ -1882,25 +1954,62 @@ int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_me
   const int64_t xspace = g->xspace, twice_raster = 2 * static_cast<int64_t>(plexa_raster_value(g->xraster));
   const int64_t factor = down ? g->downfactor : g->upfactor;
   const divisions &divide = m->divide;
+  // With every weight 1 the shifts come from the sums over the ends (see
+  // ends_sum), taken here unless the step before was this level's in this
+  // direction and they still hold.
+  const int unit = factor == 1 && m->unit_weights;
+  if (unit && !(repeat > 0 && m->ends_level == level && m->ends_down == down)) {
+    const int *around = m->around, *cell_c = m->cell_c;
+    const int *from = down ? m->succ_from : m->first, *to = down ? m->near_from : m->succ_from;
+    char &own = m->ends_own_level[2 * level + down];
+    if (own == 0) {
+      own = 2;
+      for (int f = base; f < end; f++)
+        for (int i = from[f]; i < to[f]; i++)
+          if (m->level_of[around[i]] == level)
+            own = 1;
+    }
+    for (int f = base; f < end; f++) {
+      int64_t sum = 0;
+      for (int i = from[f]; i < to[f]; i++)
+        sum += down ? static_cast<int64_t>(xs[around[i]]) + cell_c[i] : static_cast<int64_t>(xs[around[i]]) - cell_c[i];
+      m->ends_sum[f - base] = sum;
+      m->ends_count[f - base] = to[f] - from[f];
+    }
+    m->ends_level = own == 2 ? level : -1;
+    m->ends_down = down;
+  }
+  const int64_t *ends_sum = m->ends_sum;
+  const int *ends_count = m->ends_count;
   int count = 0, state = 0;
   sums[0] = 0;
   for (int i = 0; i < n; i++) {
     const int f = base + i;
-    const int v = plexa_clamp_int(flat_pendulum_shift<down>(m, f, factor, ctx));
+    int v;
+    if (unit) {
+      // (Near-edge cells exist exactly for a node with near-edge neighbours.)
+      int64_t value = ends_sum[i] - static_cast<int64_t>(ends_count[i]) * xs[f], weight = ends_count[i];
+      if (m->node_kind[f] & shift_memory::K_NEAR)
+        flat_near_terms(m, ctx->coord_nodes[f], f, ctx, &value, &weight);
+      v = plexa_clamp_int(weight == 0 ? 0 : divide.positive(value, weight));
+    } else {
+      v = plexa_clamp_int(flat_pendulum_shift<down>(m, f, factor, ctx));
+    }
     const int starts_here = sign_rule_starts(v, state) | (i == 0);
     int gapped = 0;
     if (i > 0) {
       const int64_t right_edge = static_cast<int64_t>(xs[f - 1]) + ws[f - 1];
-      gapped = right_edge + xspace < xs[f] && xs[f] - right_edge > twice_raster;
+      gapped = (right_edge + xspace < xs[f]) & (xs[f] - right_edge > twice_raster);
     }
-    if (starts_here || gapped) {
-      gap[i] = gapped;
-      starts[count++] = i;
-    }
+    // Written at every position, kept where a block starts (gap is read
+    // only there): without a branch on the data.
+    gap[i] = gapped;
+    starts[count] = i;
+    count += starts_here | gapped;
     sums[i + 1] = sums[i] + v;
   }
   starts[count] = n;
-  auto value_of = [&](int from, int to) { return divide(sums[to] - sums[from], to - from); };
+  auto value_of = [&](int from, int to) { return divide.positive(sums[to] - sums[from], to - from); };
   // Merging. A pass over the blocks joins a block to the run left of it when
   // no gap starts it and its value is at most the run's (the mean of the
   // run's block values); a run of several blocks becomes one block, valued
@@ -1921,12 +2030,46 @@ int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_me
     val[b] = value_of(starts[b], starts[b + 1]);
   }
   prev[count] = count - 1;
-  // The blocks the previous pass made, left to right (the first pass: all,
-  // so its walk from the first block never stops).
-  int *todo = kept, todo_count = 1;
+  // The first pass walks every block, left to right, and decides once per
+  // block whether it joins the run and whether a run ends: both follow the
+  // data, so they are taken without branches (a run that does not end keeps
+  // its value and its link, a block that does not join starts a run).
+  int *todo = kept, todo_count = 0;
   int *made = m->block_todo;
-  todo[0] = 0;
-  for (int pass = 1;; pass++) {
+  int first_merged = 0;
+  {
+    // A block joins when its value r is at most the run's, sum / blocks
+    // truncated toward zero: r * blocks <= sum for sum >= 0, and
+    // r * blocks <= sum + blocks - 1 for sum < 0 (block values are ints, so
+    // the products fit).
+    int run = 0, made_count = 0;
+    int64_t sum = val[0], blocks = 1;
+    for (int b = 1; b < count; b++) {
+      const int64_t r = val[b];
+      const int join = !gap[starts[b]] & (r * blocks <= sum + ((blocks - 1) & (sum >> 63)));
+      const int ends = !join & (blocks > 1);
+      const int64_t closed = value_of(starts[run], starts[b]);
+      val[run] = choose(ends, closed, val[run]);
+      stamp[run] |= ends;
+      made[made_count] = run;
+      made_count += ends;
+      next[run] = choose(join, b + 1, next[run]);
+      prev[b + 1] = choose(join, run, prev[b + 1]);
+      first_merged |= join;
+      sum = choose(join, sum + r, r);
+      blocks = choose(join, blocks + 1, int64_t{1});
+      run = choose(join, run, b);
+    }
+    if (blocks > 1) {
+      val[run] = value_of(starts[run], starts[count]);
+      stamp[run] = 1;
+      made[made_count++] = run;
+    }
+    std::swap(todo, made);
+    todo_count = made_count;
+  }
+  // The later passes walk from each block the pass before made (todo).
+  for (int pass = 2; first_merged; pass++) {
     int merged = 0, made_count = 0, t = 0, last = -1;
     int b = -1, run = -1;
     int64_t sum = 0, blocks = 0, value = 0;
@@ -1958,7 +2101,7 @@ int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_me
       if (from > 0 && !gap[from] && r <= value) {
         sum += r;
         blocks++;
-        value = divide(sum, blocks);
+        value = divide.positive(sum, blocks);
         next[run] = after;
         prev[after] = run;
         merged = joined = 1;
@@ -1986,7 +2129,7 @@ int flat_pendulum_level(int level, int right_first, plexa_context *ctx, shift_me
   // The blocks' shifts.
   for (int b = 0; b < count; b = next[b])
     val[b] = plexa_clamp_int(val[b]);
-  flat_mover mover(m, g);
+  flat_mover mover(m, g, base, end);
   auto right_pass = [&] {
     int moved = 0;
     for (int b = prev[count]; b >= 0; b = prev[b])
@@ -2092,14 +2235,16 @@ void form_blocks(int level, int priority, plexa_context *ctx) {
 }
 
 // One level step of a pendulum pass. 1 when a node moved.
-int shift_level(int level, int down, int right_first, plexa_context *ctx) {
+// repeat: 0 for the first of a level's repeated steps in a pass.
+int shift_level(int level, int down, int right_first, int repeat, plexa_context *ctx) {
   const int n = plexa_level_count(ctx, level);
   if (n == 0)
     return 0;
   const int priority = ctx->top_graph->priority_phase != 0;
   shift_memory *m = memory_of(ctx);
   if (!priority && m && m->fast)
-    return down ? flat_pendulum_level<1>(level, right_first, ctx, m) : flat_pendulum_level<0>(level, right_first, ctx, m);
+    return down ? flat_pendulum_level<1>(level, right_first, repeat, ctx, m)
+                : flat_pendulum_level<0>(level, right_first, repeat, ctx, m);
   plexa_node **row = plexa_level_row(ctx, level);
   int *shift = ctx->coord_shift + ctx->levels[level].work_a;
   int *mark = ctx->coord_weight + ctx->levels[level].work_a;
@@ -2130,7 +2275,7 @@ int up_pass(plexa_context *ctx) {
   for (int l = 1; l < plexa_level_total(ctx); l++) {
     int flag = 1;
     for (int r = 0; r < repeats(ctx); r++, flag = !flag)
-      moved |= shift_level(l, 0, flag, ctx);
+      moved |= shift_level(l, 0, flag, r, ctx);
   }
   return moved;
 }
@@ -2140,7 +2285,7 @@ int down_pass(plexa_context *ctx) {
   for (int l = ctx->last_level; l >= 0; l--) {
     int flag = 1;
     for (int r = 0; r < repeats(ctx); r++, flag = !flag)
-      moved |= shift_level(l, 1, flag, ctx);
+      moved |= shift_level(l, 1, flag, r, ctx);
   }
   return moved;
 }
@@ -2225,19 +2370,30 @@ void plexa_balance_chain_ends(int level, plexa_context *ctx) {
 
 namespace {
 
+// A node's deviation term from the cells (m->fast): f its coord_nodes index.
+[[gnu::always_inline]] inline int64_t flat_node_deviation(const shift_memory *m, int f, const plexa_context *ctx) {
+  const plexa_graph_attrib *g = ctx->top_graph;
+  int64_t down = 0, up = 0, near = 0;
+  const int *xs = m->xs, *around = m->around, *cell_w = m->cell_w, *cell_c = m->cell_c;
+  const int64_t x = xs[f];
+  const int in_from = m->first[f], out_from = m->succ_from[f], out_to = m->near_from[f];
+  for (int i = out_from; i < out_to; i++)
+    down += cell_w[i] * (xs[around[i]] - x + cell_c[i]);
+  for (int i = in_from; i < out_from; i++)
+    up += cell_w[i] * (x - xs[around[i]] + cell_c[i]);
+  if (out_to < m->first[f + 1])
+    flat_near_neighbours(m, ctx->coord_nodes[f], f,
+                         [&](int other, const plexa_edge *e) { near += e->priority * flat_near_dx(m, f, other, ctx); });
+  const int64_t d = g->downfactor * down - g->upfactor * up + g->nearfactor * near;
+  return d < 0 ? -d : d;
+}
+
 // A node's deviation term, from the cells when f >= 0 and they exist.
 int64_t node_deviation(const plexa_node *n, int f, const plexa_context *ctx) {
   const plexa_graph_attrib *g = ctx->top_graph;
   int64_t down = 0, up = 0, near = 0;
   if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
-    const int64_t x = m->x_of(f);
-    for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
-      down += m->cell_w[i] * (m->x_of(m->around[i]) - x + m->cell_c[i]);
-    for (int i = m->first[f]; i < m->succ_from[f]; i++)
-      up += m->cell_w[i] * (x - m->x_of(m->around[i]) + m->cell_c[i]);
-    if (m->near_from[f] < m->first[f + 1])
-      flat_near_neighbours(m, n, f,
-                           [&](int other, const plexa_edge *e) { near += e->priority * flat_near_dx(m, f, other, ctx); });
+    return flat_node_deviation(m, f, ctx);
   } else {
     for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
       down += c->edge->priority * plexa_edge_port_dx(c->edge);
@@ -2260,9 +2416,12 @@ namespace {
 
 // The sum of a term over every level node. While the rounds run it is kept
 // up to date: only the terms of nodes that moved or whose neighbours moved
-// are taken again (integers: the sum does not depend on their order).
-template <typename Term>
-int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
+// are taken again (integers: the sum does not depend on their order). When
+// more than a quarter of the nodes moved, every term is taken again, which
+// costs less than finding the ones that depend on them. flat_term(f) is
+// term(node f, f) from the rounds' arrays, used when they exist.
+template <typename Term, typename FlatTerm>
+int64_t sum_of_terms(int k, const plexa_context *ctx, Term term, FlatTerm flat_term) {
   shift_memory *m = memory_of(ctx);
   auto term_by_term = [&] {
     if (m && m->fast)
@@ -2285,10 +2444,17 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
     m->sum_off[k] = 1;
     return term_by_term();
   };
-  if (!m->sum_ready[k]) {
+  int dense = !m->sum_ready[k];
+  if (!dense) {
+    int64_t moved = 0;
+    for (int w = 0; w < m->words(); w++)
+      moved += __builtin_popcountll(dirty[w]);
+    dense = moved > m->total / 4;
+  }
+  if (dense) {
     int64_t total = 0;
     for (int f = 0; f < m->total; f++) {
-      const int64_t v = term(ctx->coord_nodes[f], f);
+      const int64_t v = m->fast ? flat_term(f) : term(ctx->coord_nodes[f], f);
       if (v > INT_MAX || v < INT_MIN)
         return give_up();
       value[f] = static_cast<int>(v);
@@ -2315,7 +2481,7 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   for (int w = 0; w < m->words(); w++) {
     for (uint64_t bits = spread[w]; bits; bits &= bits - 1) {
       const int f = w * 64 + __builtin_ctzll(bits);
-      const int64_t v = term(ctx->coord_nodes[f], f);
+      const int64_t v = m->fast ? flat_term(f) : term(ctx->coord_nodes[f], f);
       if (v > INT_MAX || v < INT_MIN) {
         for (int u = 0; u < m->words(); u++)
           spread[u] = 0;
@@ -2330,17 +2496,21 @@ int64_t sum_of_terms(int k, const plexa_context *ctx, Term term) {
   return total;
 }
 
+// A node's port deviation term from the cells (m->fast).
+[[gnu::always_inline]] inline int64_t flat_port_term(const shift_memory *m, int f) {
+  const int64_t x = m->x_of(f);
+  int64_t d = 0;
+  for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
+    d += m->x_of(m->around[i]) - x + m->cell_c[i];
+  for (int i = m->first[f]; i < m->succ_from[f]; i++)
+    d -= x - m->x_of(m->around[i]) + m->cell_c[i];
+  return d < 0 ? -d : d;
+}
+
 // The terms from the cells (f >= 0), else from the edges.
 int64_t port_term(const plexa_node *n, int f, const plexa_context *ctx) {
-  if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast) {
-    const int64_t x = m->x_of(f);
-    int64_t d = 0;
-    for (int i = m->succ_from[f]; i < m->near_from[f]; i++)
-      d += m->x_of(m->around[i]) - x + m->cell_c[i];
-    for (int i = m->first[f]; i < m->succ_from[f]; i++)
-      d -= x - m->x_of(m->around[i]) + m->cell_c[i];
-    return d < 0 ? -d : d;
-  }
+  if (const shift_memory *m = f >= 0 ? memory_of(ctx) : nullptr; m && m->fast)
+    return flat_port_term(m, f);
   int64_t d = 0;
   for (const plexa_adjacency_edge *c = n->succ; c; c = c->next)
     d += plexa_edge_port_dx(c->edge);
@@ -2352,8 +2522,10 @@ int64_t port_term(const plexa_node *n, int f, const plexa_context *ctx) {
 } // namespace
 
 int plexa_deviation_improved(plexa_context *ctx) {
-  const int64_t total = sum_of_terms(shift_memory::SUM_DEVIATION, ctx,
-                                     [&](const plexa_node *n, int f) { return node_deviation(n, f, ctx); });
+  const shift_memory *m = memory_of(ctx);
+  const int64_t total =
+      sum_of_terms(shift_memory::SUM_DEVIATION, ctx, [&](const plexa_node *n, int f) { return node_deviation(n, f, ctx); },
+                   [&](int f) { return flat_node_deviation(m, f, ctx); });
   const int d = plexa_clamp_int(total);
   if (d < ctx->best_deviation) {
     ctx->best_deviation = ctx->last_deviation = d;
@@ -2375,8 +2547,10 @@ int plexa_deviation_improved(plexa_context *ctx) {
 // Rubberband.
 
 int64_t plexa_port_deviation(const plexa_context *ctx) {
+  const shift_memory *m = memory_of(ctx);
   return sum_of_terms(shift_memory::SUM_PORT_DEVIATION, ctx,
-                      [&](const plexa_node *n, int f) { return port_term(n, f, ctx); });
+                      [&](const plexa_node *n, int f) { return port_term(n, f, ctx); },
+                      [&](int f) { return flat_port_term(m, f); });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "gdl/context.h"
 #include "layout/cross_tree.h"
@@ -1868,6 +1869,10 @@ struct pair_index {
   size_t *log_size = nullptr, *log_capacity = nullptr;
   size_t *seen_above = nullptr, *seen_below = nullptr;
   unsigned char *settled_once = nullptr;
+  int has_connection = 0; // a level node has a near-edge connection
+  // The last call ended on a pass that swapped nothing (not on the cap of
+  // rounds): no neighbours of any level swap under its thresholds.
+  int settled_all = 0;
 
   static constexpr unsigned char kAnchoredIn = 1, kAnchoredOut = 2, kOrdered = 4,
                                  kDirtyIn = 8, kDirtyOut = 16;
@@ -1970,6 +1975,7 @@ struct pair_index {
                                                (node->horizontal_order > 0 ? kOrdered : 0));
         threshold_kind[id] = static_cast<signed char>(threshold_class(node, mode));
         room += static_cast<size_t>(node->out_degree > 0 ? node->out_degree : 0);
+        has_connection |= node->connection != nullptr;
       }
     }
     // The edges by source: (edge, source id, target id), in the order of the
@@ -2124,6 +2130,29 @@ struct pair_index {
     }
     first_end[2 * static_cast<size_t>(n)] = static_cast<uint32_t>(ends);
     return done(build_readers(n, ends) ? 1 : -1);
+  }
+
+  // Whether the work table's level orders are those the index was left
+  // with (the same cells holding the same nodes), numbering every level
+  // from 1 as a new index would (also where they are not, up to the first
+  // place that differs).
+  int still_fits(plexa_context *ctx) {
+    if (levels != ctx->last_level + 2) {
+      return 0;
+    }
+    for (int l = 0; l < levels; l++) {
+      plexa_node_list *c = ctx->work_levels[l].order;
+      for (int place = start[l]; place < start[l + 1]; place++, c = c->next) {
+        if (c != cell_at[place] || c->node != node_of[id_at[place]]) {
+          return 0;
+        }
+        c->node->position = place - start[l] + 1;
+      }
+      if (c) {
+        return 0;
+      }
+    }
+    return 1;
   }
 
   // The readers from the ends, so that they hold whatever the lists of the
@@ -2364,7 +2393,9 @@ int settle_indexed(int level, int mode, pair_index &x, exchange_scratch &s, plex
 
 } // namespace
 
-int plexa_exchange_pairs(int mode, plexa_context *ctx) {
+namespace {
+
+int exchange_pairs(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx) {
   if (!ctx->top_graph->crossing_opt || time_is_up(ctx)) {
     return 1;
   }
@@ -2381,10 +2412,25 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   }
   memset(reads_itself, -1, static_cast<size_t>(last + 1));
   exchange_scratch scratch;
-  pair_index index;
+  // The index the call before kept: where it settled every level of the
+  // table as it still stands, and no level node has a connection (so every
+  // pair has the same threshold in both modes), a pass over any level swaps
+  // nothing, and the call only numbers the levels as a new index would.
+  pair_index *kept = keep ? static_cast<pair_index *>(keep->index) : nullptr;
+  if (keep) {
+    keep->index = nullptr;
+  }
+  if (kept && kept->settled_all && !kept->has_connection && kept->still_fits(ctx)) {
+    free(settled);
+    free(reads_itself);
+    delete kept;
+    return 1;
+  }
+  delete kept;
   // Out of memory for the index or a graph it does not fit: the lists.
-  int indexed = index.build(mode, ctx) == 1;
-  int ok = 1;
+  pair_index *index = new (std::nothrow) pair_index();
+  const int indexed = index && index->build(mode, ctx) == 1;
+  int ok = 1, settled_all = 0;
   for (int round = 0; ok && round < kMaxExchangeRounds; round++) {
     int done = 0;
     for (int pass = 0; pass < 2; pass++) {
@@ -2394,7 +2440,7 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
         if (settled[level]) {
           continue;
         }
-        const int r = indexed ? settle_indexed(level, mode, index, scratch, ctx)
+        const int r = indexed ? settle_indexed(level, mode, *index, scratch, ctx)
                               : settle_level(level, mode, scratch, reads_itself, ctx);
         if (r < 0) {
           ok = 0;
@@ -2413,6 +2459,7 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
       }
       if (!ok || !changed) {
         done = 1;
+        settled_all = ok;
         break;
       }
     }
@@ -2422,7 +2469,26 @@ int plexa_exchange_pairs(int mode, plexa_context *ctx) {
   }
   free(settled);
   free(reads_itself);
+  // The index goes on to the next call when it settled every level and no
+  // level node has a connection: then the expansion of near-edge groups
+  // between the two exchanges changes no list.
+  if (keep && indexed && settled_all && !index->has_connection) {
+    index->settled_all = 1;
+    keep->index = index;
+    index = nullptr;
+  }
+  delete index;
   return ok;
+}
+
+} // namespace
+
+plexa_pair_exchange_keep::~plexa_pair_exchange_keep() { delete static_cast<pair_index *>(index); }
+
+int plexa_exchange_pairs(int mode, plexa_context *ctx) { return exchange_pairs(mode, nullptr, ctx); }
+
+int plexa_exchange_pairs_kept(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx) {
+  return exchange_pairs(mode, keep, ctx);
 }
 
 int plexa_collect_left(plexa_node *start, plexa_node *node, plexa_context *ctx) {

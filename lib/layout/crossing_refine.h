@@ -25,6 +25,25 @@ struct plexa_node;
 int plexa_exchange_leaf_neighbors(plexa_context *ctx);
 
 int plexa_exchange_pairs(int mode, plexa_context *ctx);
+// What a pair exchange leaves for the next one. The phase exchanges in mode
+// 0, expands the near-edge groups and exchanges in mode 1. Where no level
+// node has a connection, no group is expanded, both modes give every pair
+// the same threshold, and the first call leaves no pair that gains; so when
+// it settled every level (did not stop at its cap of rounds), the second
+// swaps nothing, and with the first call's index it learns so without
+// reading every node's lists again: it checks that every level still holds
+// the nodes the first one left there and numbers the levels as it would.
+// Between two calls with one keep, nothing but the expansion may change the
+// work table's lists; a changed level order is noticed and the second call
+// runs in full.
+struct plexa_pair_exchange_keep {
+  void *index = nullptr;
+  plexa_pair_exchange_keep() = default;
+  plexa_pair_exchange_keep(const plexa_pair_exchange_keep &) = delete;
+  plexa_pair_exchange_keep &operator=(const plexa_pair_exchange_keep &) = delete;
+  ~plexa_pair_exchange_keep();
+};
+int plexa_exchange_pairs_kept(int mode, plexa_pair_exchange_keep *keep, plexa_context *ctx);
 // One pass over level L: 1 something swapped, 0 nothing, -1 failure.
 int plexa_exchange_neighbors(int level, int mode, plexa_context *ctx);
 

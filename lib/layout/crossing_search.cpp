@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <new>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include "gdl/context.h"
 #include "layout/cross_tree.h"
@@ -94,6 +96,7 @@ struct Space {
   int fast_phase2 = 0;
   size_t widest = 1, scratch = 1, level_edges = 1; // sizes of the scratch arrays
   struct Side *side = nullptr; // the second lane of phase 2, or none
+  int side_wanted = 0;         // 1: phase 2 may start it
 
   int size(int level) const { return start[level + 1] - start[level]; }
   int *level_ids(int level) const { return order + start[level]; }
@@ -144,7 +147,7 @@ void release_scratch(Space &s) {
 }
 
 void stop_side(Space &s);
-void start_side(Space &s);
+void want_side(Space &s);
 
 void release(Space &s) {
   stop_side(s);
@@ -345,7 +348,7 @@ int build(Space &s, plexa_context *ctx) {
     release(s);
     return 0;
   }
-  start_side(s);
+  want_side(s);
   return 1;
 }
 
@@ -921,8 +924,10 @@ template <class Sorted> void write_ids(Space &s, int *ids, const Sorted *sorted,
 
 void sort_items(Space &s, int *ids, int n, int place) {
   if (s.zero_free && n >= 64) {
+    // Four buckets a key (s.radix holds four counters a node of the widest
+    // level): fewer moves of the insertion sort on the levels' weights.
     plexa_weight_sort::sort_keys_between(s.weights, s.weight_buffer, n, s.radix, s.key_lo,
-                                         s.key_hi);
+                                         s.key_hi, 4);
     write_ids(s, ids, s.weights, n, place);
     return;
   }
@@ -1041,19 +1046,19 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
   if (weigh_level(s, moved, down)) {
     return 0;
   }
-  // A direct pair's counts read the gathered ends, not the moved level's
-  // positions, so those are set only once the order is kept.
+  // The positions of the new order are set as the sort writes it: nearly
+  // every step keeps its order, and one that does not puts the old
+  // positions back. (A direct pair's counts read the gathered ends, not
+  // the moved level's positions.)
   const int direct = s.direct[pair];
   memcpy(s.old, ids, sizeof(int) * static_cast<size_t>(width));
-  sort_items(s, ids, width, !direct);
+  sort_items(s, ids, width, 1);
   if (s.has_order[moved]) {
     apply_horizontal_order(s, moved);
   }
   auto put_back = [&]() {
     memcpy(ids, s.old, sizeof(int) * static_cast<size_t>(width));
-    if (!direct || s.has_order[moved]) {
-      set_positions(s, moved);
-    }
+    set_positions(s, moved);
   };
   int64_t c;
   if (!s.stale[pair]) {
@@ -1087,9 +1092,6 @@ int reorder(Space &s, int moved, int fixed, int pair, int down) {
         return 0;
       }
     }
-  }
-  if (direct) {
-    set_positions(s, moved);
   }
   const int64_t stored = s.cr[pair];
   s.cr[pair] = c;
@@ -1148,48 +1150,192 @@ void down_steps_from(Space &s, int from) {
 // pairs L on): nothing one of them writes is read or written by the other,
 // so they run at once, the up steps on a thread of their own with scratch
 // arrays of their own, and the result is the same as one after the other.
-// Only graphs large enough to pay for the handing over get the thread.
+//
+// A rotation's two chains of steps take tens of microseconds on levels of
+// a few hundred nodes, and waking a thread blocked in the kernel takes as
+// long, so the hand-over is an atomic counter each way that the waiting
+// thread spins on for a while; only a thread that has waited longer than
+// that blocks on a condition variable (the other side signals it after
+// every store, which costs no system call while nobody waits). The side
+// thread claims each job before it starts it; a main thread done with its
+// own chain before the side thread has claimed the job takes the job back
+// and runs it itself, so a side thread that is slow to be scheduled costs
+// the search nothing. The thread is made at the first rotation that hands
+// over, so a search that never gets there makes none, and only where the
+// process may run on two cores.
+
+// Below this many ids, making the thread (100 to 200 microseconds) and the
+// hand-overs cost more than the steps that run at once save: chains there
+// are a few steps of a microsecond or less.
+constexpr int kSideMinIds = 4000;
 
 std::atomic<int> lanes_wanted{2};
-std::atomic<int> side_min_ids{10000};
+std::atomic<int> side_min_ids{kSideMinIds};
+
+// How long a waiting thread spins before it blocks. Either thread waits for
+// the rest of the other's chain, which can be longer than its own by a few
+// milliseconds on wide levels; the side thread then waits for the next
+// rotation as well (the main thread weighs and sorts the levels that do not
+// rotate in between, 10 to 60 microseconds on levels of a few hundred
+// nodes, up to a millisecond on wide ones).
+constexpr int kSpinMicroseconds = 2000;
+constexpr std::chrono::microseconds kYieldEvery{50};
+std::atomic<int> spin_microseconds{kSpinMicroseconds};
+
+constexpr int kQuit = -2; // `from` of the job that ends the side thread
 
 struct Side {
   Space lane; // the search's arrays, its own scratch
   pthread_t thread{};
   pthread_mutex_t lock{};
   pthread_cond_t wake{}, finished{};
-  int from = -1;
-  int busy = 0;
-  int quit = 0;
+  int from = -1; // the up steps' first level, written before `posted`
+  int main_core = -1;  // where the main thread posted it from, or -1
+  int maker_core = -1; // where the main thread made the side thread
+  // Jobs posted by the main thread, claimed by one of the two (the side
+  // thread to run it, or the main thread to take it back) and finished by
+  // the side thread, each on a cache line of its own.
+  alignas(64) std::atomic<unsigned> posted{0};
+  alignas(64) std::atomic<unsigned> claimed{0};
+  alignas(64) std::atomic<unsigned> done{0};
 };
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Waits until `reached`(counter) holds, spinning for a while, then blocking
+// on `cond` (whose signaller takes `lock` after storing). Answers the value
+// that reached it.
+template <class Reached>
+unsigned await_counter(std::atomic<unsigned> &counter, Reached reached, pthread_mutex_t *lock,
+                       pthread_cond_t *cond) {
+  unsigned value = counter.load(std::memory_order_acquire);
+  if (reached(value)) {
+    return value;
+  }
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  const auto deadline = start + std::chrono::microseconds(spin_microseconds.load());
+  auto next_yield = start + kYieldEvery;
+  for (unsigned i = 1;; i++) {
+    relax();
+    value = counter.load(std::memory_order_acquire);
+    if (reached(value)) {
+      return value;
+    }
+    if (i % 64 == 0) {
+      const auto now = clock::now();
+      if (now >= deadline) {
+        break;
+      }
+      // The other thread may be waiting for this core (a thread just made
+      // starts on its maker's): let it run now and then.
+      if (now >= next_yield) {
+        sched_yield();
+        next_yield = now + kYieldEvery;
+      }
+    }
+  }
+  pthread_mutex_lock(lock);
+  while (!reached(value = counter.load(std::memory_order_acquire))) {
+    pthread_cond_wait(cond, lock);
+  }
+  pthread_mutex_unlock(lock);
+  return value;
+}
+
+// Stores `value` into `counter` and wakes its waiter if it blocked.
+void publish(std::atomic<unsigned> &counter, unsigned value, pthread_mutex_t *lock,
+             pthread_cond_t *cond) {
+  counter.store(value, std::memory_order_release);
+  pthread_mutex_lock(lock);
+  pthread_cond_signal(cond);
+  pthread_mutex_unlock(lock);
+}
+
+// The core this thread runs on, or -1.
+int current_core() {
+#ifdef __linux__
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+// A thread starts on the core of its maker, and the two can keep sharing it
+// for tens of milliseconds when each spins while the other works, yielding
+// to it; so the side thread, found on the main thread's core when it starts
+// or takes a job, moves to another of the cores the process may use (the
+// scheduler may bring it back later).
+void leave_core(int core) {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (core < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(core, &allowed) ||
+      CPU_COUNT(&allowed) < 2) {
+    return;
+  }
+  cpu_set_t others = allowed;
+  CPU_CLR(core, &others);
+  if (sched_setaffinity(0, sizeof others, &others) == 0) {
+    sched_setaffinity(0, sizeof allowed, &allowed);
+  }
+#else
+  (void)core;
+#endif
+}
 
 void *side_main(void *data) {
   Side *d = static_cast<Side *>(data);
-  pthread_mutex_lock(&d->lock);
+  if (current_core() == d->maker_core) {
+    leave_core(d->maker_core);
+  }
+  unsigned seen = 0;
   for (;;) {
-    while (!d->busy && !d->quit) {
-      pthread_cond_wait(&d->wake, &d->lock);
+    seen = await_counter(d->posted, [seen](unsigned v) { return v != seen; }, &d->lock, &d->wake);
+    // Jobs are claimed in turn; a job the main thread took back leaves
+    // `claimed` at its number, so this fails and the thread waits again.
+    unsigned last = seen - 1;
+    if (!d->claimed.compare_exchange_strong(last, seen, std::memory_order_acq_rel)) {
+      continue;
     }
-    if (d->quit) {
+    if (d->from == kQuit) {
       break;
     }
-    const int from = d->from;
-    pthread_mutex_unlock(&d->lock);
-    up_steps_from(d->lane, from);
-    pthread_mutex_lock(&d->lock);
-    d->busy = 0;
-    pthread_cond_signal(&d->finished);
+    if (d->main_core >= 0 && current_core() == d->main_core) {
+      leave_core(d->main_core);
+    }
+    up_steps_from(d->lane, d->from);
+    publish(d->done, seen, &d->lock, &d->finished);
   }
-  pthread_mutex_unlock(&d->lock);
   return nullptr;
 }
 
-void start_side(Space &s) {
-  if (lanes_wanted < 2 || s.n < side_min_ids || s.levels < 4) {
-    return;
+// Whether the process may run on two cores at once.
+int two_cores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return CPU_COUNT(&set) >= 2;
   }
-  void *memory = calloc(1, sizeof(Side));
-  if (!memory) {
+#endif
+  return 1;
+}
+
+// Decides when the copy is built whether phase 2 may take a second lane.
+void want_side(Space &s) {
+  s.side_wanted = lanes_wanted >= 2 && s.n >= side_min_ids && s.levels >= 4 && two_cores();
+}
+
+// Makes the side thread; without it (or without memory for its scratch)
+// the search goes on in one lane.
+void start_side(Space &s) {
+  s.side_wanted = 0; // one attempt per search
+  void *memory = nullptr;
+  if (posix_memalign(&memory, alignof(Side), sizeof(Side)) != 0) {
     return;
   }
   Side *d = new (memory) Side();
@@ -1208,6 +1354,7 @@ void start_side(Space &s) {
       made = 2;
       if (pthread_cond_init(&d->finished, nullptr) == 0) {
         made = 3;
+        d->maker_core = current_core();
         if (pthread_create(&d->thread, nullptr, side_main, d) == 0) {
           s.side = d;
           return;
@@ -1215,7 +1362,6 @@ void start_side(Space &s) {
       }
     }
   }
-  // No thread: the search runs in one lane.
   if (made >= 3) {
     pthread_cond_destroy(&d->finished);
   }
@@ -1235,10 +1381,8 @@ void stop_side(Space &s) {
   if (!d) {
     return;
   }
-  pthread_mutex_lock(&d->lock);
-  d->quit = 1;
-  pthread_cond_signal(&d->wake);
-  pthread_mutex_unlock(&d->lock);
+  d->from = kQuit;
+  publish(d->posted, d->posted.load(std::memory_order_relaxed) + 1, &d->lock, &d->wake);
   pthread_join(d->thread, nullptr);
   pthread_cond_destroy(&d->finished);
   pthread_cond_destroy(&d->wake);
@@ -1249,25 +1393,34 @@ void stop_side(Space &s) {
   s.side = nullptr;
 }
 
-// The up steps from level - 1 and the down steps from level.
+// The up steps from level - 1 and the down steps from level: on two lanes
+// when both chains have a step to take.
 void steps_around(Space &s, int level) {
-  Side *d = s.side;
-  if (!d || level < 1) {
+  if (level < 1 || level > s.ctx->last_level) {
     up_steps_from(s, level - 1);
     down_steps_from(s, level);
     return;
   }
-  pthread_mutex_lock(&d->lock);
-  d->from = level - 1;
-  d->busy = 1;
-  pthread_cond_signal(&d->wake);
-  pthread_mutex_unlock(&d->lock);
-  down_steps_from(s, level);
-  pthread_mutex_lock(&d->lock);
-  while (d->busy) {
-    pthread_cond_wait(&d->finished, &d->lock);
+  if (!s.side && s.side_wanted) {
+    start_side(s);
   }
-  pthread_mutex_unlock(&d->lock);
+  Side *d = s.side;
+  if (!d) {
+    up_steps_from(s, level - 1);
+    down_steps_from(s, level);
+    return;
+  }
+  const unsigned job = d->posted.load(std::memory_order_relaxed) + 1;
+  d->from = level - 1;
+  d->main_core = current_core();
+  publish(d->posted, job, &d->lock, &d->wake);
+  down_steps_from(s, level);
+  unsigned last = job - 1;
+  if (d->claimed.compare_exchange_strong(last, job, std::memory_order_acq_rel)) {
+    up_steps_from(s, level - 1); // not started yet: taken back
+    return;
+  }
+  await_counter(d->done, [job](unsigned v) { return v == job; }, &d->lock, &d->finished);
 }
 
 // Rotates every maximal run of two or more neighbours of one component whose
@@ -1513,8 +1666,12 @@ void search(Space &s) {
 } // namespace
 
 int plexa_crossing_search_lanes(int lanes, int min_ids) {
-  side_min_ids = min_ids < 0 ? 0 : min_ids;
+  side_min_ids = min_ids < 0 ? kSideMinIds : min_ids;
   return lanes_wanted.exchange(lanes < 2 ? 1 : 2);
+}
+
+int plexa_crossing_search_spin(int microseconds) {
+  return spin_microseconds.exchange(microseconds < 0 ? kSpinMicroseconds : microseconds);
 }
 
 int plexa_crossing_search(plexa_context *ctx) {

@@ -32,7 +32,12 @@ int plexa_crossing_search(plexa_context *ctx);
 
 // Phase 2 of the search runs the steps above and below a rotated level on
 // two threads (the result is the same) when the level table holds at least
-// min_ids nodes (10,000 by default); lanes 1 keeps it to the calling
-// thread. Process-wide, for tests and measurements; answers the lanes set
-// before.
+// min_ids nodes (4,000 by default, also when min_ids is negative) and the
+// process may run on two cores; lanes 1 keeps it to the calling thread.
+// Process-wide, for tests and measurements; answers the lanes set before.
 int plexa_crossing_search_lanes(int lanes, int min_ids);
+
+// How long either thread of the two spins, waiting for the other, before it
+// blocks (2,000 microseconds by default, also when negative; 0 blocks at
+// once). For tests; answers the value set before.
+int plexa_crossing_search_spin(int microseconds);

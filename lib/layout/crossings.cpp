@@ -1082,11 +1082,12 @@ int plexa_reduce_crossings(plexa_context *ctx) {
 
   // Step 10: refinements.
   int64_t guard = ctx->best_crossings;
+  plexa_pair_exchange_keep keep;
   if (guard > 0) {
     if (g->crossing_opt && !time_is_up(ctx)) {
       plexa_exchange_leaf_neighbors(ctx);
     }
-    if (!plexa_exchange_pairs(0, ctx)) {
+    if (!plexa_exchange_pairs_kept(0, &keep, ctx)) {
       return 0;
     }
   }
@@ -1096,7 +1097,7 @@ int plexa_reduce_crossings(plexa_context *ctx) {
   if (g->crossing_anchors) {
     guard = plexa_total_crossings(ctx);
   }
-  if (guard > 0 && !plexa_exchange_pairs(1, ctx)) {
+  if (guard > 0 && !plexa_exchange_pairs_kept(1, &keep, ctx)) {
     return 0;
   }
   if (guard > 0 && g->crossing_opt && !time_is_up(ctx) && !plexa_uncross_all_chains(ctx)) {

@@ -903,10 +903,6 @@ int space_gap(int level, int heights, plexa_context *ctx) {
   plexa_node **lower = plexa_level_row(ctx, lower_level);
   const int nu = plexa_level_count(ctx, level), nl = plexa_level_count(ctx, lower_level);
   int i = 0;
-  for (plexa_node_list *c = ctx->levels[level].leaders; c; c = c->next)
-    ctx->upper_cells[c->node->position] = c;
-  for (plexa_node_list *c = ctx->levels[lower_level].leaders; c; c = c->next)
-    ctx->lower_cells[c->node->position] = c;
   int64_t ytop = 0, ybot = INT_MAX;
   for (i = 0; i < nu; i++) {
     const int64_t b = static_cast<int64_t>(upper[i]->y_loc) + upper[i]->height;

@@ -14,7 +14,7 @@
 // their edge ends; the ports of other nodes move along their side only with
 // `f_straight`); the level below a gap moves down. During the channel sweep
 // an edge's `bend_top_y_loc` holds its channel number (below 1: none). Needs
-// the level index of coords.h and the two cell arrays of edge finishing.
+// the level index of coords.h.
 
 #include <cstdint>
 

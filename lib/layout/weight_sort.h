@@ -66,19 +66,23 @@ template <int Bits> void radix_sort_keys(Weight *a, Weight *buf, int n) {
   }
 }
 
-// Stable sort of n >= 1 keys by value through buf; counts holds 2n + 2
-// counters. The keys go into about 2n buckets by their bits above the
-// smallest key's (a greater bucket holds greater keys only), in their
-// order, and an insertion sort of the result puts each bucket in order: it
-// moves a key only past greater ones, which are all in its own bucket.
-// Where that takes many moves, the radix sort sorts the keys as the buckets
-// hold them (equal keys keep their order there, so the result is the same).
-// lo and hi are the smallest and the greatest key.
+// Stable sort of n >= 1 keys by value through buf; counts holds
+// per_key * n + 2 counters. The keys go into up to per_key * n buckets by
+// their bits above the smallest key's (a greater bucket holds greater keys
+// only), in their order, and an insertion sort of the result puts each
+// bucket in order: it moves a key only past greater ones, which are all in
+// its own bucket. Where that takes many moves, the radix sort sorts the keys
+// as the buckets hold them (equal keys keep their order there, so the result
+// is the same). lo and hi are the smallest and the greatest key. More
+// buckets cost a longer pass over the counters and spare moves: a level's
+// weights lie evenly over the positions of its neighbour, while the buckets
+// split the range of their bits, so each octave of weights gets as many
+// buckets as the next and the upper octaves crowd theirs.
 inline void sort_keys_between(Weight *a, Weight *buf, int n, unsigned *counts, unsigned lo,
-                              unsigned hi) {
+                              unsigned hi, unsigned per_key = 2) {
   const unsigned range = hi - lo;
   int shift = 0;
-  while ((range >> shift) >= 2u * static_cast<unsigned>(n)) {
+  while ((range >> shift) >= per_key * static_cast<unsigned>(n)) {
     shift++;
   }
   const unsigned buckets = (range >> shift) + 1;

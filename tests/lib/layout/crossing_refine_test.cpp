@@ -221,6 +221,51 @@ TEST(PairExchange, SettlesAsPassingEveryLevelAgain) {
   EXPECT_GT(swapped, 20);
 }
 
+// The phase's two exchanges with a keep between them, the near-edge groups
+// expanded in between, leave what two exchanges without one leave (orders
+// and positions): tables without connections (the keep holds the index)
+// and with groups, with anchors or not; in some, a level's order is also
+// changed between the calls, so that the second has swaps to make.
+TEST(PairExchange, TheSecondCallWithTheKeepSwapsAsWithout) {
+  int second_swaps = 0;
+  for (uint64_t seed = 1; seed <= 24; seed++) {
+    const int anchors = static_cast<int>(seed % 2);
+    const bool changed_between = seed / 2 % 2 == 1, groups = seed % 3 == 0;
+    Graph kept(4), fresh(4);
+    for (Graph *g : {&kept, &fresh}) {
+      exchange_table(*g, seed, 4, true, groups ? -1 : 0);
+      g->finish();
+      g->make_work_table();
+      g->ctx->top_graph->crossing_anchors = anchors;
+    }
+    plexa_pair_exchange_keep keep;
+    ASSERT_EQ(plexa_exchange_pairs_kept(0, &keep, kept.ctx), 1);
+    ASSERT_EQ(plexa_exchange_pairs(0, fresh.ctx), 1);
+    std::vector<Order> before;
+    for (Graph *g : {&kept, &fresh}) {
+      ASSERT_EQ(plexa_expand_near_groups(g->ctx), 1);
+      if (changed_between) {
+        plexa_node_list *c = g->ctx->work_levels[1 + seed % 3].order;
+        std::swap(c->node, c->next->next->node);
+      }
+    }
+    for (int l = 0; l < 4; l++) {
+      before.push_back(fresh.work_order(l));
+    }
+    ASSERT_EQ(plexa_exchange_pairs_kept(1, &keep, kept.ctx), 1);
+    ASSERT_EQ(plexa_exchange_pairs(1, fresh.ctx), 1);
+    for (int l = 0; l < 4; l++) {
+      EXPECT_EQ(kept.work_order(l), fresh.work_order(l)) << "seed " << seed << " level " << l;
+      second_swaps += fresh.work_order(l) != before[static_cast<size_t>(l)];
+      int p = 1;
+      for (plexa_node_list *c = kept.ctx->work_levels[l].order; c; c = c->next) {
+        EXPECT_EQ(c->node->position, p++) << "seed " << seed << " level " << l;
+      }
+    }
+  }
+  EXPECT_GT(second_swaps, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Near-edge groups.
 

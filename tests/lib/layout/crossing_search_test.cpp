@@ -97,7 +97,7 @@ TEST(CrossingSearch, StoredCountsAreTheCrossingsOfTheOrdersLeft) {
     expect_counted("best");
     EXPECT_EQ(plexa_total_crossings(ctx), ctx->best_crossings);
   }
-  plexa_crossing_search_lanes(before, 10000);
+  plexa_crossing_search_lanes(before, -1);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The crossing search with its second lane (the steps above and below a
 // rotated level on their own thread): the same orders as in one lane, for
 // every crossing weight, with and without fast phase 2 and horizontal
-// orders. Also run in the ThreadSanitizer build.
+// orders, whether the threads hand over by spinning or by blocking. Also
+// run in the ThreadSanitizer build.
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ std::vector<std::vector<std::string>> orders_after_search(unsigned seed, int cro
   auto g = layered(seed, crossing_weight, fast_phase2);
   g->finish();
   EXPECT_EQ(plexa_reduce_crossings(g->ctx), 1);
-  plexa_crossing_search_lanes(before, 10000);
+  plexa_crossing_search_lanes(before, -1);
   std::vector<std::vector<std::string>> orders;
   for (int l = 0; l <= g->ctx->last_level; l++) {
     orders.push_back(g->order(l));
@@ -75,6 +76,22 @@ TEST(CrossingSearchLanes, TwoLanesGiveTheOrdersOfOne) {
                 orders_after_search(seed, weight, fast, 1));
     }
   }
+}
+
+// With no spinning every hand-over blocks on the condition variables: a
+// lost wake-up would hang here, a missing order between the threads shows
+// in the ThreadSanitizer build.
+TEST(CrossingSearchLanes, BlockingHandOversGiveTheOrdersOfOne) {
+  const int spin = plexa_crossing_search_spin(0);
+  for (unsigned seed = 7; seed <= 9; seed++) {
+    for (int weight = 0; weight < 4; weight++) {
+      const int fast = seed % 3 == 0;
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " weight " << weight);
+      EXPECT_EQ(orders_after_search(seed, weight, fast, 2),
+                orders_after_search(seed, weight, fast, 1));
+    }
+  }
+  plexa_crossing_search_spin(spin);
 }
 
 } // namespace

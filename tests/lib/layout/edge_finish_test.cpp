@@ -575,4 +575,24 @@ TEST(GeneratedGraphs, TrackingChangesInTheRoundsGivesTheSameDrawing) {
     }
 }
 
+// A level whose kink pass found nothing to move is passed over while no
+// height changed; here a later bend call moves bends of such a level's
+// gaps, and its next kink pass must look again.
+TEST(GeneratedGraphs, KinksAreLookedForAgainAfterTheBendsMove) {
+  plexa_gen::options o;
+  o.seed = 1323;
+  o.nodes = 126;
+  o.edges = 315;
+  o.port_sharing = true;
+  o.no_fine_tuning = true;
+  const std::string gdl = coord_test::with_settings(
+      plexa_gen::generator(o).text(), "xlspace: 17 linearsegments: yes nodealignment: bottom node.shape: ellipse");
+  const std::vector<long long> tracked = finished_geometry(gdl);
+  plexa_edge_finish_track_changes(0);
+  const std::vector<long long> every = finished_geometry(gdl);
+  plexa_edge_finish_track_changes(1);
+  EXPECT_FALSE(tracked.empty());
+  EXPECT_TRUE(tracked == every);
+}
+
 } // namespace

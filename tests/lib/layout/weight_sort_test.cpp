@@ -101,6 +101,45 @@ TEST(WeightSort, ZerosGiveTheMergeSortsOrder) {
   }
 }
 
+// The bucket sort of keys without 0.0 is the stable sort by key, whatever
+// the buckets per key: keys over narrow and wide ranges (the float keys of
+// positions span octaves), with many equal keys, in no order and nearly in
+// order, with few moves and with enough for the radix sort to take over.
+TEST(WeightSort, BucketSortIsTheStableSort) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 240; round++) {
+    const int n = 1 + static_cast<int>(random() % (round % 4 == 0 ? 20 : 3000));
+    const unsigned span = round % 3 == 0 ? 4u : round % 3 == 1 ? 5000u : 0x3fffffffu;
+    std::vector<Weight> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) {
+      unsigned key = static_cast<unsigned>(random() % span);
+      if (round % 5 == 1) {
+        key = static_cast<unsigned>(static_cast<uint64_t>(i) * span / static_cast<unsigned>(n)) +
+              static_cast<unsigned>(random() % 3);
+      }
+      keys[static_cast<size_t>(i)] = Weight{0x80000000u | key, i};
+    }
+    std::vector<Weight> expected = keys;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Weight &x, const Weight &y) { return x.key < y.key; });
+    unsigned lo = keys[0].key, hi = keys[0].key;
+    for (const Weight &w : keys) {
+      lo = std::min(lo, w.key);
+      hi = std::max(hi, w.key);
+    }
+    for (unsigned per_key : {2u, 4u}) {
+      std::vector<Weight> sorted = keys, buf(keys.size());
+      std::vector<unsigned> counts(per_key * static_cast<size_t>(n) + 2);
+      plexa_weight_sort::sort_keys_between(sorted.data(), buf.data(), n, counts.data(), lo, hi,
+                                           per_key);
+      for (int i = 0; i < n; i++) {
+        ASSERT_EQ(expected[static_cast<size_t>(i)].id, sorted[static_cast<size_t>(i)].id)
+            << "round " << round << " n " << n << " per key " << per_key << " at " << i;
+      }
+    }
+  }
+}
+
 // The cases where the groups decide most: one 0.0 at every place of short
 // arrays, and two 0.0s at every pair of places, over a few key patterns.
 TEST(WeightSort, EveryPlaceOfFewZeros) {

@@ -267,10 +267,16 @@ void prefetch_edges(plexa_node *const *row, int j, int n, int upper) {
   const plexa_node *v = row[j];
   const plexa_edge *a = upper ? v->succ_left : v->pred_left, *b = upper ? v->succ_right : v->pred_right;
   const plexa_adjacency_edge *c = upper ? v->succ : v->pred;
-  if (a)
+  // An edge's points and, in another line, its arrow sizes (the clearance
+  // of its bend limit).
+  if (a) {
     __builtin_prefetch(a);
-  if (b && b != a)
+    __builtin_prefetch(&a->arrow_size);
+  }
+  if (b && b != a) {
     __builtin_prefetch(b);
+    __builtin_prefetch(&b->arrow_size);
+  }
   if (c)
     __builtin_prefetch(c);
 }
@@ -1559,6 +1565,7 @@ struct straighten_layout {
     int up, down;    // the dummy whose successor edge is e1 (whose predecessor edge is e2), -1 none
   };
   plain_row *rows = nullptr;
+  unsigned char *drawn = nullptr; // by dummy: neither of its edges is merged away
 
   // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
   // its edges being merged away.
@@ -1571,12 +1578,13 @@ struct straighten_layout {
     return !e1->label && !e2->label && e1->arrow_style[0] <= 0 && e2->arrow_style[1] <= 0 &&
            e1->color == e2->color;
   }
-  // The rest of plexa_is_plain_dummy for dummy k.
+  // The rest of plexa_is_plain_dummy for dummy k. Whether its edges are
+  // drawn is taken with the layout: only the merging of the dummy runs,
+  // after the phase's last call, hides edges.
   int plain_now(int k) const {
     const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
     return e1->bend_bot_x_loc == e1->end_x_loc && e1->bend_bot_y_loc == e1->end_y_loc &&
-           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc &&
-           e1->is_invisible != PLEXA_EDGE_NOT_DRAWN && e2->is_invisible != PLEXA_EDGE_NOT_DRAWN;
+           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc && drawn[k];
   }
 
   void build(plexa_context *ctx) {
@@ -1600,7 +1608,8 @@ struct straighten_layout {
     around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
     depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
     depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
-    if (!dummies || !edges || !right || !left || !around || !depend_start || !depend)
+    drawn = static_cast<unsigned char *>(std::malloc(us));
+    if (!dummies || !edges || !right || !left || !around || !depend_start || !depend || !drawn)
       return;
     int width = 0;
     for (int l = 1; l <= ctx->last_level; l++)
@@ -1618,6 +1627,8 @@ struct straighten_layout {
           around[3 * count + 2] = level_index(ctx, row[i]->succ->edge->end);
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
+          drawn[count] = row[i]->pred->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN &&
+                         row[i]->succ->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN;
           dummies[count++] = row[i];
           // A node with an edge is an obstacle (its first neighbour is the
           // end of its successor edge at the latest).
@@ -1807,6 +1818,7 @@ struct straighten_layout {
     std::free(slot_of);
     std::free(level_of);
     std::free(rows);
+    std::free(drawn);
   }
   straighten_layout(const straighten_layout &) = delete;
   straighten_layout &operator=(const straighten_layout &) = delete;

@@ -1188,9 +1188,13 @@ void down_steps_from(Space &s, int from) {
 // long, so the hand-over is an atomic counter each way that the waiting
 // thread spins on for a while; only a thread that has waited longer than
 // that blocks on a condition variable (the other side signals it after
-// every store, which costs no system call while nobody waits). The thread
-// is made at the first rotation that hands over, so a search that never
-// gets there makes none, and only where the process may run on two cores.
+// every store, which costs no system call while nobody waits). The side
+// thread claims each job before it starts it; a main thread done with its
+// own chain before the side thread has claimed the job takes the job back
+// and runs it itself, so a side thread that is slow to be scheduled costs
+// the search nothing. The thread is made at the first rotation that hands
+// over, so a search that never gets there makes none, and only where the
+// process may run on two cores.
 
 // Below this many ids, making the thread (100 to 200 microseconds) and the
 // hand-overs cost more than the steps that run at once save: chains there
@@ -1207,6 +1211,7 @@ std::atomic<int> side_min_ids{kSideMinIds};
 // rotate in between, 10 to 60 microseconds on levels of a few hundred
 // nodes, up to a millisecond on wide ones).
 constexpr int kSpinMicroseconds = 2000;
+constexpr std::chrono::microseconds kYieldEvery{50};
 std::atomic<int> spin_microseconds{kSpinMicroseconds};
 
 constexpr int kQuit = -2; // `from` of the job that ends the side thread
@@ -1217,10 +1222,13 @@ struct Side {
   pthread_mutex_t lock{};
   pthread_cond_t wake{}, finished{};
   int from = -1; // the up steps' first level, written before `posted`
-  int main_core = -1; // where the main thread posted it from, or -1
-  // Jobs posted by the main thread and finished by the side thread, each
-  // on a cache line of its own, as each is spun on by the other thread.
+  int main_core = -1;  // where the main thread posted it from, or -1
+  int maker_core = -1; // where the main thread made the side thread
+  // Jobs posted by the main thread, claimed by one of the two (the side
+  // thread to run it, or the main thread to take it back) and finished by
+  // the side thread, each on a cache line of its own.
   alignas(64) std::atomic<unsigned> posted{0};
+  alignas(64) std::atomic<unsigned> claimed{0};
   alignas(64) std::atomic<unsigned> done{0};
 };
 
@@ -1230,34 +1238,41 @@ inline void relax() {
 #endif
 }
 
-// Waits until `counter` is no longer `seen`, spinning for a while, then
-// blocking on `cond` (whose signaller takes `lock` after storing). Answers
-// the new value.
-unsigned await_change(std::atomic<unsigned> &counter, unsigned seen, pthread_mutex_t *lock,
-                      pthread_cond_t *cond) {
+// Waits until `reached`(counter) holds, spinning for a while, then blocking
+// on `cond` (whose signaller takes `lock` after storing). Answers the value
+// that reached it.
+template <class Reached>
+unsigned await_counter(std::atomic<unsigned> &counter, Reached reached, pthread_mutex_t *lock,
+                       pthread_cond_t *cond) {
   unsigned value = counter.load(std::memory_order_acquire);
-  if (value != seen) {
+  if (reached(value)) {
     return value;
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::microseconds(spin_microseconds.load());
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  const auto deadline = start + std::chrono::microseconds(spin_microseconds.load());
+  auto next_yield = start + kYieldEvery;
   for (unsigned i = 1;; i++) {
     relax();
     value = counter.load(std::memory_order_acquire);
-    if (value != seen) {
+    if (reached(value)) {
       return value;
     }
     if (i % 64 == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
+      const auto now = clock::now();
+      if (now >= deadline) {
         break;
       }
-      // A thread just made, or woken, may wait on this core for the other
-      // to be preempted: let it run.
-      sched_yield();
+      // The other thread may be waiting for this core (a thread just made
+      // starts on its maker's): let it run now and then.
+      if (now >= next_yield) {
+        sched_yield();
+        next_yield = now + kYieldEvery;
+      }
     }
   }
   pthread_mutex_lock(lock);
-  while ((value = counter.load(std::memory_order_acquire)) == seen) {
+  while (!reached(value = counter.load(std::memory_order_acquire))) {
     pthread_cond_wait(cond, lock);
   }
   pthread_mutex_unlock(lock);
@@ -1282,10 +1297,11 @@ int current_core() {
 #endif
 }
 
-// A thread starts on the core of its maker, and the two keep sharing it
+// A thread starts on the core of its maker, and the two can keep sharing it
 // for tens of milliseconds when each spins while the other works, yielding
-// to it; so the side thread, found on the main thread's core, moves to
-// another of the cores the process may use (it may come back later).
+// to it; so the side thread, found on the main thread's core when it starts
+// or takes a job, moves to another of the cores the process may use (the
+// scheduler may bring it back later).
 void leave_core(int core) {
 #ifdef __linux__
   cpu_set_t allowed;
@@ -1305,9 +1321,18 @@ void leave_core(int core) {
 
 void *side_main(void *data) {
   Side *d = static_cast<Side *>(data);
+  if (current_core() == d->maker_core) {
+    leave_core(d->maker_core);
+  }
   unsigned seen = 0;
   for (;;) {
-    seen = await_change(d->posted, seen, &d->lock, &d->wake);
+    seen = await_counter(d->posted, [seen](unsigned v) { return v != seen; }, &d->lock, &d->wake);
+    // Jobs are claimed in turn; a job the main thread took back leaves
+    // `claimed` at its number, so this fails and the thread waits again.
+    unsigned last = seen - 1;
+    if (!d->claimed.compare_exchange_strong(last, seen, std::memory_order_acq_rel)) {
+      continue;
+    }
     if (d->from == kQuit) {
       break;
     }
@@ -1361,6 +1386,7 @@ void start_side(Space &s) {
       made = 2;
       if (pthread_cond_init(&d->finished, nullptr) == 0) {
         made = 3;
+        d->maker_core = current_core();
         if (pthread_create(&d->thread, nullptr, side_main, d) == 0) {
           s.side = d;
           return;
@@ -1421,7 +1447,12 @@ void steps_around(Space &s, int level) {
   d->main_core = current_core();
   publish(d->posted, job, &d->lock, &d->wake);
   down_steps_from(s, level);
-  await_change(d->done, job - 1, &d->lock, &d->finished);
+  unsigned last = job - 1;
+  if (d->claimed.compare_exchange_strong(last, job, std::memory_order_acq_rel)) {
+    up_steps_from(s, level - 1); // not started yet: taken back
+    return;
+  }
+  await_counter(d->done, [job](unsigned v) { return v == job; }, &d->lock, &d->finished);
 }
 
 // Rotates every maximal run of two or more neighbours of one component whose

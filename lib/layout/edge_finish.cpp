@@ -267,10 +267,16 @@ void prefetch_edges(plexa_node *const *row, int j, int n, int upper) {
   const plexa_node *v = row[j];
   const plexa_edge *a = upper ? v->succ_left : v->pred_left, *b = upper ? v->succ_right : v->pred_right;
   const plexa_adjacency_edge *c = upper ? v->succ : v->pred;
-  if (a)
+  // An edge's points and, in another line, its arrow sizes (the clearance
+  // of its bend limit).
+  if (a) {
     __builtin_prefetch(a);
-  if (b && b != a)
+    __builtin_prefetch(&a->arrow_size);
+  }
+  if (b && b != a) {
     __builtin_prefetch(b);
+    __builtin_prefetch(&b->arrow_size);
+  }
   if (c)
     __builtin_prefetch(c);
 }
@@ -349,6 +355,25 @@ void row_extents(plexa_context *ctx, int level, int64_t *top, int64_t *bottom, i
   }
 }
 
+// Bit arrays: a bit per coord_nodes index.
+inline int bit_of(const uint64_t *bits, size_t i) { return static_cast<int>((bits[i >> 6] >> (i & 63)) & 1); }
+inline void bit_set(uint64_t *bits, size_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
+inline void bit_put(uint64_t *bits, size_t i, int on) {
+  const uint64_t mask = uint64_t{1} << (i & 63);
+  bits[i >> 6] = on ? bits[i >> 6] | mask : bits[i >> 6] & ~mask;
+}
+// Clears bits from to from + n - 1.
+void bits_clear(uint64_t *bits, size_t from, size_t n) {
+  size_t i = from;
+  const size_t end = from + n;
+  for (; i < end && (i & 63) != 0; i++)
+    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
+  for (; i + 64 <= end; i += 64)
+    bits[i >> 6] = 0;
+  for (; i < end; i++)
+    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
+}
+
 // Whether the bend and straightening rounds of this thread's layouts keep
 // track of what changed (plexa_edge_finish_track_changes).
 thread_local int track_changes = 1;
@@ -394,13 +419,13 @@ struct bend_memory {
   int *ends = nullptr;
   int used = 0, capacity = 0, ends_ok = 0;
   int all = 0, gaps = 0;
-  int *range[2] = {nullptr, nullptr}; // four by coord_nodes index
+  int *range[2] = {nullptr, nullptr}; // two by coord_nodes index (walk_code)
   int *left = nullptr;
   int64_t *right = nullptr;
   // By coord_nodes index and side: the node's own edges into the gap
   // changed (changed), or the points other edges' slanted pieces must clear
   // at it (passed).
-  unsigned char *has[2] = {nullptr, nullptr}, *changed[2] = {nullptr, nullptr}, *passed[2] = {nullptr, nullptr};
+  uint64_t *has[2] = {nullptr, nullptr}, *changed[2] = {nullptr, nullptr}, *passed[2] = {nullptr, nullptr}; // bits
   struct gap {
     int valid = 0, box_bottom = 0, box_next_top = 0, sorted[2] = {0, 0};
   };
@@ -449,10 +474,11 @@ struct bend_memory {
     for (int s = 0; s < 2; s++) {
       from[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
       count[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
-      range[s] = static_cast<int *>(std::malloc(4 * n * sizeof(int)));
-      has[s] = static_cast<unsigned char *>(std::malloc(n));
-      changed[s] = static_cast<unsigned char *>(std::calloc(n, 1));
-      passed[s] = static_cast<unsigned char *>(std::calloc(n, 1));
+      range[s] = static_cast<int *>(std::malloc(2 * n * sizeof(int)));
+      const size_t words = (n + 63) / 64;
+      has[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
+      changed[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
+      passed[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
       if (!from[s] || !count[s] || !range[s] || !has[s] || !changed[s] || !passed[s])
         return;
       for (size_t i = 0; i < n; i++)
@@ -521,8 +547,20 @@ struct bend_memory {
   bend_memory(const bend_memory &) = delete;
   bend_memory &operator=(const bend_memory &) = delete;
 
+  // Room for `size` ends before the first is taken (the number of cells
+  // of the level nodes' lists, when known).
+  void reserve(int64_t size) {
+    if (!ok || ends || size <= 0 || size > INT_MAX)
+      return;
+    ends = static_cast<int *>(std::malloc(static_cast<size_t>(size) * sizeof(int)));
+    capacity = ends ? static_cast<int>(size) : 0;
+  }
   int add(int position) {
     if (used == capacity) {
+      if (capacity > INT_MAX / 2) {
+        ends_ok = 0;
+        return 0;
+      }
       const int grown_capacity = capacity ? 2 * capacity : 1024;
       int *grown = static_cast<int *>(std::realloc(ends, static_cast<size_t>(grown_capacity) * sizeof(int)));
       if (!grown) {
@@ -562,9 +600,9 @@ struct bend_memory {
       return;
     const int a = index_of(e->start), b = index_of(e->end);
     if (a >= 0)
-      changed[0][a] = 1;
+      bit_set(changed[0], static_cast<size_t>(a));
     if (b >= 0)
-      changed[1][b] = 1;
+      bit_set(changed[1], static_cast<size_t>(b));
   }
   // What a slanted piece passing v must clear besides v's box (which the
   // kink removal does not move): the bend of its outermost edge on each
@@ -597,7 +635,7 @@ struct bend_memory {
       return;
     const int i = index_of(v);
     if (i >= 0)
-      passed[s][i] = 1;
+      bit_set(passed[s], static_cast<size_t>(i));
   }
   // A plain dummy of the level, at coord_nodes index `at`, moved sideways
   // (or its edges' inner ends changed): its box now runs from x to
@@ -613,7 +651,8 @@ struct bend_memory {
       return;
     edge_changed(e1);
     edge_changed(e2);
-    passed[0][at] = passed[1][at] = 1;
+    bit_set(passed[0], static_cast<size_t>(at));
+    bit_set(passed[1], static_cast<size_t>(at));
     left[at] = x;
     right[at] = right_side;
     const int first = ctx->levels[level].work_a, last = first + plexa_level_count(ctx, level) - 1;
@@ -631,11 +670,12 @@ struct gap_side {
   int64_t *stamp = nullptr;   // by position: clock of the node's last change, 0 none
   int64_t *tree = nullptr;    // maxima of stamp over ranges of positions (2 * leaves)
   int64_t *visited = nullptr; // by position: clock at the node's last visit, -1 none
-  int *range = nullptr;       // by position: first and last position of the ranges of its two outermost edges
+  int *range = nullptr;       // by position: the ranges of its two outermost edges (walk_code)
   int sorted = 0;             // positions run left to right (both sides): ranges by binary search
   int *left = nullptr;        // by position: the node's x (no x changes while the rounds run)
   int64_t *right = nullptr;   // by position: its x + width
-  unsigned char *has = nullptr; // by position: the node has edges into the gap (successors above, predecessors below)
+  uint64_t *has = nullptr; // bits by coord_nodes index (from base on): the node has edges into the gap
+                           // (successors above, predecessors below)
   // The other ends of the nodes' edges, from their first visit: the row's
   // nodes are those of `store` from coord_nodes index `base` on.
   bend_memory *store = nullptr;
@@ -729,13 +769,49 @@ int row_sorted(plexa_node *const *row, int n, int upper, gap_side *g) {
   int sorted = 1;
   for (int i = 0; i < n; i++) {
     prefetch_node(row, i + row_ahead, n);
-    g->has[i] = (upper ? row[i]->succ : row[i]->pred) != nullptr;
+    bit_put(g->has, static_cast<size_t>(g->base + i), (upper ? row[i]->succ : row[i]->pred) != nullptr);
     g->left[i] = row[i]->x_loc;
     g->right[i] = static_cast<int64_t>(row[i]->x_loc) + row[i]->width;
     if (i > 0 && (g->left[i] < g->left[i - 1] || g->right[i] < g->right[i - 1]))
       sorted = 0;
   }
   return sorted;
+}
+
+// A walk range of the node at position p of a row of n in one int: every
+// range walk_range gives either runs from p + 1 rightward or ends at p - 1,
+// or is one of two fixed ones, so its length and direction say it all.
+// Codes: -1 the empty range 1..0, -2 the whole row, 2 * length for p + 1 to
+// p + length, 2 * length + 1 for p - length to p - 1. A range that is none
+// of these (its node not at its own position) is kept as the whole row,
+// which holds it: a wider range only adds visits that change nothing.
+int walk_code(int p, int n, int from, int lo, int hi) {
+  if (lo == 1 && hi == 0)
+    return -1;
+  if (lo == 0 && hi == n - 1)
+    return -2;
+  if (p == from && hi - lo < INT_MAX / 2 - 1) {
+    if (lo == p + 1 && hi >= p)
+      return 2 * (hi - lo + 1);
+    if (hi == p - 1 && lo <= p)
+      return 2 * (hi - lo + 1) + 1;
+  }
+  return -2;
+}
+void walk_uncode(int code, int p, int n, int *lo, int *hi) {
+  if (code == -1) {
+    *lo = 1;
+    *hi = 0;
+  } else if (code == -2) {
+    *lo = 0;
+    *hi = n - 1;
+  } else if ((code & 1) == 0) {
+    *lo = p + 1;
+    *hi = p + code / 2;
+  } else {
+    *lo = p - code / 2;
+    *hi = p - 1;
+  }
 }
 
 // The positions of the row that the bend walk of e may look at (the walk
@@ -776,16 +852,14 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
   const plexa_node *n = row[i];
   const plexa_edge *outer[2] = {upper ? n->succ_left : n->pred_left, upper ? n->succ_right : n->pred_right};
   for (int k = 0; k < 2; k++) {
-    int *r = g->range + 4 * i + 2 * k;
     const plexa_edge *e = outer[k];
-    if (!e) {
-      r[0] = 1;
-      r[1] = 0;
-      continue;
+    int lo = 1, hi = 0;
+    if (e) {
+      const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
+      const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
+      walk_range(g, g->count, g->sorted, n, x1, x2, &lo, &hi);
     }
-    const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
-    const int64_t x2 = upper ? e->bend_bot_x_loc : e->bend_top_x_loc;
-    walk_range(g, g->count, g->sorted, n, x1, x2, &r[0], &r[1]);
+    g->range[2 * i + k] = walk_code(i, g->count, n->position, lo, hi);
   }
 }
 
@@ -803,11 +877,17 @@ void node_ends(gap_side *g, const gap_side &o, plexa_node *const *row, int i, in
     const int inside = m->depth == other_level && m->position >= 0 && m->position < o.count;
     return store->add(inside ? m->position : -1);
   };
-  for (const plexa_edge *e : outer)
-    if (e && !add(s == 0 ? e->end : e->start))
-      return;
-  for (const plexa_adjacency_edge *c = s == 0 ? n->succ : n->pred; c; c = c->next)
+  // must_visit asks whether any of these ends changed, so an outermost edge
+  // that is in the list too is kept once.
+  int listed[2] = {0, 0};
+  for (const plexa_adjacency_edge *c = s == 0 ? n->succ : n->pred; c; c = c->next) {
+    listed[0] |= c->edge == outer[0];
+    listed[1] |= c->edge == outer[1];
     if (!add(s == 0 ? c->edge->end : c->edge->start))
+      return;
+  }
+  for (int k = 0; k < 2; k++)
+    if (outer[k] && !listed[k] && !add(s == 0 ? outer[k]->end : outer[k]->start))
       return;
   store->from[s][g->base + i] = from;
   store->count[s][g->base + i] = store->used - from;
@@ -823,9 +903,13 @@ int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int o
   // Most of these tests come after the row's last change (every node of a
   // kept gap's first round, a settling gap's last round): no stamp of its
   // ranges, nor of the other row, can be newer then.
-  const int *r = g.range + 4 * i;
-  if (g.newest_of_all() > since && (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since))
-    return 1;
+  if (g.newest_of_all() > since) {
+    int r[4];
+    walk_uncode(g.range[2 * i], i, g.count, &r[0], &r[1]);
+    walk_uncode(g.range[2 * i + 1], i, g.count, &r[2], &r[3]);
+    if (g.newest(r[0], r[1]) > since || g.newest(r[2], r[3]) > since)
+      return 1;
+  }
   const gap_side &o = plan.side[1 - s];
   if (g.store->ends_ok) {
     const int at = g.base + i;
@@ -931,10 +1015,10 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       gap_side &gs = plan->side[s];
       gs.store = memory;
       gs.base = base[s];
-      gs.range = memory->range[s] + 4 * static_cast<size_t>(base[s]);
+      gs.range = memory->range[s] + 2 * static_cast<size_t>(base[s]);
       gs.left = memory->left + base[s];
       gs.right = memory->right + base[s];
-      gs.has = memory->has[s] + base[s];
+      gs.has = memory->has[s];
     }
     if (kept->valid && (kept->box_bottom != box_bottom || kept->box_next_top != box_next_top || !memory->ends_ok))
       kept->valid = 0;
@@ -946,10 +1030,11 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       for (int s = 0; s < 2; s++) {
         gap_side &gs = plan->side[s];
         gs.sorted = kept->sorted[s];
-        const unsigned char *marked = memory->changed[s] + base[s], *passed = memory->passed[s] + base[s];
+        const uint64_t *marked = memory->changed[s], *passed = memory->passed[s];
+        const size_t b = static_cast<size_t>(base[s]);
         gs.changed_before[0] = 0;
         for (int i = 0; i < gs.count; i++)
-          gs.changed_before[i + 1] = gs.changed_before[i] + passed[i];
+          gs.changed_before[i + 1] = gs.changed_before[i] + bit_of(passed, b + i);
         // A range, with the position just beyond each end (a node moved
         // sideways there may lengthen it).
         auto any_in = [&](int lo, int hi) {
@@ -958,12 +1043,16 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           return lo <= hi && gs.changed_before[hi + 1] > gs.changed_before[lo];
         };
         for (int i = 0; i < gs.count; i++) {
-          if (!gs.has[i])
+          if (!bit_of(gs.has, b + i))
             continue;
           const int at = base[s] + i;
-          int first = marked[i] || memory->count[s][at] < 0;
-          const int *r = gs.range + 4 * i;
-          first = first || any_in(r[0], r[1]) || any_in(r[2], r[3]);
+          int first = bit_of(marked, b + i) || memory->count[s][at] < 0;
+          if (!first) {
+            int r[4];
+            walk_uncode(gs.range[2 * i], i, gs.count, &r[0], &r[1]);
+            walk_uncode(gs.range[2 * i + 1], i, gs.count, &r[2], &r[3]);
+            first = any_in(r[0], r[1]) || any_in(r[2], r[3]);
+          }
           if (!first) {
             const int *p = memory->ends + memory->from[s][at];
             for (int k = 0; k < memory->count[s][at] && !first; k++)
@@ -977,8 +1066,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       plan->side[1].sorted = row_sorted(lower, nl, 0, &plan->side[1]);
     }
     for (int s = 0; s < 2; s++) {
-      std::fill_n(memory->changed[s] + base[s], plan->side[s].count, static_cast<unsigned char>(0));
-      std::fill_n(memory->passed[s] + base[s], plan->side[s].count, static_cast<unsigned char>(0));
+      bits_clear(memory->changed[s], static_cast<size_t>(base[s]), static_cast<size_t>(plan->side[s].count));
+      bits_clear(memory->passed[s], static_cast<size_t>(base[s]), static_cast<size_t>(plan->side[s].count));
     }
     kept->valid = 0;
   }
@@ -991,7 +1080,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       if (sweep)
         prefetch_row(upper, i, nu, 1);
       if (plan) {
-        if (!plan->side[0].has[i] || !must_visit(*plan, 0, upper, i, l + 1))
+        if (!bit_of(plan->side[0].has, static_cast<size_t>(plan->side[0].base + i)) ||
+            !must_visit(*plan, 0, upper, i, l + 1))
           continue;
         if (plan->side[0].visited[i] < 0) {
           node_ranges(&plan->side[0], upper, i, 1);
@@ -1018,7 +1108,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (int k = 0; k < 2; k++)
             if (const plexa_edge *e = outer[k]) {
-              const int *range = plan ? plan->side[0].range + 4 * i + 2 * k : nullptr;
+              int walk[2];
+              const int *range = nullptr;
+              if (plan) {
+                walk_uncode(plan->side[0].range[2 * i + k], i, plan->side[0].count, &walk[0], &walk[1]);
+                range = walk;
+              }
               const int y = limit_beyond(0, e, range, std::max(bound, y_top));
               if (y > y_top)
                 y_top = y;
@@ -1057,7 +1152,8 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
       if (sweep)
         prefetch_row(lower, i, nl, 0);
       if (plan) {
-        if (!plan->side[1].has[i] || !must_visit(*plan, 1, lower, i, l))
+        if (!bit_of(plan->side[1].has, static_cast<size_t>(plan->side[1].base + i)) ||
+            !must_visit(*plan, 1, lower, i, l))
           continue;
         if (plan->side[1].visited[i] < 0) {
           node_ranges(&plan->side[1], lower, i, 0);
@@ -1083,7 +1179,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (int k = 0; k < 2; k++)
             if (const plexa_edge *e = outer[k]) {
-              const int *range = plan ? plan->side[1].range + 4 * i + 2 * k : nullptr;
+              int walk[2];
+              const int *range = nullptr;
+              if (plan) {
+                walk_uncode(plan->side[1].range[2 * i + k], i, plan->side[1].count, &walk[0], &walk[1]);
+                range = walk;
+              }
               const int y = limit_beyond(1, e, range, std::min(bound, y_bot));
               if (y < y_bot)
                 y_bot = y;
@@ -1422,7 +1523,7 @@ struct straighten_layout {
   int count = 0, all = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
   // By dummy: coord_nodes index of it, its predecessor, its successor (-1
-  // for one outside the level index).
+  // for one outside the level index); with the copies only the last two.
   int *around = nullptr;
   // Dummies by the coord_nodes index of their predecessor or successor.
   int *depend_start = nullptr, *depend = nullptr;
@@ -1455,6 +1556,7 @@ struct straighten_layout {
     int up, down;    // the dummy whose successor edge is e1 (whose predecessor edge is e2), -1 none
   };
   plain_row *rows = nullptr;
+  unsigned char *drawn = nullptr; // by dummy: neither of its edges is merged away
 
   // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
   // its edges being merged away.
@@ -1467,12 +1569,13 @@ struct straighten_layout {
     return !e1->label && !e2->label && e1->arrow_style[0] <= 0 && e2->arrow_style[1] <= 0 &&
            e1->color == e2->color;
   }
-  // The rest of plexa_is_plain_dummy for dummy k.
+  // The rest of plexa_is_plain_dummy for dummy k. Whether its edges are
+  // drawn is taken with the layout: only the merging of the dummy runs,
+  // after the phase's last call, hides edges.
   int plain_now(int k) const {
     const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
     return e1->bend_bot_x_loc == e1->end_x_loc && e1->bend_bot_y_loc == e1->end_y_loc &&
-           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc &&
-           e1->is_invisible != PLEXA_EDGE_NOT_DRAWN && e2->is_invisible != PLEXA_EDGE_NOT_DRAWN;
+           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc && drawn[k];
   }
 
   void build(plexa_context *ctx) {
@@ -1496,7 +1599,8 @@ struct straighten_layout {
     around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
     depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
     depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
-    if (!dummies || !edges || !right || !left || !around || !depend_start || !depend)
+    drawn = static_cast<unsigned char *>(std::malloc(us));
+    if (!dummies || !edges || !right || !left || !around || !depend_start || !depend || !drawn)
       return;
     int width = 0;
     for (int l = 1; l <= ctx->last_level; l++)
@@ -1514,6 +1618,8 @@ struct straighten_layout {
           around[3 * count + 2] = level_index(ctx, row[i]->succ->edge->end);
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
+          drawn[count] = row[i]->pred->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN &&
+                         row[i]->succ->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN;
           dummies[count++] = row[i];
           // A node with an edge is an obstacle (its first neighbour is the
           // end of its successor edge at the latest).
@@ -1553,6 +1659,28 @@ struct straighten_layout {
     depend_start[0] = 0;
     ok = 1;
     copies = build_copies(ctx);
+    if (copies) {
+      // Moves by the copies read the rows, which hold where each dummy and
+      // its obstacles stand and the dummies beside it (the dummies whose
+      // predecessor or successor a dummy is: the lists hold every edge at
+      // both its ends); the records are reached through coord_nodes.
+      std::free(dummies);
+      std::free(right);
+      std::free(left);
+      std::free(depend_start);
+      std::free(depend);
+      dummies = nullptr;
+      right = left = nullptr;
+      depend_start = depend = nullptr;
+      // Of `around` they read the neighbours only (the dummy's own index is
+      // in its row): two by dummy from here on.
+      for (int k = 0; k < count; k++) {
+        around[2 * k] = around[3 * k + 1];
+        around[2 * k + 1] = around[3 * k + 2];
+      }
+      if (int *fit = static_cast<int *>(std::realloc(around, static_cast<size_t>(count) * 2 * sizeof(int))))
+        around = fit;
+    }
   }
 
   // The coord_nodes index of a level node standing at its depth and
@@ -1681,6 +1809,7 @@ struct straighten_layout {
     std::free(slot_of);
     std::free(level_of);
     std::free(rows);
+    std::free(drawn);
   }
   straighten_layout(const straighten_layout &) = delete;
   straighten_layout &operator=(const straighten_layout &) = delete;
@@ -1846,6 +1975,16 @@ struct straighten_plan {
     }
   }
 
+  // Dummy k, moving by the copies, moved: the same by its row.
+  void moved_plain(int k, const straighten_layout::plain_row &w) {
+    mark(k);
+    if (w.up >= 0)
+      mark(w.up);
+    if (w.down >= 0)
+      mark(w.down);
+    for (int j = watch_head[w.at]; j >= 0; j = watch_next[j])
+      mark(j);
+  }
   // Dummy k moved: every dummy that depends on its place is visited again.
   void moved(int k) {
     const int p = around[3 * k];
@@ -1989,7 +2128,7 @@ struct plain_moves {
     if (!(sx > ex) || level < 1)
       return 0;
     const int own = layout.slot_of[2 * k];
-    return nodes_at(level - 1, ex, layout.around[3 * k + 1], [&](int m) {
+    return nodes_at(level - 1, ex, layout.around[2 * k], [&](int m) {
       for (int t = layout.succ_at[m]; t < layout.succ_at[m + 1]; t++) {
         const int *p = layout.succ_x + 2 * t;
         if (t != own && p[0] < p[1] && p[0] == ex)
@@ -2005,7 +2144,7 @@ struct plain_moves {
     if (!(sx < ex) || level + 1 > ctx->last_level + 1)
       return 0;
     const int own = layout.slot_of[2 * k + 1];
-    return nodes_at(level + 1, sx, layout.around[3 * k + 2], [&](int m) {
+    return nodes_at(level + 1, sx, layout.around[2 * k + 1], [&](int m) {
       for (int t = layout.pred_at[m]; t < layout.pred_at[m + 1]; t++) {
         const int *p = layout.pred_x + 2 * t;
         if (t != own && p[0] > p[1] && p[1] == sx)
@@ -2098,7 +2237,7 @@ struct plain_moves {
         const int k = static_cast<int>(i * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         const straighten_layout::plain_row &w = layout.rows[k];
         plexa_edge *e1 = layout.edges[2 * k], *e2 = layout.edges[2 * k + 1];
-        layout.dummies[k]->x_loc = sides.left[w.at];
+        ctx->coord_nodes[w.at]->x_loc = sides.left[w.at];
         e1->start_x_loc = w.e1[0];
         e1->bend_top_x_loc = w.e1[1];
         e1->bend_bot_x_loc = w.e1[2];
@@ -2191,14 +2330,14 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
                                    plan.layout->edges[2 * k + 1], sides.sides.left[w.at], sides.sides.right[w.at]);
         }
         if (done) {
-          plan.moved(k);
+          plan.moved_plain(k, w);
           moved = 1;
         } else {
           plan.mark(k); // not quiet: what kept it may change elsewhere
         }
       }
       sum = plan.total;
-    } else if (plan.ok) {
+    } else if (plan.ok && (plan.dummies || plan.count == 0)) {
       for (int k = plan.take_from(0); k < plan.count; k = plan.take_from(k + 1)) {
         // What the visits after this one read is loaded while it runs: the
         // next dummy's adjacency cells, the one after it and its edges.
@@ -2251,7 +2390,9 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
       }
       sum = plan.total;
     } else {
-      // Out of memory for the plan: the same round, walking.
+      // Out of memory for the plan (or for the row sides, where the plan
+      // kept only what the moves by the copies read): the same round,
+      // walking.
       for (int l = 1; l <= ctx->last_level; l++) {
         plexa_node **row = plexa_level_row(ctx, l);
         for (int i = 0; i < plexa_level_count(ctx, l); i++) {
@@ -2275,6 +2416,10 @@ int straighten_bends(plexa_context *ctx, bend_memory *memory, straighten_layout 
     }
     if (sum == 0 || sum >= previous) {
       plain_move.write_back();
+      // Moves by the records leave the copies behind: later calls move by
+      // the records too.
+      if (!plain && moved && plan.layout)
+        plan.layout->copies = 0;
       return moved;
     }
     previous = sum;
@@ -2822,6 +2967,10 @@ int plexa_finish_edges(plexa_context *ctx) {
     straighten_layout layout;
     if (!g->priority_phase)
       straighten_bends(ctx, nullptr, &layout);
+    // Without outermost edges missing from their lists, the bend rounds
+    // keep one end per list cell.
+    if (layout.copies)
+      memory.reserve(static_cast<int64_t>(layout.succ_at[layout.all]) + layout.pred_at[layout.all]);
     for (int round = 1; round <= 6; round++) {
       place_bends(ctx, &memory);
       for (int l = 0; l < plexa_level_total(ctx); l++)

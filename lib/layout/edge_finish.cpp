@@ -419,7 +419,10 @@ thread_local int track_changes = 1;
 //   when its rounds did not settle, or when its limits of the level boxes
 //   differ.
 struct bend_memory {
-  int *from[2] = {nullptr, nullptr}, *count[2] = {nullptr, nullptr}; // count -1: not taken yet
+  // By side and coord_nodes index, where the node's ends are: -1 not taken
+  // yet; -3 - p for one end at position p (p >= -1); else the index in
+  // `ends` of their count, the ends following it.
+  int *from[2] = {nullptr, nullptr};
   int *ends = nullptr;
   int used = 0, capacity = 0, ends_ok = 0;
   int all = 0, gaps = 0;
@@ -477,23 +480,21 @@ struct bend_memory {
     std::fill_n(detour_from, gaps, -1);
     for (int s = 0; s < 2; s++) {
       from[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
-      count[s] = static_cast<int *>(std::malloc(n * sizeof(int)));
       range[s] = static_cast<int *>(std::malloc(2 * n * sizeof(int)));
       const size_t words = (n + 63) / 64;
       has[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
       changed[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
       passed[s] = static_cast<uint64_t *>(std::calloc(words, sizeof(uint64_t)));
-      if (!from[s] || !count[s] || !range[s] || !has[s] || !changed[s] || !passed[s])
+      if (!from[s] || !range[s] || !has[s] || !changed[s] || !passed[s])
         return;
       for (size_t i = 0; i < n; i++)
-        count[s][i] = -1;
+        from[s][i] = -1;
     }
     ok = ends_ok = 1;
   }
   ~bend_memory() {
     for (int s = 0; s < 2; s++) {
       std::free(from[s]);
-      std::free(count[s]);
       std::free(range[s]);
       std::free(has[s]);
       std::free(changed[s]);
@@ -551,13 +552,20 @@ struct bend_memory {
   bend_memory(const bend_memory &) = delete;
   bend_memory &operator=(const bend_memory &) = delete;
 
-  // Room for `size` ends before the first is taken (the number of cells
-  // of the level nodes' lists, when known).
-  void reserve(int64_t size) {
-    if (!ok || ends || size <= 0 || size > INT_MAX)
-      return;
-    ends = static_cast<int *>(std::malloc(static_cast<size_t>(size) * sizeof(int)));
-    capacity = ends ? static_cast<int>(size) : 0;
+  // The ends kept for side s of the node at coord_nodes index at: their
+  // count (-1 not taken yet), *p pointing at them (at *one for a single
+  // one).
+  int ends_of(int s, int at, int *one, const int **p) const {
+    const int v = from[s][at];
+    if (v == -1)
+      return -1;
+    if (v < -1) {
+      *one = -3 - v;
+      *p = one;
+      return 1;
+    }
+    *p = ends + v + 1;
+    return ends[v];
   }
   int add(int position) {
     if (used == capacity) {
@@ -877,11 +885,13 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
 // visit; positions and levels do not change while the rounds run).
 void node_ends(gap_side *g, const gap_side &o, plexa_node *const *row, int i, int s, int other_level) {
   bend_memory *store = g->store;
-  if (!store->ends_ok || store->count[s][g->base + i] >= 0)
+  if (!store->ends_ok || store->from[s][g->base + i] != -1)
     return;
   const plexa_node *n = row[i];
   const plexa_edge *outer[2] = {s == 0 ? n->succ_left : n->pred_left, s == 0 ? n->succ_right : n->pred_right};
   const int from = store->used;
+  if (!store->add(0)) // their count, below
+    return;
   auto add = [&](const plexa_node *m) {
     const int inside = m->depth == other_level && m->position >= 0 && m->position < o.count;
     return store->add(inside ? m->position : -1);
@@ -898,8 +908,15 @@ void node_ends(gap_side *g, const gap_side &o, plexa_node *const *row, int i, in
   for (int k = 0; k < 2; k++)
     if (outer[k] && !listed[k] && !add(s == 0 ? outer[k]->end : outer[k]->start))
       return;
+  const int count = store->used - from - 1;
+  if (count == 1) {
+    // A single end (every dummy's) is kept in `from` itself.
+    store->from[s][g->base + i] = -3 - store->ends[from + 1];
+    store->used = from;
+    return;
+  }
+  store->ends[from] = count;
   store->from[s][g->base + i] = from;
-  store->count[s][g->base + i] = store->used - from;
 }
 
 // 1 when the node at position i of the side must be visited this round:
@@ -921,9 +938,9 @@ int must_visit(const gap_plan &plan, int s, plexa_node *const *row, int i, int o
   }
   const gap_side &o = plan.side[1 - s];
   if (g.store->ends_ok) {
-    const int at = g.base + i;
-    const int *p = g.store->ends + g.store->from[s][at];
-    const int count = g.store->count[s][at];
+    int one;
+    const int *p = nullptr;
+    const int count = g.store->ends_of(s, g.base + i, &one, &p);
     const int other_changed = o.newest_of_all() > since;
     for (int k = 0; k < count; k++)
       if (p[k] < 0 || (other_changed && o.stamp[p[k]] > since))
@@ -1055,7 +1072,10 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
           if (!bit_of(gs.has, b + i))
             continue;
           const int at = base[s] + i;
-          int first = bit_of(marked, b + i) || memory->count[s][at] < 0;
+          int one;
+          const int *p = nullptr;
+          const int count = memory->ends_of(s, at, &one, &p);
+          int first = bit_of(marked, b + i) || count < 0;
           if (!first) {
             int r[4];
             walk_uncode(gs.range[2 * i], i, gs.count, &r[0], &r[1]);
@@ -1063,8 +1083,7 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
             first = any_in(r[0], r[1]) || any_in(r[2], r[3]);
           }
           if (!first) {
-            const int *p = memory->ends + memory->from[s][at];
-            for (int k = 0; k < memory->count[s][at] && !first; k++)
+            for (int k = 0; k < count && !first; k++)
               first = p[k] < 0;
           }
           gs.visited[i] = first ? -1 : 0;
@@ -2976,10 +2995,6 @@ int plexa_finish_edges(plexa_context *ctx) {
     straighten_layout layout;
     if (!g->priority_phase)
       straighten_bends(ctx, nullptr, &layout);
-    // Without outermost edges missing from their lists, the bend rounds
-    // keep one end per list cell.
-    if (layout.copies)
-      memory.reserve(static_cast<int64_t>(layout.succ_at[layout.all]) + layout.pred_at[layout.all]);
     for (int round = 1; round <= 6; round++) {
       place_bends(ctx, &memory);
       for (int l = 0; l < plexa_level_total(ctx); l++)

@@ -360,18 +360,22 @@ inline int bit_of(const uint64_t *bits, size_t i) { return static_cast<int>((bit
 inline void bit_set(uint64_t *bits, size_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
 inline void bit_put(uint64_t *bits, size_t i, int on) {
   const uint64_t mask = uint64_t{1} << (i & 63);
-  bits[i >> 6] = on ? bits[i >> 6] | mask : bits[i >> 6] & ~mask;
+  bits[i >> 6] = (bits[i >> 6] & ~mask) | ((uint64_t{0} - static_cast<uint64_t>(on != 0)) & mask);
 }
 // Clears bits from to from + n - 1.
 void bits_clear(uint64_t *bits, size_t from, size_t n) {
-  size_t i = from;
-  const size_t end = from + n;
-  for (; i < end && (i & 63) != 0; i++)
-    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
-  for (; i + 64 <= end; i += 64)
-    bits[i >> 6] = 0;
-  for (; i < end; i++)
-    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
+  if (n == 0)
+    return;
+  const size_t end = from + n, first = from >> 6, last = (end - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63), tail = ~uint64_t{0} >> (63 - ((end - 1) & 63));
+  if (first == last) {
+    bits[first] &= ~(head & tail);
+    return;
+  }
+  bits[first] &= ~head;
+  for (size_t w = first + 1; w < last; w++)
+    bits[w] = 0;
+  bits[last] &= ~tail;
 }
 
 // Whether the bend and straightening rounds of this thread's layouts keep
@@ -853,6 +857,11 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
   const plexa_edge *outer[2] = {upper ? n->succ_left : n->pred_left, upper ? n->succ_right : n->pred_right};
   for (int k = 0; k < 2; k++) {
     const plexa_edge *e = outer[k];
+    if (k == 1 && e == outer[0]) {
+      // One edge on both sides (a dummy's): the same range.
+      g->range[2 * i + 1] = g->range[2 * i];
+      break;
+    }
     int lo = 1, hi = 0;
     if (e) {
       const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;

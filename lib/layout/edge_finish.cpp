@@ -360,18 +360,22 @@ inline int bit_of(const uint64_t *bits, size_t i) { return static_cast<int>((bit
 inline void bit_set(uint64_t *bits, size_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
 inline void bit_put(uint64_t *bits, size_t i, int on) {
   const uint64_t mask = uint64_t{1} << (i & 63);
-  bits[i >> 6] = on ? bits[i >> 6] | mask : bits[i >> 6] & ~mask;
+  bits[i >> 6] = (bits[i >> 6] & ~mask) | ((uint64_t{0} - static_cast<uint64_t>(on != 0)) & mask);
 }
 // Clears bits from to from + n - 1.
 void bits_clear(uint64_t *bits, size_t from, size_t n) {
-  size_t i = from;
-  const size_t end = from + n;
-  for (; i < end && (i & 63) != 0; i++)
-    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
-  for (; i + 64 <= end; i += 64)
-    bits[i >> 6] = 0;
-  for (; i < end; i++)
-    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
+  if (n == 0)
+    return;
+  const size_t end = from + n, first = from >> 6, last = (end - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63), tail = ~uint64_t{0} >> (63 - ((end - 1) & 63));
+  if (first == last) {
+    bits[first] &= ~(head & tail);
+    return;
+  }
+  bits[first] &= ~head;
+  for (size_t w = first + 1; w < last; w++)
+    bits[w] = 0;
+  bits[last] &= ~tail;
 }
 
 // Whether the bend and straightening rounds of this thread's layouts keep
@@ -853,6 +857,11 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
   const plexa_edge *outer[2] = {upper ? n->succ_left : n->pred_left, upper ? n->succ_right : n->pred_right};
   for (int k = 0; k < 2; k++) {
     const plexa_edge *e = outer[k];
+    if (k == 1 && e == outer[0]) {
+      // One edge on both sides (a dummy's): the same range.
+      g->range[2 * i + 1] = g->range[2 * i];
+      break;
+    }
     int lo = 1, hi = 0;
     if (e) {
       const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
@@ -1556,7 +1565,7 @@ struct straighten_layout {
     int up, down;    // the dummy whose successor edge is e1 (whose predecessor edge is e2), -1 none
   };
   plain_row *rows = nullptr;
-  unsigned char *drawn = nullptr; // by dummy: neither of its edges is merged away
+  uint64_t *drawn = nullptr; // a bit per dummy: neither of its edges is merged away
 
   // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
   // its edges being merged away.
@@ -1575,7 +1584,8 @@ struct straighten_layout {
   int plain_now(int k) const {
     const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
     return e1->bend_bot_x_loc == e1->end_x_loc && e1->bend_bot_y_loc == e1->end_y_loc &&
-           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc && drawn[k];
+           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc &&
+           bit_of(drawn, static_cast<size_t>(k));
   }
 
   void build(plexa_context *ctx) {
@@ -1599,7 +1609,7 @@ struct straighten_layout {
     around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
     depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
     depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
-    drawn = static_cast<unsigned char *>(std::malloc(us));
+    drawn = static_cast<uint64_t *>(std::calloc((us + 63) / 64, sizeof(uint64_t)));
     if (!dummies || !edges || !right || !left || !around || !depend_start || !depend || !drawn)
       return;
     int width = 0;
@@ -1618,8 +1628,9 @@ struct straighten_layout {
           around[3 * count + 2] = level_index(ctx, row[i]->succ->edge->end);
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
-          drawn[count] = row[i]->pred->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN &&
-                         row[i]->succ->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN;
+          if (row[i]->pred->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN &&
+              row[i]->succ->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN)
+            bit_set(drawn, static_cast<size_t>(count));
           dummies[count++] = row[i];
           // A node with an edge is an obstacle (its first neighbour is the
           // end of its successor edge at the latest).

@@ -2126,24 +2126,35 @@ int flat_pendulum_level(int level, int right_first, int repeat, plexa_context *c
     std::swap(todo, made);
     todo_count = made_count;
   }
-  // The blocks' shifts.
-  for (int b = 0; b < count; b = next[b])
-    val[b] = plexa_clamp_int(val[b]);
+  // The blocks' shifts, and the blocks of each sign left to right (the
+  // merging's lists are free again): the passes take only those, without a
+  // branch on each block's sign.
+  int *positive = m->block_kept, *negative = m->block_todo, positives = 0, negatives = 0;
+  for (int b = 0; b < count; b = next[b]) {
+    const int v = plexa_clamp_int(val[b]);
+    val[b] = v;
+    positive[positives] = b;
+    positives += v > 0;
+    negative[negatives] = b;
+    negatives += v < 0;
+  }
   flat_mover mover(m, g, base, end);
   auto right_pass = [&] {
     int moved = 0;
-    for (int b = prev[count]; b >= 0; b = prev[b])
-      if (const int v = static_cast<int>(val[b]); v > 0)
-        for (int f = base + starts[next[b]] - 1; f >= base + starts[b]; f--)
-          moved |= mover.right(f, end, v);
+    for (int k = positives - 1; k >= 0; k--) {
+      const int b = positive[k], v = static_cast<int>(val[b]);
+      for (int f = base + starts[next[b]] - 1; f >= base + starts[b]; f--)
+        moved |= mover.right(f, end, v);
+    }
     return moved;
   };
   auto left_pass = [&] {
     int moved = 0;
-    for (int b = 0; b < count; b = next[b])
-      if (const int v = static_cast<int>(val[b]); v < 0)
-        for (int f = base + starts[b]; f < base + starts[next[b]]; f++)
-          moved |= mover.left(f, base, v);
+    for (int k = 0; k < negatives; k++) {
+      const int b = negative[k], v = static_cast<int>(val[b]);
+      for (int f = base + starts[b]; f < base + starts[next[b]]; f++)
+        moved |= mover.left(f, base, v);
+    }
     return moved;
   };
   int moved;

@@ -1584,7 +1584,7 @@ struct straighten_layout {
     int up, down;    // the dummy whose successor edge is e1 (whose predecessor edge is e2), -1 none
   };
   plain_row *rows = nullptr;
-  unsigned char *drawn = nullptr; // by dummy: neither of its edges is merged away
+  uint64_t *drawn = nullptr; // a bit per dummy: neither of its edges is merged away
 
   // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
   // its edges being merged away.
@@ -1603,7 +1603,8 @@ struct straighten_layout {
   int plain_now(int k) const {
     const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
     return e1->bend_bot_x_loc == e1->end_x_loc && e1->bend_bot_y_loc == e1->end_y_loc &&
-           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc && drawn[k];
+           e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc &&
+           bit_of(drawn, static_cast<size_t>(k));
   }
 
   void build(plexa_context *ctx) {
@@ -1627,7 +1628,7 @@ struct straighten_layout {
     around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
     depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
     depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
-    drawn = static_cast<unsigned char *>(std::malloc(us));
+    drawn = static_cast<uint64_t *>(std::calloc((us + 63) / 64, sizeof(uint64_t)));
     if (!dummies || !edges || !right || !left || !around || !depend_start || !depend || !drawn)
       return;
     int width = 0;
@@ -1646,8 +1647,9 @@ struct straighten_layout {
           around[3 * count + 2] = level_index(ctx, row[i]->succ->edge->end);
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
-          drawn[count] = row[i]->pred->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN &&
-                         row[i]->succ->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN;
+          if (row[i]->pred->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN &&
+              row[i]->succ->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN)
+            bit_set(drawn, static_cast<size_t>(count));
           dummies[count++] = row[i];
           // A node with an edge is an obstacle (its first neighbour is the
           // end of its successor edge at the latest).

@@ -889,6 +889,14 @@ void node_ends(gap_side *g, const gap_side &o, plexa_node *const *row, int i, in
     return;
   const plexa_node *n = row[i];
   const plexa_edge *outer[2] = {s == 0 ? n->succ_left : n->pred_left, s == 0 ? n->succ_right : n->pred_right};
+  const plexa_adjacency_edge *list = s == 0 ? n->succ : n->pred;
+  if (list && !list->next && (!outer[0] || outer[0] == list->edge) && (!outer[1] || outer[1] == list->edge)) {
+    // One edge (every dummy's): its end is kept in `from` itself.
+    const plexa_node *m = s == 0 ? list->edge->end : list->edge->start;
+    const int inside = m->depth == other_level && m->position >= 0 && m->position < o.count;
+    store->from[s][g->base + i] = -3 - (inside ? m->position : -1);
+    return;
+  }
   const int from = store->used;
   if (!store->add(0)) // their count, below
     return;

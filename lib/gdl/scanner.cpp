@@ -59,12 +59,23 @@ void advance(plexa_context *ctx, int c) {
 // read (whose failure, end of input or a malformed character, is answered as
 // false). Then decodes the following character into the look-ahead (-1 when
 // that fails: a malformed character there is reported and skipped).
+//
+// In the 8-bit, UTF-8 and automatic encodings a byte below 0x80 is the
+// character of that code, whatever follows; such a byte is taken straight
+// from the buffer, as the decoder would take it.
 bool take(plexa_context *ctx, int *c) {
   int ch = ctx->lookahead;
   if (ch < 0 && !gdl_read_char(ctx, &ch))
     return false;
-  int next;
-  ctx->lookahead = gdl_read_char(ctx, &next) ? next : -1;
+  const int at = ctx->buffer_position;
+  if (ctx->buffer && at < ctx->buffer_length && ctx->buffer[at] < 0x80 &&
+      ctx->encoding < PLEXA_ENCODING_UTF16BE) {
+    ctx->lookahead = ctx->buffer[at];
+    ctx->buffer_position = at + 1;
+  } else {
+    int next;
+    ctx->lookahead = gdl_read_char(ctx, &next) ? next : -1;
+  }
   advance(ctx, ch);
   *c = ch;
   return true;
@@ -121,18 +132,35 @@ bool skip_comment(plexa_context *ctx, bool block) {
 
 int scan_word(plexa_context *ctx, int first, gdl_location *location) {
   // The key: lower case, underscores dropped. Only ASCII letters continue a
-  // word, and every keyword is ASCII.
+  // word, and every keyword is ASCII. A key is gathered on the stack; one
+  // longer than that goes on in the token text.
+  char key[64];
+  int length = 0;
+  auto add = [&](int c) {
+    if (length < static_cast<int>(sizeof key)) {
+      key[length++] = static_cast<char>(c);
+      return;
+    }
+    if (length == static_cast<int>(sizeof key)) {
+      for (char k : key)
+        append_ascii(ctx, k);
+      length++;
+    }
+    append_ascii(ctx, c);
+  };
   if (first != '_')
-    append_ascii(ctx, ascii_lower(first));
+    add(ascii_lower(first));
   while (is_ascii_letter(ctx->lookahead) || ctx->lookahead == '_') {
     int c;
     take(ctx, &c);
     if (c != '_')
-      append_ascii(ctx, ascii_lower(c));
+      add(ascii_lower(c));
   }
   mark_end(ctx, location);
-  const gdl_keyword *keyword = gdl_keyword_lookup(plexa_vector_char_table(ctx->token_text),
-                                                  plexa_vector_char_size(ctx->token_text));
+  const bool on_stack = length <= static_cast<int>(sizeof key);
+  const gdl_keyword *keyword =
+      gdl_keyword_lookup(on_stack ? key : plexa_vector_char_table(ctx->token_text),
+                         on_stack ? length : plexa_vector_char_size(ctx->token_text));
   if (keyword == nullptr)
     return error_here(ctx, location);
   return keyword->token;
@@ -181,6 +209,11 @@ int scan_number(plexa_context *ctx, int first, gdl_token_value *value, gdl_locat
 }
 
 int scan_string(plexa_context *ctx, gdl_token_value *value, gdl_location *location) {
+  // A string of ASCII characters without markup is its own label text: its
+  // characters go straight to the token text. At the first other character
+  // those before it move to the code points, and the string is converted
+  // when it ends.
+  bool plain = true;
   for (;;) {
     int c;
     if (!take(ctx, &c))
@@ -218,11 +251,24 @@ int scan_string(plexa_context *ctx, gdl_token_value *value, gdl_location *locati
         break;
       }
     }
+    if (plain) {
+      if (c < 0x80 && c != GDL_MARKUP) {
+        append_ascii(ctx, c);
+        continue;
+      }
+      const char *before = plexa_vector_char_table(ctx->token_text);
+      const int count = plexa_vector_char_size(ctx->token_text);
+      for (int i = 0; i < count; i++)
+        plexa_vector_int_append(ctx->string_chars, static_cast<unsigned char>(before[i]));
+      plexa_vector_char_clear_noshrink(ctx->token_text);
+      plain = false;
+    }
     plexa_vector_int_append(ctx->string_chars, c);
   }
   mark_end(ctx, location);
-  gdl_string_to_label(ctx->token_text, plexa_vector_int_table(ctx->string_chars),
-                      plexa_vector_int_size(ctx->string_chars));
+  if (!plain)
+    gdl_string_to_label(ctx->token_text, plexa_vector_int_table(ctx->string_chars),
+                        plexa_vector_int_size(ctx->string_chars));
   const char *text = plexa_vector_char_cstr(ctx->token_text);
   // A null value (no memory) makes the grammar stop the parse.
   value->text_value = text != nullptr ? plexa_symtab_intern(ctx, text) : nullptr;

@@ -281,10 +281,21 @@ struct shift_memory {
     total = c->levels[levels - 1].work_a + plexa_level_count(c, levels - 1);
     if (total <= 0)
       return;
+    // The walk that counts the cells also takes every node's x, width and
+    // kind for the flat arrays (prepare_places), while its record is at
+    // hand: the records of a level lie far apart.
+    xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    node_kind = static_cast<unsigned char *>(std::malloc(total + 1));
+    const int with_places = xs && ws && node_kind;
     int64_t cells = 0;
     for (int f = 0; f < total; f++) {
-      if (f + 16 < total)
-        __builtin_prefetch(&c->coord_nodes[f + 16]->pred);
+      if (f + 16 < total) {
+        const plexa_node *p = c->coord_nodes[f + 16];
+        prefetch_node(p);
+        __builtin_prefetch(&p->pred);
+        __builtin_prefetch(&p->marked_3); // beside the flags word of the kind
+      }
       if (f + 8 < total) {
         const plexa_node *p = c->coord_nodes[f + 8];
         if (p->pred)
@@ -293,6 +304,11 @@ struct shift_memory {
           __builtin_prefetch(p->succ);
       }
       const plexa_node *n = c->coord_nodes[f];
+      if (with_places) {
+        xs[f] = n->x_loc;
+        ws[f] = n->width;
+        node_kind[f] = kind_of(n);
+      }
       cells += plexa_adjacency_length(n->pred) + plexa_adjacency_length(n->succ);
       if (const plexa_connection *cn = n->connection)
         cells += (cn->left_node != nullptr) + (cn->right_node != nullptr);
@@ -433,11 +449,14 @@ struct shift_memory {
     return quotient(static_cast<int64_t>(t->width) * e->weight_predecessor, slots < 1 ? 1 : slots);
   }
 
-  // The flat arrays of the nodes' places and kinds, once the cells are made.
+  static unsigned char kind_of(const plexa_node *n) {
+    return static_cast<unsigned char>((plexa_is_dummy(n) ? K_DUMMY : 0) | (anchors_the_line(n) ? K_ANCHOR : 0) |
+                                      (plexa_has_near_neighbors(n) ? K_NEAR : 0) | (n->connection ? K_CONNECTION : 0));
+  }
+
+  // The flat arrays of the nodes' places and kinds, once the cells are made
+  // (x, width and kind were taken with the count of the cells).
   void prepare_places() {
-    xs = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    ws = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    node_kind = static_cast<unsigned char *>(std::malloc(total + 1));
     level_of = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
     x_pending = static_cast<uint64_t *>(std::calloc(words() + 1, sizeof(uint64_t)));
     int widest = 0;
@@ -466,15 +485,6 @@ struct shift_memory {
     for (int l = 0; l < plexa_level_total(ctx); l++)
       for (int i = 0; i < plexa_level_count(ctx, l); i++)
         level_of[ctx->levels[l].work_a + i] = l;
-    for (int f = 0; f < total; f++) {
-      if (f + 8 < total)
-        prefetch_node(ctx->coord_nodes[f + 8]);
-      const plexa_node *n = ctx->coord_nodes[f];
-      node_kind[f] = static_cast<unsigned char>((plexa_is_dummy(n) ? K_DUMMY : 0) | (anchors_the_line(n) ? K_ANCHOR : 0) |
-                                           (plexa_has_near_neighbors(n) ? K_NEAR : 0) |
-                                           (n->connection ? K_CONNECTION : 0));
-    }
-    take_places();
     fast = 1;
   }
 
@@ -1287,6 +1297,12 @@ void plexa_coord_write_back(const plexa_context *ctx) {
 void plexa_coord_move_to(const plexa_context *ctx, int f, int x) {
   if (shift_memory *m = memory_of(ctx); m && m->fast)
     m->moved_to(f, x);
+}
+
+void plexa_coord_move_by(const plexa_context *ctx, const int *nodes, int count, int dx) {
+  if (shift_memory *m = memory_of(ctx); m && m->fast)
+    for (int i = 0; i < count; i++)
+      m->moved_to(nodes[i], plexa_clamp_int(static_cast<int64_t>(m->xs[nodes[i]]) - dx));
 }
 
 int plexa_coord_component_nodes(const plexa_context *ctx, int component, const int **nodes, int *count) {
@@ -2110,24 +2126,35 @@ int flat_pendulum_level(int level, int right_first, int repeat, plexa_context *c
     std::swap(todo, made);
     todo_count = made_count;
   }
-  // The blocks' shifts.
-  for (int b = 0; b < count; b = next[b])
-    val[b] = plexa_clamp_int(val[b]);
+  // The blocks' shifts, and the blocks of each sign left to right (the
+  // merging's lists are free again): the passes take only those, without a
+  // branch on each block's sign.
+  int *positive = m->block_kept, *negative = m->block_todo, positives = 0, negatives = 0;
+  for (int b = 0; b < count; b = next[b]) {
+    const int v = plexa_clamp_int(val[b]);
+    val[b] = v;
+    positive[positives] = b;
+    positives += v > 0;
+    negative[negatives] = b;
+    negatives += v < 0;
+  }
   flat_mover mover(m, g, base, end);
   auto right_pass = [&] {
     int moved = 0;
-    for (int b = prev[count]; b >= 0; b = prev[b])
-      if (const int v = static_cast<int>(val[b]); v > 0)
-        for (int f = base + starts[next[b]] - 1; f >= base + starts[b]; f--)
-          moved |= mover.right(f, end, v);
+    for (int k = positives - 1; k >= 0; k--) {
+      const int b = positive[k], v = static_cast<int>(val[b]);
+      for (int f = base + starts[next[b]] - 1; f >= base + starts[b]; f--)
+        moved |= mover.right(f, end, v);
+    }
     return moved;
   };
   auto left_pass = [&] {
     int moved = 0;
-    for (int b = 0; b < count; b = next[b])
-      if (const int v = static_cast<int>(val[b]); v < 0)
-        for (int f = base + starts[b]; f < base + starts[next[b]]; f++)
-          moved |= mover.left(f, base, v);
+    for (int k = 0; k < negatives; k++) {
+      const int b = negative[k], v = static_cast<int>(val[b]);
+      for (int f = base + starts[b]; f < base + starts[next[b]]; f++)
+        moved |= mover.left(f, base, v);
+    }
     return moved;
   };
   int moved;

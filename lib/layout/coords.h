@@ -155,6 +155,9 @@ void plexa_coord_moved(const plexa_node *n, const plexa_context *ctx);
 // coord_nodes index). Without the rounds, both do nothing.
 void plexa_coord_write_back(const plexa_context *ctx);
 void plexa_coord_move_to(const plexa_context *ctx, int f, int x);
+// plexa_coord_move_to for each of count nodes (coord_nodes indexes), to its
+// x less dx.
+void plexa_coord_move_by(const plexa_context *ctx, const int *nodes, int count, int dx);
 // For the tests: 0 runs the pendulum and rubberband rounds of this thread's
 // next phases without their own arrays, every shift taken from the node
 // records, every node looked at, every separation walking its components

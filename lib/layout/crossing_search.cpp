@@ -173,12 +173,15 @@ int adjacency_length(const plexa_adjacency_edge *a) {
 
 // Marks the pairs whose count may scan either level: no invisible edge, and
 // the edges in the lower level's up arrays are those in the upper level's
-// down arrays (as pairs of ids, with their multiplicities). 1, or 0 when
-// memory ran out.
+// down arrays (as pairs of ids, with their multiplicities). Per id of the
+// lower level, its up array's sources sorted are compared with the sources
+// the down arrays give it, which come in rising order when the upper level
+// is read id by id. 1, or 0 when memory ran out.
 int mark_direct_pairs(Space &s) {
-  int64_t *keys = nullptr, *other_keys = nullptr;
-  if (!take(&keys, s.level_edges) || !take(&other_keys, s.level_edges)) {
-    free(keys);
+  int *fill = nullptr, *given = nullptr, *listed = nullptr;
+  if (!take(&fill, s.widest) || !take(&given, s.level_edges) || !take(&listed, s.level_edges)) {
+    free(fill);
+    free(given);
     return 0;
   }
   for (int l = 0; l < s.levels; l++) {
@@ -191,29 +194,58 @@ int mark_direct_pairs(Space &s) {
     if (down_last - down_first != up_last - up_first) {
       continue;
     }
-    int hidden = 0, m = 0;
-    for (int v = s.start[l]; v < s.start[l + 1]; v++) {
-      for (int e = s.down_start[v]; e < s.down_start[v + 1]; e++, m++) {
-        keys[m] = (int64_t{v} << 32) | s.down_to[e];
-        hidden |= s.down_hidden[e];
-      }
+    int hidden = 0;
+    for (int e = down_first; e < down_last; e++) {
+      hidden |= s.down_hidden[e];
     }
-    m = 0;
-    for (int v = s.start[l + 1]; v < s.start[l + 2]; v++) {
-      for (int e = s.up_start[v]; e < s.up_start[v + 1]; e++, m++) {
-        other_keys[m] = (int64_t{s.up_from[e]} << 32) | v;
-        hidden |= s.up_hidden[e];
-      }
+    for (int e = up_first; e < up_last; e++) {
+      hidden |= s.up_hidden[e];
     }
     if (hidden) {
       continue;
     }
-    std::sort(keys, keys + m);
-    std::sort(other_keys, other_keys + m);
-    s.direct[l] = std::equal(keys, keys + m, other_keys) ? 1 : 0;
+    // listed: each lower id's sources from its up array, sorted, at the
+    // offsets of that array; fill: where the next given source goes.
+    const int lower = s.start[l + 1];
+    for (int t = lower; t < s.start[l + 2]; t++) {
+      const int from = s.up_start[t] - up_first, k = s.up_start[t + 1] - s.up_start[t];
+      int *v = listed + from;
+      memcpy(v, s.up_from + s.up_start[t], sizeof(int) * static_cast<size_t>(k));
+      if (k > 16) {
+        std::sort(v, v + k);
+      } else {
+        for (int i = 1; i < k; i++) {
+          const int x = v[i];
+          int j = i;
+          while (j > 0 && v[j - 1] > x) {
+            v[j] = v[j - 1];
+            j--;
+          }
+          v[j] = x;
+        }
+      }
+      fill[t - lower] = from;
+    }
+    // The totals are equal, so when no id is given more sources than its up
+    // array lists, every id is given as many.
+    int fits = 1;
+    for (int v = s.start[l]; v < s.start[l + 1] && fits; v++) {
+      for (int e = s.down_start[v]; e < s.down_start[v + 1]; e++) {
+        const int t = s.down_to[e];
+        const int at = fill[t - lower]++;
+        if (at >= s.up_start[t + 1] - up_first) {
+          fits = 0;
+          break;
+        }
+        given[at] = v;
+      }
+    }
+    const size_t m = static_cast<size_t>(up_last - up_first);
+    s.direct[l] = fits && memcmp(given, listed, sizeof(int) * m) == 0 ? 1 : 0;
   }
-  free(keys);
-  free(other_keys);
+  free(fill);
+  free(given);
+  free(listed);
   return 1;
 }
 

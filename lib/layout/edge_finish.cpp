@@ -267,10 +267,16 @@ void prefetch_edges(plexa_node *const *row, int j, int n, int upper) {
   const plexa_node *v = row[j];
   const plexa_edge *a = upper ? v->succ_left : v->pred_left, *b = upper ? v->succ_right : v->pred_right;
   const plexa_adjacency_edge *c = upper ? v->succ : v->pred;
-  if (a)
+  // An edge's points and, in another line, its arrow sizes (the clearance
+  // of its bend limit).
+  if (a) {
     __builtin_prefetch(a);
-  if (b && b != a)
+    __builtin_prefetch(&a->arrow_size);
+  }
+  if (b && b != a) {
     __builtin_prefetch(b);
+    __builtin_prefetch(&b->arrow_size);
+  }
   if (c)
     __builtin_prefetch(c);
 }
@@ -354,18 +360,22 @@ inline int bit_of(const uint64_t *bits, size_t i) { return static_cast<int>((bit
 inline void bit_set(uint64_t *bits, size_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
 inline void bit_put(uint64_t *bits, size_t i, int on) {
   const uint64_t mask = uint64_t{1} << (i & 63);
-  bits[i >> 6] = on ? bits[i >> 6] | mask : bits[i >> 6] & ~mask;
+  bits[i >> 6] = (bits[i >> 6] & ~mask) | ((uint64_t{0} - static_cast<uint64_t>(on != 0)) & mask);
 }
 // Clears bits from to from + n - 1.
 void bits_clear(uint64_t *bits, size_t from, size_t n) {
-  size_t i = from;
-  const size_t end = from + n;
-  for (; i < end && (i & 63) != 0; i++)
-    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
-  for (; i + 64 <= end; i += 64)
-    bits[i >> 6] = 0;
-  for (; i < end; i++)
-    bits[i >> 6] &= ~(uint64_t{1} << (i & 63));
+  if (n == 0)
+    return;
+  const size_t end = from + n, first = from >> 6, last = (end - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63), tail = ~uint64_t{0} >> (63 - ((end - 1) & 63));
+  if (first == last) {
+    bits[first] &= ~(head & tail);
+    return;
+  }
+  bits[first] &= ~head;
+  for (size_t w = first + 1; w < last; w++)
+    bits[w] = 0;
+  bits[last] &= ~tail;
 }
 
 // Whether the bend and straightening rounds of this thread's layouts keep
@@ -847,6 +857,11 @@ void node_ranges(gap_side *g, plexa_node *const *row, int i, int upper) {
   const plexa_edge *outer[2] = {upper ? n->succ_left : n->pred_left, upper ? n->succ_right : n->pred_right};
   for (int k = 0; k < 2; k++) {
     const plexa_edge *e = outer[k];
+    if (k == 1 && e == outer[0]) {
+      // One edge on both sides (a dummy's): the same range.
+      g->range[2 * i + 1] = g->range[2 * i];
+      break;
+    }
     int lo = 1, hi = 0;
     if (e) {
       const int64_t x1 = upper ? e->start_x_loc : e->end_x_loc;
@@ -1102,7 +1117,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (int k = 0; k < 2; k++)
             if (const plexa_edge *e = outer[k]) {
-              const int *range = plan ? plan->side[0].range + 4 * i + 2 * k : nullptr;
+              int walk[2];
+              const int *range = nullptr;
+              if (plan) {
+                walk_uncode(plan->side[0].range[2 * i + k], i, plan->side[0].count, &walk[0], &walk[1]);
+                range = walk;
+              }
               const int y = limit_beyond(0, e, range, std::max(bound, y_top));
               if (y > y_top)
                 y_top = y;
@@ -1168,7 +1188,12 @@ int place_gap_bends(plexa_context *ctx, int l, gap_indexes *index) {
         if (any)
           for (int k = 0; k < 2; k++)
             if (const plexa_edge *e = outer[k]) {
-              const int *range = plan ? plan->side[1].range + 4 * i + 2 * k : nullptr;
+              int walk[2];
+              const int *range = nullptr;
+              if (plan) {
+                walk_uncode(plan->side[1].range[2 * i + k], i, plan->side[1].count, &walk[0], &walk[1]);
+                range = walk;
+              }
               const int y = limit_beyond(1, e, range, std::min(bound, y_bot));
               if (y < y_bot)
                 y_bot = y;
@@ -1507,7 +1532,7 @@ struct straighten_layout {
   int count = 0, all = 0;
   int *right = nullptr, *left = nullptr; // by coord_nodes index: the obstacle's coord_nodes index
   // By dummy: coord_nodes index of it, its predecessor, its successor (-1
-  // for one outside the level index).
+  // for one outside the level index); with the copies only the last two.
   int *around = nullptr;
   // Dummies by the coord_nodes index of their predecessor or successor.
   int *depend_start = nullptr, *depend = nullptr;
@@ -1540,6 +1565,7 @@ struct straighten_layout {
     int up, down;    // the dummy whose successor edge is e1 (whose predecessor edge is e2), -1 none
   };
   plain_row *rows = nullptr;
+  uint64_t *drawn = nullptr; // a bit per dummy: neither of its edges is merged away
 
   // A plain dummy as plexa_is_plain_dummy has it, but for its bends and for
   // its edges being merged away.
@@ -1552,12 +1578,14 @@ struct straighten_layout {
     return !e1->label && !e2->label && e1->arrow_style[0] <= 0 && e2->arrow_style[1] <= 0 &&
            e1->color == e2->color;
   }
-  // The rest of plexa_is_plain_dummy for dummy k.
+  // The rest of plexa_is_plain_dummy for dummy k. Whether its edges are
+  // drawn is taken with the layout: only the merging of the dummy runs,
+  // after the phase's last call, hides edges.
   int plain_now(int k) const {
     const plexa_edge *e1 = edges[2 * k], *e2 = edges[2 * k + 1];
     return e1->bend_bot_x_loc == e1->end_x_loc && e1->bend_bot_y_loc == e1->end_y_loc &&
            e2->bend_top_x_loc == e2->start_x_loc && e2->bend_top_y_loc == e2->start_y_loc &&
-           e1->is_invisible != PLEXA_EDGE_NOT_DRAWN && e2->is_invisible != PLEXA_EDGE_NOT_DRAWN;
+           bit_of(drawn, static_cast<size_t>(k));
   }
 
   void build(plexa_context *ctx) {
@@ -1581,7 +1609,8 @@ struct straighten_layout {
     around = static_cast<int *>(std::malloc(us * 3 * sizeof(int)));
     depend_start = static_cast<int *>(std::calloc(ua + 1, sizeof(int)));
     depend = static_cast<int *>(std::malloc(us * 2 * sizeof(int)));
-    if (!dummies || !edges || !right || !left || !around || !depend_start || !depend)
+    drawn = static_cast<uint64_t *>(std::calloc((us + 63) / 64, sizeof(uint64_t)));
+    if (!dummies || !edges || !right || !left || !around || !depend_start || !depend || !drawn)
       return;
     int width = 0;
     for (int l = 1; l <= ctx->last_level; l++)
@@ -1599,6 +1628,9 @@ struct straighten_layout {
           around[3 * count + 2] = level_index(ctx, row[i]->succ->edge->end);
           edges[2 * count] = row[i]->pred->edge;
           edges[2 * count + 1] = row[i]->succ->edge;
+          if (row[i]->pred->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN &&
+              row[i]->succ->edge->is_invisible != PLEXA_EDGE_NOT_DRAWN)
+            bit_set(drawn, static_cast<size_t>(count));
           dummies[count++] = row[i];
           // A node with an edge is an obstacle (its first neighbour is the
           // end of its successor edge at the latest).
@@ -1651,6 +1683,14 @@ struct straighten_layout {
       dummies = nullptr;
       right = left = nullptr;
       depend_start = depend = nullptr;
+      // Of `around` they read the neighbours only (the dummy's own index is
+      // in its row): two by dummy from here on.
+      for (int k = 0; k < count; k++) {
+        around[2 * k] = around[3 * k + 1];
+        around[2 * k + 1] = around[3 * k + 2];
+      }
+      if (int *fit = static_cast<int *>(std::realloc(around, static_cast<size_t>(count) * 2 * sizeof(int))))
+        around = fit;
     }
   }
 
@@ -1780,6 +1820,7 @@ struct straighten_layout {
     std::free(slot_of);
     std::free(level_of);
     std::free(rows);
+    std::free(drawn);
   }
   straighten_layout(const straighten_layout &) = delete;
   straighten_layout &operator=(const straighten_layout &) = delete;
@@ -2098,7 +2139,7 @@ struct plain_moves {
     if (!(sx > ex) || level < 1)
       return 0;
     const int own = layout.slot_of[2 * k];
-    return nodes_at(level - 1, ex, layout.around[3 * k + 1], [&](int m) {
+    return nodes_at(level - 1, ex, layout.around[2 * k], [&](int m) {
       for (int t = layout.succ_at[m]; t < layout.succ_at[m + 1]; t++) {
         const int *p = layout.succ_x + 2 * t;
         if (t != own && p[0] < p[1] && p[0] == ex)
@@ -2114,7 +2155,7 @@ struct plain_moves {
     if (!(sx < ex) || level + 1 > ctx->last_level + 1)
       return 0;
     const int own = layout.slot_of[2 * k + 1];
-    return nodes_at(level + 1, sx, layout.around[3 * k + 2], [&](int m) {
+    return nodes_at(level + 1, sx, layout.around[2 * k + 1], [&](int m) {
       for (int t = layout.pred_at[m]; t < layout.pred_at[m + 1]; t++) {
         const int *p = layout.pred_x + 2 * t;
         if (t != own && p[0] > p[1] && p[1] == sx)

@@ -704,6 +704,38 @@ void sweep_list(plexa_adjacency_edge **head, const plexa_split_batch *b, plexa_c
   }
 }
 
+// The link to the edge's first cell in a list when that cell is among the
+// first `limit` cells, else NULL.
+plexa_adjacency_edge **link_near_front(plexa_adjacency_edge **head, const plexa_edge *e, int limit) {
+  plexa_adjacency_edge **link = head;
+  for (int steps = 0; *link && steps < limit; steps++, link = &(*link)->next)
+    if ((*link)->edge == e)
+      return link;
+  return nullptr;
+}
+
+// A replaced edge whose two cells stand near the front of their lists (the
+// lists of most nodes are short) is unlinked at once, as plexa_edge_unlink
+// does it: that is cheaper than sweeping its end nodes' lists at the end.
+// False, with nothing changed, when a cell lies further in (a node of high
+// degree): the edge then waits in the batch.
+constexpr int unlinked_at_once_within = 32;
+
+bool unlink_near_front(plexa_edge *e, plexa_context *ctx) {
+  plexa_adjacency_edge **out = link_near_front(&e->start->succ, e, unlinked_at_once_within);
+  plexa_adjacency_edge **in = out ? link_near_front(&e->end->pred, e, unlinked_at_once_within) : nullptr;
+  if (!in)
+    return false;
+  e->is_invisible = PLEXA_EDGE_NOT_IN_GRAPH;
+  plexa_adjacency_edge *c = *out;
+  *out = c->next;
+  plexa_cluster_release(ctx->adjacency_pool, c, nullptr);
+  c = *in;
+  *in = c->next;
+  plexa_cluster_release(ctx->adjacency_pool, c, nullptr);
+  return true;
+}
+
 } // namespace
 
 bool plexa_split_batch_holds(const plexa_split_batch *b, const plexa_edge *e) {
@@ -794,10 +826,12 @@ int plexa_split_edge(plexa_node *s, plexa_adjacency_edge *cell, int level, plexa
           c->edge->label = e->label;
         prev = next;
       }
-      if (batch && batch_add(batch, e))
-        e->is_invisible = PLEXA_EDGE_NOT_IN_GRAPH;
-      else
-        plexa_edge_unlink(e, ctx);
+      if (!batch || !unlink_near_front(e, ctx)) {
+        if (batch && batch_add(batch, e))
+          e->is_invisible = PLEXA_EDGE_NOT_IN_GRAPH;
+        else
+          plexa_edge_unlink(e, ctx);
+      }
       return 1;
     }
     if (s == t) {

@@ -82,7 +82,8 @@ void plexa_split_batch_finish(plexa_split_batch *batch, plexa_context *ctx);
 
 // Makes the successor edge in `cell` of `source` (on `level`) span one level.
 // 0 when out of memory. With a batch, an edge replaced by its segments leaves
-// its cells in the lists for the batch to take.
+// its cells in the lists for the batch to take, unless both stand within the
+// first few cells of their lists (then they are taken at once).
 int plexa_split_edge(plexa_node *source, plexa_adjacency_edge *cell, int level,
                      plexa_context *ctx, plexa_split_batch *batch = nullptr);
 int plexa_adjacent_double_edges(plexa_context *ctx);

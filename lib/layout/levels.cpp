@@ -12,6 +12,7 @@
 #include "gdl/services.h"
 #include "layout/cluster_levels.h"
 #include "layout/level_prep.h"
+#include "layout/node_numbers.h"
 #include "layout/phases.h"
 #include "layout/visible_graph.h"
 #include "vakta/pool.h"
@@ -213,12 +214,7 @@ int fine_tuning_rounds(plexa_context *ctx) {
 // next round, one ahead of it in this round, so the moves, their order and
 // the round that ends the tuning are those of the rounds over every node.
 struct tuning_plan {
-  struct by_address {
-    plexa_node *node;
-    int id;
-  };
   int n = 0;
-  by_address *index = nullptr;
   int *start = nullptr; // neighbours of node i: near[start[i] .. start[i + 1])
   int *near = nullptr;
   int *rstart = nullptr; // nodes with node j among their neighbours: from[rstart[j] ..]
@@ -226,74 +222,64 @@ struct tuning_plan {
   unsigned char *marked = nullptr;
 
   ~tuning_plan() {
-    for (void *p : {static_cast<void *>(index), static_cast<void *>(start),
-                    static_cast<void *>(near), static_cast<void *>(rstart),
-                    static_cast<void *>(from), static_cast<void *>(marked)})
+    for (void *p : {static_cast<void *>(start), static_cast<void *>(near),
+                    static_cast<void *>(rstart), static_cast<void *>(from),
+                    static_cast<void *>(marked)})
       std::free(p);
   }
 
-  int id_of(const plexa_node *x) const {
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      if (index[mid].node < x)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    return lo < n && index[lo].node == x ? index[lo].id : -1;
-  }
-
   // 1 ready, 0 out of memory, -1 an edge leads outside the node lists (or a
-  // node is in two of them).
+  // node is in two of them). The nodes are numbered through their dfs_num
+  // while the plan is built (nothing else reads it meanwhile), and *order
+  // gets the nodes by number.
   int build(plexa_context *ctx, plexa_node ***order) {
-    long long edges = 0;
-    for_all_nodes(ctx, [&](plexa_node *x) {
-      n++;
-      edges += plexa_node_degree(x);
-    });
-    if (edges > INT_MAX)
-      return -1;
+    plexa_node_numbers numbers{&plexa_node::dfs_num};
+    const int numbered = numbers.number(ctx);
+    if (numbered <= 0)
+      return numbered;
+    n = numbers.n;
     const size_t un = static_cast<size_t>(n) + 1;
-    index = static_cast<by_address *>(std::malloc(un * sizeof(by_address)));
     start = static_cast<int *>(std::malloc(un * sizeof(int)));
-    near = static_cast<int *>(std::malloc((static_cast<size_t>(edges) + 1) * sizeof(int)));
     marked = static_cast<unsigned char *>(std::malloc(un));
-    *order = static_cast<plexa_node **>(std::malloc(un * sizeof(plexa_node *)));
-    if (!index || !start || !near || !marked || !*order)
+    // The neighbour array grows as the lists are read (one walk of each).
+    size_t capacity = 8 * un;
+    near = static_cast<int *>(std::malloc(capacity * sizeof(int)));
+    if (!start || !near || !marked)
       return 0;
-    int id = 0;
-    for_all_nodes(ctx, [&](plexa_node *x) {
-      (*order)[id] = x;
-      index[id] = by_address{x, id};
-      id++;
-    });
-    std::qsort(index, static_cast<size_t>(n), sizeof(by_address), [](const void *a, const void *b) {
-      const plexa_node *x = static_cast<const by_address *>(a)->node;
-      const plexa_node *y = static_cast<const by_address *>(b)->node;
-      return (x > y) - (x < y);
-    });
-    for (int i = 1; i < n; i++)
-      if (index[i].node == index[i - 1].node)
-        return -1;
-    int k = 0;
+    size_t k = 0;
+    auto add = [&](const plexa_node *x) {
+      if (k == capacity) {
+        if (capacity > INT_MAX / 2)
+          return -1;
+        auto *grown = static_cast<int *>(std::realloc(near, 2 * capacity * sizeof(int)));
+        if (!grown)
+          return 0;
+        near = grown;
+        capacity *= 2;
+      }
+      return (near[k++] = numbers.of(x)) < 0 ? -1 : 1;
+    };
     for (int i = 0; i < n; i++) {
-      start[i] = k;
-      plexa_node *x = (*order)[i];
+      start[i] = static_cast<int>(k);
+      plexa_node *x = numbers.node[i];
       for (plexa_adjacency_edge *c = x->pred; c; c = c->next)
-        if ((near[k++] = id_of(c->edge->start)) < 0)
-          return -1;
+        if (const int added = add(c->edge->start); added <= 0)
+          return added;
       for (plexa_adjacency_edge *c = x->succ; c; c = c->next)
-        if ((near[k++] = id_of(c->edge->end)) < 0)
-          return -1;
+        if (const int added = add(c->edge->end); added <= 0)
+          return added;
     }
-    start[n] = k;
+    const int total = static_cast<int>(k);
+    start[n] = total;
+    numbers.restore();
+    *order = numbers.node; // the numbering's node array, taken over
+    numbers.node = nullptr;
     // The other way round: the nodes whose lists lead to node j.
     rstart = static_cast<int *>(std::calloc(un + 1, sizeof(int)));
-    from = static_cast<int *>(std::malloc((static_cast<size_t>(k) + 1) * sizeof(int)));
+    from = static_cast<int *>(std::malloc((k + 1) * sizeof(int)));
     if (!rstart || !from)
       return 0;
-    for (int a = 0; a < k; a++)
+    for (int a = 0; a < total; a++)
       rstart[near[a] + 2]++;
     for (int j = 0; j < n; j++)
       rstart[j + 2] += rstart[j + 1];
@@ -357,14 +343,39 @@ int fine_tuning(plexa_context *ctx) {
 
 // --- compaction and the level table ------------------------------------------------------------
 
+// Levels that hold a node keep their order and are numbered from 0. Depths
+// within a few times the node count (the usual case) are ranked through a
+// table indexed by depth; others through a sort of all depths.
 int compact_levels(plexa_context *ctx) {
+  long long count = 0;
+  int deepest = 0;
+  for_all_nodes(ctx, [&](plexa_node *n) {
+    if (n->depth < 0)
+      n->depth = 0;
+    if (n->depth > deepest)
+      deepest = n->depth;
+    count++;
+  });
+  if (deepest <= 4 * count + 1024) {
+    const size_t size = static_cast<size_t>(deepest) + 1;
+    int *rank = static_cast<int *>(std::calloc(size, sizeof(int)));
+    if (!rank)
+      return 0;
+    for_all_nodes(ctx, [&](plexa_node *n) { rank[n->depth] = 1; });
+    int distinct = 0;
+    for (size_t d = 0; d < size; d++)
+      if (rank[d])
+        rank[d] = distinct++;
+    for_all_nodes(ctx, [&](plexa_node *n) { n->depth = rank[n->depth]; });
+    std::free(rank);
+    ctx->last_level = distinct > 0 ? distinct - 1 : 0;
+    return 1;
+  }
   plexa_vector_int_t *depths = plexa_vector_int_new(256);
   if (!depths)
     return 0;
   bool ok = true;
   for_all_nodes(ctx, [&](plexa_node *n) {
-    if (n->depth < 0)
-      n->depth = 0;
     if (ok)
       ok = plexa_vector_int_append(depths, n->depth) == VAKTA_OK;
   });
@@ -373,10 +384,10 @@ int compact_levels(plexa_context *ctx) {
     return 0;
   }
   int *v = plexa_vector_int_table(depths);
-  int count = plexa_vector_int_size(depths);
-  vakta_merge_sort(v, count, sizeof(int), compare_ints);
+  int count_sorted = plexa_vector_int_size(depths);
+  vakta_merge_sort(v, count_sorted, sizeof(int), compare_ints);
   int distinct = 0;
-  for (int i = 0; i < count; i++)
+  for (int i = 0; i < count_sorted; i++)
     if (distinct == 0 || v[distinct - 1] != v[i])
       v[distinct++] = v[i];
   for_all_nodes(ctx, [&](plexa_node *n) { n->depth = find_sorted(v, distinct, n->depth); });

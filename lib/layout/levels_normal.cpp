@@ -8,7 +8,8 @@
 // arrays indexed by node number (neighbours, visit numbers, low values,
 // depths) instead of the nodes and their adjacency cells, and after a chain's
 // edges are reversed only the lists of the nodes at their ends are read
-// again. The node fields the search uses (marked, dfs_num,
+// again. While the search runs, a node's number stands in its dfs_num, which
+// the search writes at the end anyway. The node fields the search uses (marked, dfs_num,
 // weight_predecessor, marked_2, marked_3, tmp_adj, depth, weight_successor)
 // get the values the frame-by-frame form leaves.
 //
@@ -23,6 +24,7 @@
 
 #include "layout/level_prep.h"
 #include "layout/levels.h"
+#include "layout/node_numbers.h"
 
 namespace {
 
@@ -62,16 +64,11 @@ struct frame {
   }
 };
 
-struct by_address {
-  plexa_node *node;
-  int id;
-};
-
 struct search {
   plexa_context *ctx = nullptr;
   int n = 0;
-  plexa_node **node = nullptr;
-  by_address *index = nullptr; // sorted by address
+  plexa_node_numbers numbers{&plexa_node::dfs_num};
+  plexa_node **node = nullptr; // numbers.node
   // Neighbours in the order the search takes them: the connection's left
   // and right node, then the sources of the predecessor edges
   // (preds_from[i] is where the sources start). Successors with the
@@ -91,20 +88,16 @@ struct search {
     for (int i = 0; i < frame_count; i++)
       frames[i].release();
     free(frames);
-    void *blocks[] = {node,   index,  nb_start, nb_len,  nb_cap, preds_from, su_start,
-                      su_len, su_cap, visited,  on_stack, chained, num,        low,
-                      cursor, depth,  level,    examined};
+    void *blocks[] = {nb_start, nb_len,   nb_cap,   preds_from, su_start, su_len,
+                      su_cap,   visited,  on_stack, chained,    num,      low,
+                      cursor,   depth,    level,    examined};
     for (void *p : blocks)
       free(p);
     pool.release();
     priority_pool.release();
   }
 
-  int id_of(const plexa_node *x) const {
-    const by_address *p = std::lower_bound(
-        index, index + n, x, [](const by_address &a, const plexa_node *b) { return a.node < b; });
-    return p != index + n && p->node == x ? p->id : -1;
-  }
+  int id_of(const plexa_node *x) const { return numbers.of(x); }
 
   // Puts a list of m entries at the node's place in the pool, or at the
   // pool's end when it does not fit; fills it with fill(out, priorities).
@@ -167,18 +160,52 @@ struct search {
     return !foreign;
   }
 
+  // The first reading of a node's lists, appended to the pools in one walk
+  // of each list; the same entries as read_lists puts there. 0 when a
+  // neighbour is not a node of the three node lists, or when out of memory
+  // (*memory then 0).
+  int first_read(int id, int *memory) {
+    plexa_node *x = node[id];
+    const plexa_connection *c = x->connection;
+    bool foreign = false, ok = true;
+    auto put = [&](int v, int priority) {
+      foreign = foreign || v < 0;
+      ok = ok && pool.push(v) && priority_pool.push(priority);
+    };
+    const int neighbours = pool.n;
+    if (c && c->left_node)
+      put(id_of(c->left_node), 0);
+    if (c && c->right_node)
+      put(id_of(c->right_node), 0);
+    preds_from[id] = pool.n - neighbours;
+    for (plexa_adjacency_edge *a = x->pred; a && ok; a = a->next)
+      put(id_of(a->edge->start), 0);
+    nb_start[id] = neighbours;
+    nb_len[id] = nb_cap[id] = pool.n - neighbours;
+    const int successors = pool.n;
+    for (plexa_adjacency_edge *a = x->succ; a && ok; a = a->next) {
+      const int priority = a->edge->priority;
+      negative_priority = negative_priority || priority < 0;
+      put(id_of(a->edge->end), priority);
+    }
+    su_start[id] = successors;
+    su_len[id] = su_cap[id] = pool.n - successors;
+    *memory = ok ? 1 : 0;
+    return ok && !foreign;
+  }
+
   // 1 ready, 0 out of memory, -1 a neighbour outside the node lists.
   int init(plexa_context *c) {
     ctx = c;
-    for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes})
-      for (plexa_node *x = list; x; x = x->next)
-        n++;
+    const int numbered = numbers.number(ctx);
+    if (numbered <= 0)
+      return numbered; // out of memory, or a node in two lists
+    n = numbers.n;
+    node = numbers.node;
     const size_t un = static_cast<size_t>(n ? n : 1);
-    node = static_cast<plexa_node **>(malloc(sizeof(plexa_node *) * un));
-    index = static_cast<by_address *>(malloc(sizeof(by_address) * un));
     int **arrays[] = {&nb_start, &nb_len, &nb_cap, &preds_from, &su_start, &su_len, &su_cap,
                       &num,      &low,    &cursor, &depth,      &level,    &examined};
-    bool ok = node && index;
+    bool ok = true;
     for (int **a : arrays) {
       *a = static_cast<int *>(calloc(un, sizeof(int)));
       ok = ok && *a;
@@ -190,31 +217,25 @@ struct search {
     }
     if (!ok)
       return 0;
-    int id = 0;
-    for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes})
-      for (plexa_node *x = list; x; x = x->next, id++) {
-        node[id] = x;
-        index[id] = by_address{x, id};
-        depth[id] = x->depth;
-        level[id] = x->level;
-        examined[id] = x->weight_successor;
-        chained[id] = x->connection ? 1 : 0;
-      }
-    std::sort(index, index + n,
-              [](const by_address &a, const by_address &b) { return a.node < b.node; });
-    for (int i = 1; i < n; i++)
-      if (index[i].node == index[i - 1].node)
-        return -1; // a node in two lists
+    for (int id = 0; id < n; id++) {
+      const plexa_node *x = node[id];
+      depth[id] = x->depth;
+      level[id] = x->level;
+      examined[id] = x->weight_successor;
+      chained[id] = x->connection ? 1 : 0;
+    }
     for (int i = 0; i < n; i++) {
       int memory;
-      if (!read_lists(i, &memory))
+      if (!first_read(i, &memory))
         return memory ? -1 : 0;
     }
     return 1;
   }
 
-  // The node fields as the frame-by-frame form leaves them.
+  // The node fields as the frame-by-frame form leaves them (the numbers
+  // leave dfs_num first).
   void write_back() {
+    numbers.restore();
     for (int i = 0; i < n; i++) {
       plexa_node *x = node[i];
       x->marked = visited[i];
@@ -540,8 +561,10 @@ struct search {
 int plexa_levels_normal(plexa_context *ctx) {
   search s;
   const int ready = s.init(ctx);
-  if (ready < 0)
+  if (ready < 0) {
+    s.numbers.restore(); // before the frames write their own dfs_num
     return plexa_levels_normal_by_frames(ctx);
+  }
   if (!ready)
     return 0;
   if (!s.run())

@@ -877,10 +877,7 @@ void separate_from_plan(const plexa_coord_component_plan &p, int64_t border, int
     if (t > 0)
       t = 0;
     if (const int dx = plexa_clamp_int(t); dx != 0)
-      for (int i = p.member_from[k]; i < p.member_from[k + 1]; i++) {
-        const int f = p.members[i];
-        plexa_coord_move_to(ctx, f, plexa_clamp_int(static_cast<int64_t>(p.xs[f]) - dx));
-      }
+      plexa_coord_move_by(ctx, p.members + p.member_from[k], p.member_from[k + 1] - p.member_from[k], dx);
     if (k + 1 < p.count) {
       int64_t b = INT64_MIN;
       for (int e = p.entry_from[k]; e < p.entry_from[k + 1]; e++) {

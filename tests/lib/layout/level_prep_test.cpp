@@ -225,7 +225,10 @@ TEST(LevelPrep, ManyLongEdgesOfOneNodeLeaveOnlyTheirSegmentsInOrder) {
   std::string gdl = "graph: { node: { title: \"h\" level: 0 } node: { title: \"x\" level: 0 }";
   for (int i = 1; i <= 3; i++)
     gdl += " node: { title: \"c" + std::to_string(i) + "\" level: " + std::to_string(i) + " }";
-  const int n = 30;
+  // More edges than a replaced edge's cell may stand in from the front of
+  // its list to be unlinked at once: the first edges are, the later ones
+  // wait for the sweep at the end.
+  const int n = 80;
   for (int i = 0; i < n; i++) {
     std::string t = "t" + std::to_string(i);
     gdl += " node: { title: \"" + t + "\" level: 4 } edge: { source: \"h\" target: \"" + t + "\" }";
@@ -252,7 +255,7 @@ TEST(LevelPrep, ManyLongEdgesOfOneNodeLeaveOnlyTheirSegmentsInOrder) {
     // (the edges read last) to its front, so their chains run t0 .. t29; the
     // edges from below are turned round and split when the walk reaches
     // level 4 (whose list also holds the nodes read last first), so theirs
-    // come before, t3 .. t24.
+    // come before, t3, t10, ...
     std::vector<int> ends;
     for (plexa_adjacency_edge *c = find_node(ctx, "h")->succ; c; c = c->next) {
       plexa_node *v = c->edge->end;
@@ -262,7 +265,9 @@ TEST(LevelPrep, ManyLongEdgesOfOneNodeLeaveOnlyTheirSegmentsInOrder) {
       if (!end.empty() && end[0] == 't')
         ends.push_back(std::stoi(end.substr(1)));
     }
-    std::vector<int> expected = {3, 10, 17, 24};
+    std::vector<int> expected;
+    for (int i = 3; i < n; i += 7)
+      expected.push_back(i);
     for (int i = 0; i < n; i++)
       expected.push_back(i);
     EXPECT_EQ(ends, expected);

@@ -31,7 +31,11 @@ struct result {
   bool ok = false;
 };
 
-result levels_by(const std::string &gdl, int (*algorithm)(plexa_context *)) {
+// With `detach_first`, the first node is taken out of the node list before
+// the algorithm runs, so that edges lead outside the lists; every search
+// field starts at -7 there, so that a field left as it was shows.
+result levels_by(const std::string &gdl, int (*algorithm)(plexa_context *),
+                 bool detach_first = false) {
   result r;
   loaded l(gdl);
   EXPECT_TRUE(l.ok);
@@ -44,6 +48,13 @@ result levels_by(const std::string &gdl, int (*algorithm)(plexa_context *)) {
   EXPECT_EQ(plexa_prepare_anchor_edges(ctx), 1);
   EXPECT_EQ(plexa_connect_near_edges(ctx), 1);
   EXPECT_EQ(plexa_connect_bent_near_edges(ctx), 1);
+  if (detach_first && ctx->node_list && ctx->node_list->next) {
+    ctx->node_list = ctx->node_list->next;
+    ctx->node_list->before = nullptr;
+    for (plexa_node *list : {ctx->node_list, ctx->layout_nodes, ctx->dummy_nodes})
+      for (plexa_node *n = list; n; n = n->next)
+        n->dfs_num = n->weight_predecessor = n->weight_successor = -7;
+  }
   r.ok = algorithm(ctx) == 1;
   r.last_level = ctx->last_level;
   std::map<const plexa_node *, long long> place;
@@ -112,6 +123,25 @@ TEST(LevelsNormal, ArraysLeaveWhatTheFramesLeave) {
           broken += n[k] == 'R' || n[k] == 'U';
     }
   EXPECT_GT(broken, 0); // cycles were broken
+}
+
+// An edge from a node outside the node lists sends the arrays back to the
+// frame-by-frame form, which must find the fields as they were.
+TEST(LevelsNormal, AnEdgeFromOutsideTheListsLeavesWhatTheFramesLeave) {
+  for (uint64_t seed = 1; seed <= 4; seed++) {
+    options o;
+    o.kind = shape::cyclic;
+    o.nodes = 40;
+    o.edges = 100;
+    o.seed = seed;
+    const std::string gdl = plexa_gen::make_graph(o);
+    const result arrays = levels_by(gdl, plexa_levels_normal, true);
+    const result frames = levels_by(gdl, plexa_levels_normal_by_frames, true);
+    ASSERT_TRUE(arrays.ok && frames.ok) << seed;
+    ASSERT_EQ(arrays.nodes.size(), frames.nodes.size()) << seed;
+    for (size_t i = 0; i < arrays.nodes.size(); i++)
+      EXPECT_EQ(arrays.nodes[i], frames.nodes[i]) << seed << " node " << i;
+  }
 }
 
 } // namespace

@@ -210,6 +210,28 @@ TEST(Levels, GivenLevelsFarApartAndBelowZeroStayInOrder) {
   EXPECT_EQ(find_node(l.ctx, "y")->level, 2000000000);
 }
 
+TEST(Levels, CompactionNumbersTheUsedLevelsInOrder) {
+  // Given levels close together, and one far beyond the node count (within
+  // the range the levels keep as they are): the levels without a node go.
+  struct row {
+    int far_level;
+    int mid_depth, far_depth, last_level;
+  };
+  for (const row &r : {row{9, 1, 2, 2}, row{100000, 1, 2, 2}, row{5, 1, 1, 1}}) {
+    levels_seen s = levels_of(with("normal", "node: { title: \"a\" level: 3 }"
+                                             " node: { title: \"b\" level: 5 }"
+                                             " node: { title: \"c\" level: " +
+                                                 std::to_string(r.far_level) +
+                                                 " } node: { title: \"d\" level: 3 }"));
+    EXPECT_EQ(s.depth["a"], 0) << r.far_level;
+    EXPECT_EQ(s.depth["d"], 0) << r.far_level;
+    EXPECT_EQ(s.depth["b"], r.mid_depth) << r.far_level;
+    EXPECT_EQ(s.depth["c"], r.far_depth) << r.far_level;
+    EXPECT_EQ(s.last_level, r.last_level) << r.far_level;
+    EXPECT_EQ(s.counts.size(), static_cast<size_t>(r.last_level + 1)) << r.far_level;
+  }
+}
+
 TEST(Levels, AllAlgorithmsGiveTheSameResultTwice) {
   const std::string body = "node: { title: \"a\" } node: { title: \"b\" } node: { title: \"c\" }"
                            " node: { title: \"d\" } edge: { source: \"a\" target: \"b\" }"

@@ -320,9 +320,13 @@ int yylex(gdl_token_value *value, gdl_location *location, plexa_context *ctx) {
   for (;;) {
     plexa_vector_char_clear_noshrink(ctx->token_text);
     plexa_vector_int_clear_noshrink(ctx->string_chars);
+    // Blanks between tokens are passed over here; a token's place is that of
+    // its first character.
     int c;
-    if (!take(ctx, &c))
-      return error_here(ctx, location);
+    do {
+      if (!take(ctx, &c))
+        return error_here(ctx, location);
+    } while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == 0xFEFF);
     location->first_line = location->last_line = ctx->source_line;
     location->first_column = location->last_column = ctx->source_column;
     switch (c) {

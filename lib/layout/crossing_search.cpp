@@ -1319,6 +1319,16 @@ void leave_core(int core) {
 #endif
 }
 
+// Frees the side thread's state: the side thread does, after its last job.
+void free_side(Side *d) {
+  pthread_cond_destroy(&d->finished);
+  pthread_cond_destroy(&d->wake);
+  pthread_mutex_destroy(&d->lock);
+  release_scratch(d->lane);
+  d->~Side();
+  free(d);
+}
+
 void *side_main(void *data) {
   Side *d = static_cast<Side *>(data);
   if (current_core() == d->maker_core) {
@@ -1334,7 +1344,13 @@ void *side_main(void *data) {
       continue;
     }
     if (d->from == kQuit) {
-      break;
+      // The main thread posted this under the lock and touches nothing of
+      // the side after unlocking it: once this thread has held the lock,
+      // the state is its own to free.
+      pthread_mutex_lock(&d->lock);
+      pthread_mutex_unlock(&d->lock);
+      free_side(d);
+      return nullptr;
     }
     if (d->main_core >= 0 && current_core() == d->main_core) {
       leave_core(d->main_core);
@@ -1342,7 +1358,6 @@ void *side_main(void *data) {
     up_steps_from(d->lane, d->from);
     publish(d->done, seen, &d->lock, &d->finished);
   }
-  return nullptr;
 }
 
 // Whether the process may run on two cores at once.
@@ -1388,6 +1403,9 @@ void start_side(Space &s) {
         made = 3;
         d->maker_core = current_core();
         if (pthread_create(&d->thread, nullptr, side_main, d) == 0) {
+          // Nobody joins it: a side thread the system is slow to schedule
+          // would hold up the end of every search.
+          pthread_detach(d->thread);
           s.side = d;
           return;
         }
@@ -1413,15 +1431,13 @@ void stop_side(Space &s) {
   if (!d) {
     return;
   }
+  // The side thread ends and frees its state itself (side_main); every job
+  // posted before has been finished or taken back.
   d->from = kQuit;
-  publish(d->posted, d->posted.load(std::memory_order_relaxed) + 1, &d->lock, &d->wake);
-  pthread_join(d->thread, nullptr);
-  pthread_cond_destroy(&d->finished);
-  pthread_cond_destroy(&d->wake);
-  pthread_mutex_destroy(&d->lock);
-  release_scratch(d->lane);
-  d->~Side();
-  free(d);
+  pthread_mutex_lock(&d->lock);
+  d->posted.store(d->posted.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  pthread_cond_signal(&d->wake);
+  pthread_mutex_unlock(&d->lock);
   s.side = nullptr;
 }
 

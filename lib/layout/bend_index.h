@@ -44,6 +44,19 @@ int plexa_bend_walk(const plexa_edge *e, int upper, plexa_context *ctx);
 // Rows shorter than this are walked.
 constexpr int plexa_bend_index_min_width = 48;
 
+// The first position of [a, b) at which `holds` is true (b for none), by
+// halving; the two searches below narrow the range to it first.
+template <typename Holds> int plexa_first_between(int64_t a, int64_t b, Holds holds) {
+  while (a < b) {
+    const int64_t mid = a + (b - a) / 2;
+    if (holds(static_cast<int>(mid)))
+      b = mid;
+    else
+      a = mid + 1;
+  }
+  return static_cast<int>(a);
+}
+
 // The first position of [lo, hi) at which `holds` is true (hi for none),
 // for a test that is false up to some position and true from there on (the
 // sides of an ordered row against an x). A walk's range is mostly a few
@@ -60,14 +73,7 @@ template <typename Holds> int plexa_first_up(int lo, int hi, Holds holds) {
   }
   if (b > hi)
     b = hi;
-  while (a < b) {
-    const int64_t mid = a + (b - a) / 2;
-    if (holds(static_cast<int>(mid)))
-      b = mid;
-    else
-      a = mid + 1;
-  }
-  return static_cast<int>(a);
+  return plexa_first_between(a, b, holds);
 }
 
 template <typename Holds> int plexa_first_down(int lo, int hi, Holds holds) {
@@ -83,14 +89,7 @@ template <typename Holds> int plexa_first_down(int lo, int hi, Holds holds) {
     b = c;
     step *= 2;
   }
-  while (a < b) {
-    const int64_t mid = a + (b - a) / 2;
-    if (holds(static_cast<int>(mid)))
-      b = mid;
-    else
-      a = mid + 1;
-  }
-  return static_cast<int>(a);
+  return plexa_first_between(a, b, holds);
 }
 
 // Prepares the index of a level (upper: for plexa_lowest_upper_bend over the

@@ -23,6 +23,19 @@
 
 namespace {
 
+// Ascending order of a few ints in place.
+void insertion_sort(int *v, int m) {
+  for (int i = 1; i < m; i++) {
+    const int x = v[i];
+    int j = i;
+    while (j > 0 && v[j - 1] > x) {
+      v[j] = v[j - 1];
+      j--;
+    }
+    v[j] = x;
+  }
+}
+
 constexpr int kTimeCheckpoint = 60;
 
 int time_is_up(plexa_context *ctx) { return plexa_time_limit_reached(kTimeCheckpoint, ctx); }
@@ -214,15 +227,7 @@ int mark_direct_pairs(Space &s) {
       if (k > 16) {
         std::sort(v, v + k);
       } else {
-        for (int i = 1; i < k; i++) {
-          const int x = v[i];
-          int j = i;
-          while (j > 0 && v[j - 1] > x) {
-            v[j] = v[j - 1];
-            j--;
-          }
-          v[j] = x;
-        }
+        insertion_sort(v, k);
       }
       fill[t - lower] = from;
     }
@@ -468,15 +473,7 @@ void sort_ints(int *v, int m, int *buf) {
     return;
   }
   if (m <= 16) {
-    for (int i = 1; i < m; i++) {
-      const int x = v[i];
-      int j = i;
-      while (j > 0 && v[j - 1] > x) {
-        v[j] = v[j - 1];
-        j--;
-      }
-      v[j] = x;
-    }
+    insertion_sort(v, m);
     return;
   }
   std::sort(v, v + m);

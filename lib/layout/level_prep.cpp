@@ -715,24 +715,17 @@ plexa_adjacency_edge **link_near_front(plexa_adjacency_edge **head, const plexa_
 }
 
 // A replaced edge whose two cells stand near the front of their lists (the
-// lists of most nodes are short) is unlinked at once, as plexa_edge_unlink
-// does it: that is cheaper than sweeping its end nodes' lists at the end.
-// False, with nothing changed, when a cell lies further in (a node of high
-// degree): the edge then waits in the batch.
+// lists of most nodes are short) is unlinked at once: that is cheaper than
+// sweeping its end nodes' lists at the end. False, with nothing changed, when
+// a cell lies further in (a node of high degree): the edge then waits in the
+// batch.
 constexpr int unlinked_at_once_within = 32;
 
 bool unlink_near_front(plexa_edge *e, plexa_context *ctx) {
-  plexa_adjacency_edge **out = link_near_front(&e->start->succ, e, unlinked_at_once_within);
-  plexa_adjacency_edge **in = out ? link_near_front(&e->end->pred, e, unlinked_at_once_within) : nullptr;
-  if (!in)
+  if (!link_near_front(&e->start->succ, e, unlinked_at_once_within) ||
+      !link_near_front(&e->end->pred, e, unlinked_at_once_within))
     return false;
-  e->is_invisible = PLEXA_EDGE_NOT_IN_GRAPH;
-  plexa_adjacency_edge *c = *out;
-  *out = c->next;
-  plexa_cluster_release(ctx->adjacency_pool, c, nullptr);
-  c = *in;
-  *in = c->next;
-  plexa_cluster_release(ctx->adjacency_pool, c, nullptr);
+  plexa_edge_unlink(e, ctx);
   return true;
 }
 
